@@ -441,6 +441,21 @@ QStringList SelectBackupFiles(const QStringList& patterns)
 
 // --- the zip -------------------------------------------------------------------------
 
+namespace {
+
+std::function<void(qint64, qint64)>& CompressionHook()
+{
+    static std::function<void(qint64, qint64)> hook;
+    return hook;
+}
+
+}  // namespace
+
+void SetBackupCompressionHook(std::function<void(qint64 done, qint64 total)> hook)
+{
+    CompressionHook() = std::move(hook);
+}
+
 int WriteBackupZip(const QString& zipPath, const QStringList& fileNames, const std::function<void(int)>& progress,
                    QString* refusal)
 {
@@ -534,9 +549,16 @@ int WriteBackupZip(const QString& zipPath, const QStringList& fileNames, const s
                     copiesChecked = VmxCheckCopies(archives, snapshotFolder);
                     checkEnded = true;
                 });
+            const std::function<void(qint64, qint64)> hook = CompressionHook();
+            std::function<void()> moved = counted;
+            if (hook)
+                moved = [&, hook] {
+                    hook(bytesRead.load(), totalBytes);
+                    if (counted) counted();
+                };
             deflateError = DeflateFiles(
                 readPaths, [&](const QString& path) { return OpenBackupSource(path, &refused); }, spoolPath,
-                DeflateThreads(), deflated, bytesRead, counted, &failedPath);
+                DeflateThreads(), deflated, bytesRead, moved, &failedPath);
             if (checker.joinable()) checker.join();
             if (counted) counted();
         },

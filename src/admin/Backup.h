@@ -104,6 +104,10 @@ inline constexpr int kBackupCannotCompress = -14;
 // rest), never going back.
 int WriteBackupZip(const QString& zipPath, const QStringList& fileNames,
                    const std::function<void(int)>& progress = {}, QString* refusal = nullptr);
+// Tests: called on the thread that reads the files for the compression,
+// each time its count moves (a piece read), with the bytes read so far and
+// the bytes to read; the compression waits while it runs. Empty: none.
+void SetBackupCompressionHook(std::function<void(qint64 done, qint64 total)> hook);
 
 // DataFolder & WorkingYear & CompanyCode & "BK.DAT", replaced whole with the
 // one line Today followed by CR LF, whole or not at all. Empty, else the

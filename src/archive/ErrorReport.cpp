@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QThread>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -58,10 +59,22 @@ void AppendKeptLogEntries()
     }
 }
 
+// The engine calls it on whichever thread let go of the last lock. The log
+// entries are written there (their list has its mutex); the messages and
+// ArchiveStatus belong to the window's thread, which shows the messages
+// once it turns its event loop, unless a lock was taken again meanwhile
+// (the hook comes once more when that is let go).
 void ShowKeptOnceFree()
 {
-    const int status = ArchiveStatus;
     AppendKeptLogEntries();
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread()) {
+        QMetaObject::invokeMethod(app, [] {
+            if (!VmxHoldsAnything()) ShowKeptOnceFree();
+        }, Qt::QueuedConnection);
+        return;
+    }
+    const int status = ArchiveStatus;
     ShowKeptMessages();
     ArchiveStatus = status;
 }

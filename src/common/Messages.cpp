@@ -18,6 +18,8 @@
 #include <QThread>
 
 #include <cmath>
+#include <deque>
+#include <mutex>
 
 QString MessageText;
 int MessageStyle = 0;
@@ -144,10 +146,27 @@ std::function<bool()>& KeptWhile()
     return held;
 }
 
+// The messages kept, filled by whichever thread reported under a lock and
+// emptied on the window's thread: touched only under their own mutex.
+std::mutex g_keptMutex;
 std::deque<KeptMessage>& Kept()
 {
     static std::deque<KeptMessage> kept;
     return kept;
+}
+
+bool TakeKept(KeptMessage* m)
+{
+    const std::lock_guard lock(g_keptMutex);
+    if (Kept().empty()) return false;
+    *m = std::move(Kept().front());
+    Kept().pop_front();
+    return true;
+}
+
+bool OnWindowThread()
+{
+    return !QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
 bool g_showingKept = false;
@@ -177,6 +196,7 @@ int ShowMessage(const QString& text, int style, const QString& title)
     ++g_shownMessages;
     const bool held = KeptWhile() && KeptWhile()();
     if (held && !IsYesNo(style)) {
+        const std::lock_guard lock(g_keptMutex);
         Kept().push_back({text, style, title});
         MessageResult = MsgOk;
         return MsgOk;
@@ -193,17 +213,16 @@ void SetMessagesKeptWhile(std::function<bool()> held)
 
 void ShowKeptMessages()
 {
-    if (g_showingKept || Kept().empty()) return;
-    if (QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread()) {
+    // Another thread reads nothing here: the window's thread looks.
+    if (!OnWindowThread()) {
         QMetaObject::invokeMethod(QCoreApplication::instance(), [] { ShowKeptMessages(); }, Qt::QueuedConnection);
         return;
     }
+    if (g_showingKept) return;
     g_showingKept = true;
-    while (!Kept().empty()) {
-        const KeptMessage m = Kept().front();
-        Kept().pop_front();
+    KeptMessage m;
+    while (TakeKept(&m))
         ShowNow(m.text, m.style, m.title);
-    }
     g_showingKept = false;
 }
 

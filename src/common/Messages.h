@@ -47,9 +47,10 @@ void SetMessageWatch(std::function<void(const QString& text)> watch);
 // after they are let go (the tests fail one asked under them). Empty: none
 // is kept.
 void SetMessagesKeptWhile(std::function<bool()> held);
-// Shows the messages kept, in order (nothing when there are none, or on a
-// thread other than the program's first one: the messages are then shown
-// from that thread's event loop).
+// Shows the messages kept, in order (nothing when there are none). On a
+// thread other than the program's first one it reads nothing and asks the
+// first one to show them from its event loop: the list and the window are
+// touched there only.
 void ShowKeptMessages();
 
 // The hand-over between ShowMessage and the window.

@@ -16,7 +16,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -40,12 +43,30 @@ struct Reading {
     JobJudgement judgement;
 };
 
+// What the readings on the pool's threads share with the follows on the
+// window's thread: the object to hand a reading back to, cleared under the
+// mutex before the object goes, and the readings under way.
+struct FollowsLink {
+    std::mutex mutex;
+    std::condition_variable done;
+    class Follows* follows = nullptr;
+    int underWay = 0;
+};
+
 class Follows : public QObject {
 public:
-    Follows() : QObject(qApp)
+    Follows() : QObject(qApp), link_(std::make_shared<FollowsLink>())
     {
+        link_->follows = this;
         timer_.setParent(this);
         QObject::connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
+    }
+
+    ~Follows() override
+    {
+        endAll();
+        const std::lock_guard lock(link_->mutex);
+        link_->follows = nullptr;
     }
 
     void add(const HandedJob& job)
@@ -70,12 +91,18 @@ public:
                 drop(f);
     }
 
+    // Ends every follow and waits, bounded, for the readings under way: a
+    // reading gives up at the word ended, a cancellation under way within
+    // the print system's call deadline.
     void endAll()
     {
         for (const auto& f : follows_)
             f->ended.store(true);
         follows_.clear();
         timer_.stop();
+        std::unique_lock lock(link_->mutex);
+        const auto bound = std::chrono::milliseconds(2 * PrintSystemAnswerBoundMs() + 1000);
+        link_->done.wait_for(lock, bound, [this] { return link_->underWay == 0; });
     }
 
     void setEvery(int ms)
@@ -108,8 +135,11 @@ private:
             if (f->reading)
                 continue;
             f->reading = true;
-            QPointer<Follows> self(this);
-            QThreadPool::globalInstance()->start([f, self] {
+            {
+                const std::lock_guard lock(link_->mutex);
+                ++link_->underWay;
+            }
+            QThreadPool::globalInstance()->start([f, link = link_] {
                 Reading r;
                 const PrintJobState state = ReadPrintJob(f->job.queue, f->job.id, &f->ended);
                 r.reach = state.reach;
@@ -118,11 +148,13 @@ private:
                     if (r.judgement.verdict == JobVerdict::Failed && r.judgement.cancel && !f->ended.load())
                         CancelPrintJob(f->job.queue, f->job.id);
                 }
-                if (self)
-                    QMetaObject::invokeMethod(self.data(), [f, self, r] {
-                        if (self)
-                            self->read(f, r);
-                    }, Qt::QueuedConnection);
+                // Posted under the mutex: the object is not gone meanwhile,
+                // and a call posted to it is dropped if it goes before.
+                const std::lock_guard lock(link->mutex);
+                if (Follows* follows = link->follows)
+                    QMetaObject::invokeMethod(follows, [follows, f, r] { follows->read(f, r); }, Qt::QueuedConnection);
+                --link->underWay;
+                link->done.notify_all();
             });
         }
     }
@@ -174,6 +206,7 @@ private:
                     MsgWarning, QStringLiteral("Stampa"));
     }
 
+    std::shared_ptr<FollowsLink> link_;
     QTimer timer_;
     std::vector<std::shared_ptr<BesideFollow>> follows_;
 };

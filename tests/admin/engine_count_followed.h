@@ -1,7 +1,7 @@
 #pragma once
 // A bar proved to follow one long engine call's count in steps, whatever
 // the machine's speed: the call's count (VmxSetWorkHook, on the engine's
-// thread) is followed in twentieths of a part of it, and at each the call
+// thread, or another work's own count through its hook) is followed in twentieths of a part of it, and at each the call
 // waits (bounded) until the window has shown a bar above the one it showed
 // at the twentieth before. A bar that follows the count moves at every
 // twentieth; one that does not stands still at some, or passes them in a
@@ -26,13 +26,20 @@ public:
     // `span(total)`: the part of its count followed, from 0 (the whole: the
     // total); `shown`: the bar as the window's thread last saw it;
     // `barBefore`: the bar as the part begins.
+    // `setHook`: installs the hook that tells the count's moves (the
+    // engine's VmxSetWorkHook by default; another work's own count, such as
+    // the backup's compression, through its hook); called with an empty
+    // hook at the end.
+    using CountHookSetter = std::function<void(std::function<void(long long done, long long total)>)>;
     EngineCountFollowed(std::function<bool(long long total)> followed, std::function<long long(long long total)> span,
-                        const std::atomic<int>& shown, int barBefore)
-        : followed_(std::move(followed)), span_(std::move(span)), shown_(shown), bar_(barBefore)
+                        const std::atomic<int>& shown, int barBefore,
+                        CountHookSetter setHook = [](auto hook) { VmxSetWorkHook(std::move(hook)); })
+        : followed_(std::move(followed)), span_(std::move(span)), shown_(shown), bar_(barBefore),
+          setHook_(std::move(setHook))
     {
-        VmxSetWorkHook([this](long long done, long long total) { Moved(done, total); });
+        setHook_([this](long long done, long long total) { Moved(done, total); });
     }
-    ~EngineCountFollowed() { VmxSetWorkHook(nullptr); }
+    ~EngineCountFollowed() { setHook_(nullptr); }
     EngineCountFollowed(const EngineCountFollowed&) = delete;
     EngineCountFollowed& operator=(const EngineCountFollowed&) = delete;
 
@@ -82,6 +89,7 @@ private:
     int bar_;
     bool over_ = false;
     bool stalled_ = false;
+    CountHookSetter setHook_;
 };
 
 }  // namespace testsupport

@@ -283,7 +283,7 @@ TEST_F(BackupTest, ZipFailingHalfWayKeepsThePreviousBackup)
 // A company of a busy shop's size (its documents archive a quarter of a
 // gigabyte, which compresses well): the zip is written, read back and
 // flushed with the window turning its event loop throughout, its bar moving
-// with the bytes read while the zip is written.
+// with the bytes compressed, followed in twentieths of their count.
 TEST_F(BackupTest, TheWindowStaysDrawnThroughTheZipOfALargeCompany)
 {
     testsupport::AllowTestTime(std::chrono::minutes(5));
@@ -293,20 +293,31 @@ TEST_F(BackupTest, TheWindowStaysDrawnThroughTheZipOfALargeCompany)
     BACK1* w = OpenWindow();
     auto* bar = w->findChild<QProgressBar*>();
     ASSERT_NE(bar, nullptr);
-    std::set<int> zipping;
-    testsupport::EventLoopGaps gaps([&] {
-        if (bar->value() > 10 && bar->value() < 85) zipping.insert(bar->value());
-    });
-    gaps.Measure([&] { QTest::mouseClick(w->findChild<QPushButton*>("command1"), Qt::LeftButton); });
+    std::atomic<int> shown{-1};
+    testsupport::EventLoopGaps gaps([&] { shown = bar->value(); });
+    {
+        // The bar follows the compression's own count (the bytes read and
+        // compressed), in twentieths, whatever the machine's speed.
+        testsupport::EngineCountFollowed follow([](long long) { return true; }, [](long long total) { return total; },
+                                                shown, 10, [](auto hook) {
+                                                    if (hook) SetBackupCompressionHook(std::move(hook));
+                                                    else SetBackupCompressionHook(nullptr);
+                                                });
+        gaps.Measure([&] { QTest::mouseClick(w->findChild<QPushButton*>("command1"), Qt::LeftButton); });
+        EXPECT_TRUE(follow.seen) << "the compression counted no work";
+        EXPECT_EQ(follow.reached, follow.kSteps - 1)
+            << "the count reached " << follow.reached << " twentieths one by one (" << follow.skipped << " in a jump)";
+        EXPECT_EQ(follow.moved, follow.reached)
+            << "the bar took a value of its own at " << follow.moved << " of the " << follow.reached
+            << " twentieths of the bytes compressed";
+        for (int value : follow.bars) EXPECT_LT(value, 80);  // short of the compression's end
+    }
 
     EXPECT_LT(gaps.LongestMs(), 1000) << "the window did not turn its event loop for " << gaps.LongestMs()
                                       << " ms of the " << gaps.TotalMs() << " ms of the backup";
     RecordProperty("longest_gap_ms", int(gaps.LongestMs()));
     RecordProperty("backup_ms", int(gaps.TotalMs()));
     RecordProperty("archive_mb", int(archiveBytes / (1024 * 1024)));
-    // Several values while the zip was written (a loaded machine may show
-    // fewer of its steps, never a bar standing still).
-    EXPECT_GE(zipping.size(), 3u) << "the bar took " << zipping.size() << " values while the zip was written";
     EXPECT_EQ(messages.Texts(), QStringList{"Operazione effettuata"});
     bool ok = false;
     EXPECT_TRUE(ZipMembers(out + "Backup archivi Azienda di prova 2017.zip", &ok).contains("2017ABxx.ISD"));

@@ -15,6 +15,7 @@
 
 #include <QTimer>
 
+#include <atomic>
 #include <csignal>
 #include <fstream>
 #include <thread>
@@ -285,10 +286,11 @@ TEST_F(CompactionTest, ArchiveWrittenBetweenTheGroupsIsNotReplaced)
 }
 
 // What the next entry into the year says after a compaction killed.
-enum class KillTold { Found, Either, Nothing };
+enum class KillTold { Found, Nothing };
 struct CompactionKill {
     int phase;         // killed in this phase of the compaction (2: at a step of the putting in place)
-    long long at;      // phase 0: after this many records told; phase 1: so many ms after it began
+    long long at;      // phase 0: after this many records told; phase 1: once the check's count reached
+                       // this share of it, in hundredths (0: at its first move), short of its end
     const char* step;  // phase 2: the step
     KillTold told;     // what the next entry into the year says
 };
@@ -308,28 +310,39 @@ void CompactionTest::KillAtEach(std::initializer_list<CompactionKill> kills)
     using Told = KillTold;
     for (const CompactionKill& kill : kills) {
         SCOPED_TRACE("phase " + std::to_string(kill.phase) + ", at " + std::to_string(kill.at) + " " + kill.step);
+        // Each kill at a mark the compaction gives at its step; one whose
+        // mark never came ends the child by itself, and the test fails.
         auto child = testsupport::Workstation::Fork([&] {
+            std::atomic<bool> killed{false};
+            auto killHere = [&] {
+                killed = true;
+                ::kill(::getpid(), SIGKILL);
+            };
+            std::atomic<bool> checking{false};
             if (kill.phase == 2)
                 VmxSetPutInPlaceStepHook([&](const char* step) {
-                    if (std::string(step) == kill.step) ::kill(::getpid(), SIGKILL);
+                    if (std::string(step) == kill.step) killHere();
+                });
+            if (kill.phase == 1)
+                // The check of the copy counts its work on the engine's
+                // thread, short of the whole until it has answered.
+                VmxSetWorkHook([&](long long done, long long total) {
+                    if (checking && total > 0 && done < total && done * 100 >= kill.at * total) killHere();
                 });
             CompactArchive(QStringLiteral("xx"), [&](const CompactionStep& step) {
                 if (step.phase != kill.phase) return;
-                if (kill.phase == 0 && step.done >= kill.at) ::kill(::getpid(), SIGKILL);
-                if (kill.phase == 1 && step.done == 0) {
-                    std::thread([ms = kill.at] {
-                        // Time itself: a kill at a moment of a call that tells no steps.
-                        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-                        ::kill(::getpid(), SIGKILL);
-                    }).detach();
-                }
+                if (kill.phase == 0 && step.done >= kill.at) killHere();
+                if (kill.phase == 1 && step.done == 0) checking = true;
             });
+            if (!killed) return 3;
             std::this_thread::sleep_for(std::chrono::seconds(5));  // until killed: the kill lands first
             return 0;
         });
         ASSERT_TRUE(child.started());
         const int status = child.Wait();
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << (WIFEXITED(status) && WEXITSTATUS(status) == 3 ? "the compaction ended and its mark never came"
+                                                              : "the child ended by itself");
         // The archive is its old self, whole, or its whole copy: the same
         // records either way.
         EXPECT_EQ(VmxVerify(EngineName(YearFile("AB", "2017", "xx"))), VmxStat::Ok);
@@ -344,7 +357,6 @@ void CompactionTest::KillAtEach(std::initializer_list<CompactionKill> kills)
         switch (kill.told) {
         case Told::Found: EXPECT_EQ(told, found); break;
         case Told::Nothing: EXPECT_EQ(told, QString()); break;
-        case Told::Either: EXPECT_TRUE(told == found || told.isEmpty()) << told.toStdString(); break;
         }
         EXPECT_FALSE(told.contains('\n'));
         EXPECT_EQ(TempFilesOf("xx"), "");
@@ -369,11 +381,10 @@ TEST_F(CompactionTest, KilledWhileCopyingLeavesTheArchiveWholeAndTheNextEntryTel
 
 TEST_F(CompactionTest, KilledWhileCheckingTheCopyLeavesTheArchiveWholeAndTheNextEntryTellsIt)
 {
-    KillAtEach({{1, 0, "", KillTold::Either},
-                {1, 5, "", KillTold::Either},
-                {1, 20, "", KillTold::Either},
-                {1, 50, "", KillTold::Either},
-                {1, 120, "", KillTold::Either}});
+    KillAtEach({{1, 0, "", KillTold::Found},
+                {1, 25, "", KillTold::Found},
+                {1, 50, "", KillTold::Found},
+                {1, 90, "", KillTold::Found}});
 }
 
 TEST_F(CompactionTest, KilledWhilePuttingTheCopyInPlaceLeavesTheArchiveWholeAndTheNextEntryTellsIt)
