@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only those missing.
 # `scripts/deps.sh --fuzz` installs instead what the fuzz build
-# (scripts/fuzz.sh) needs on top of them: clang's libFuzzer and sanitizer
-# runtimes, which the ordinary build and ./test.sh do without.
+# (scripts/fuzz.sh) and the sanitizer builds (scripts/sanitize.sh) need on
+# top of them: clang's libFuzzer and sanitizer runtimes, which the ordinary
+# build and ./test.sh do without.
 # Installs without recommended packages, so every package whose CMake or
 # pkg-config files the build reads is named here, and every font the program
 # and its tests rely on.
@@ -46,8 +47,9 @@ PACKAGES=(
   locales python3-openpyxl
 )
 
-# The fuzz build: clang with its runtimes (libFuzzer, AddressSanitizer,
-# UndefinedBehaviorSanitizer; Debian 12 ships them for clang 14).
+# The fuzz and sanitizer builds: clang with its runtimes (libFuzzer,
+# AddressSanitizer, UndefinedBehaviorSanitizer, ThreadSanitizer; Debian 12
+# ships them all for clang 14 in libclang-rt-14-dev).
 FUZZ_PACKAGES=(clang libclang-rt-14-dev llvm-14)
 if [ "${1:-}" = --fuzz ]; then
   PACKAGES=("${FUZZ_PACKAGES[@]}")

@@ -1,58 +1,51 @@
 #!/usr/bin/env bash
-# Runs every test under the sanitizers:
-# scripts/sanitize.sh [tsan] [ctest arguments...]
+# Runs every test under the sanitizers, in one of two builds:
+#   scripts/sanitize.sh [asan] [ctest arguments...]
+#     AddressSanitizer and UndefinedBehaviorSanitizer (the default), built
+#     with -DZUNDO_SANITIZE=ON in build-sanitize/;
+#   scripts/sanitize.sh tsan [ctest arguments...]
+#     ThreadSanitizer, built with -DZUNDO_SANITIZE=thread in build-tsan/
+#     (the two cannot share a program, so each has a folder of its own).
 #
-# Without a mode: AddressSanitizer and UndefinedBehaviorSanitizer, the whole
-# project, its tests and the fuzz targets' replays built with clang,
-# -DZUNDO_SANITIZE=ON, in build-sanitize/ (a folder of its own). A memory
-# error, a leak at a program's exit or any undefined behaviour fails the
-# test it happened in. The only leaks let through are the libraries' own,
-# named with their reasons in scripts/sanitize.supp.
-#
-# "tsan": ThreadSanitizer, -DZUNDO_SANITIZE=thread, in build-tsan/. A data
-# race or a lock taken in two orders fails the test it happened in. Qt and
-# the system libraries are not built with it: the reports inside them alone
-# are let through, each with its reason, in scripts/tsan.supp.
-#
-# Then every CTest test runs there, or those the arguments choose (-R
-# pattern). SANITIZE_JOBS sets how many compilers and tests run at once
-# (half the cores by default: the machine is shared, and a sanitized test
-# is slower and larger). Logs of failed tests:
-# build-sanitize/Testing/Temporary/ (build-tsan/ for tsan).
+# Builds the whole project, its tests and the fuzz targets' replays with
+# clang, then runs every CTest test there, or those the arguments choose
+# (-R pattern). Under the first, a memory error, a leak at a program's exit
+# or any undefined behaviour fails the test it happened in; the only leaks
+# let through are the libraries' own, named with their reasons in
+# scripts/sanitize.supp. Under the second, a data race, a lock taken in two
+# orders or a call unsafe in a signal handler fails the test; the only
+# reports let through are those inside the system libraries (not built
+# with the checks), named with their reasons in scripts/tsan.supp.
+# SANITIZE_JOBS sets how many compilers and tests run at once (half the
+# cores by default: the checks multiply each test's memory and time, and
+# the machine is shared). Logs of failed tests: <folder>/Testing/Temporary/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cores=$(nproc)
-jobs=${SANITIZE_JOBS:-$(( cores > 1 ? cores / 2 : 1 ))}
-mode=address
-if [ "${1:-}" = tsan ]; then
-  mode=thread
-  shift
+mode=asan
+case "${1:-}" in
+  asan | tsan) mode=$1; shift ;;
+esac
+jobs=${SANITIZE_JOBS:-$(( $(nproc) / 2 ))}
+if [ "$jobs" -lt 1 ]; then jobs=1; fi
+if [ "$mode" = tsan ]; then
+  folder=build-tsan
+  option=thread
+else
+  folder=build-sanitize
+  option=ON
 fi
 
 scripts/deps.sh
 scripts/deps.sh --fuzz
+if [ ! -f "$folder/build.ninja" ]; then
+  CC=clang CXX=clang++ cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZUNDO_SANITIZE=$option
+fi
 export CCACHE_BASEDIR="$PWD"
 export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
+cmake --build "$folder" -j "$jobs"
+
 export QT_QPA_PLATFORM=offscreen
-if [ "$mode" = thread ]; then
-  build=build-tsan
-  if [ ! -f $build/build.ninja ]; then
-    CC=clang CXX=clang++ cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=Release -DZUNDO_SANITIZE=thread
-  fi
-  cmake --build $build -j "$jobs"
-  # Every report fails the program that made it (exitcode 66, at its end),
-  # so that all the races of one test program are read at once. The history
-  # kept is the largest, so that the earlier access of a race is still found
-  # in the long tests. A workstation forked by a test program that runs
-  # threads (the toolkit's, the watchdog) makes threads of its own, as the
-  # program does (die_after_fork=0): the child touches only what fork copied.
-  export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp:halt_on_error=0:exitcode=66:second_deadlock_stack=1:history_size=7:die_after_fork=0"
-else
-  build=build-sanitize
-  if [ ! -f $build/build.ninja ]; then
-    CC=clang CXX=clang++ cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=Release -DZUNDO_SANITIZE=ON
-  fi
-  cmake --build $build -j "$jobs"
+if [ "$mode" = asan ]; then
   # Leaks are counted at every program's exit; a report ends the program with
   # an error (a forked workstation that leaves through _exit reports nothing).
   # The allocator keeps the memory freed for later allocations instead of
@@ -70,8 +63,14 @@ else
   export ASAN_OPTIONS=detect_leaks=1:strict_init_order=1:check_initialization_order=1:detect_stack_use_after_return=0:allocator_release_to_os_interval_ms=-1:intercept_tls_get_addr=0
   export LSAN_OPTIONS="suppressions=$PWD/scripts/sanitize.supp"
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+else
+  # A report ends the program with an error at once (its stacks in the
+  # test's log); a lock-order report shows where each lock was taken.
+  # The reports inside the system libraries, which are not built with the
+  # checks, are named with their reasons in scripts/tsan.supp.
+  export TSAN_OPTIONS="halt_on_error=1:exitcode=66:second_deadlock_stack=1:history_size=4:suppressions=$PWD/scripts/tsan.supp"
 fi
-cd $build
+cd "$folder"
 started=$SECONDS
 status=0
 ctest --output-on-failure -j "$jobs" "$@" || status=$?

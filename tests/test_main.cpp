@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #ifdef ZUNDO_SANITIZE_THREAD
-#include <cstdarg>
-#include <dlfcn.h>
 #include <sched.h>
 #endif
 
@@ -50,28 +48,6 @@ class LockOrderChecked : public ::testing::EmptyTestEventListener {
 };
 
 }  // namespace
-
-#ifdef ZUNDO_SANITIZE_THREAD
-// Under ThreadSanitizer (scripts/sanitize.sh tsan): clang 14's runtime fails
-// a check of its own ("CHECK failed: tsan_rtl.cpp:234") in the child of each
-// clone() that the toolkit's QProcess makes (its forkfd), before the child
-// reaches exec, and the program dies. The child runs only the toolkit's
-// uninstrumented code up to its exec, so the call goes to the C library
-// itself, past the sanitizer's interceptor (a weak definition, which this
-// one replaces). Not a race of the program: a fault of that runtime.
-extern "C" int clone(int (*fn)(void*), void* stack, int flags, void* arg, ...)
-{
-    va_list more;
-    va_start(more, arg);
-    pid_t* parentTid = va_arg(more, pid_t*);
-    void* tls = va_arg(more, void*);
-    pid_t* childTid = va_arg(more, pid_t*);
-    va_end(more);
-    using Clone = int (*)(int (*)(void*), void*, int, void*, ...);
-    static const auto real = reinterpret_cast<Clone>(dlsym(RTLD_NEXT, "clone"));
-    return real(fn, stack, flags, arg, parentTid, tls, childTid);
-}
-#endif
 
 int main(int argc, char** argv)
 {

@@ -359,6 +359,18 @@ public:
     }
 };
 
+// ThreadSanitizer (scripts/sanitize.sh tsan) checks every memory access
+// against the other threads' and runs a program five to fifteen times
+// slower; the limits the cases declare, and the default one, are the plain
+// build's and are stretched here, in one place. A limit set by the
+// environment is taken as it is. AddressSanitizer's cases that need more
+// say so themselves.
+#ifdef ZUNDO_SANITIZE_THREAD
+constexpr int kLimitStretch = 4;
+#else
+constexpr int kLimitStretch = 1;
+#endif
+
 }  // namespace
 
 std::chrono::seconds DefaultTestCaseLimit()
@@ -368,7 +380,7 @@ std::chrono::seconds DefaultTestCaseLimit()
         const long seconds = std::strtol(v, &end, 10);
         if (end != v && *end == '\0' && seconds > 0) return std::chrono::seconds(seconds);
     }
-    return std::chrono::seconds(300);
+    return std::chrono::seconds(300) * kLimitStretch;
 }
 
 void InstallTestWatchdog()
@@ -393,7 +405,7 @@ void AllowTestTime(std::chrono::seconds limit)
     Watch& w = TheWatch();
     {
         std::lock_guard guard(w.mutex);
-        w.limit = limit;
+        w.limit = limit * kLimitStretch;
     }
     w.changed.notify_all();
 }

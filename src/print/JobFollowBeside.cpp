@@ -6,6 +6,7 @@
 #include "common/Messages.h"
 #include "common/StayAlive.h"
 #include "isam/vmx.h"
+#include "platform/PoolWork.h"
 #include "platform/PrintSystem.h"
 #include "platform/OperatorWait.h"
 
@@ -140,7 +141,7 @@ private:
                 const std::lock_guard lock(link_->mutex);
                 ++link_->underWay;
             }
-            QThreadPool::globalInstance()->start([f, link = link_] {
+            StartOnPool([f, link = link_] {
                 const WaitedForByNoOne beside;
                 Reading r;
                 const PrintJobState state = ReadPrintJob(f->job.queue, f->job.id, &f->ended);

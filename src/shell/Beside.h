@@ -10,6 +10,8 @@
 // at most a few seconds, after which it is done where it is taken and the
 // thread's result is thrown away. So nothing waits on the pool without a
 // bound, and the result is always the one the same function makes.
+#include "platform/PoolWork.h"
+
 #include <QThreadPool>
 
 #include <chrono>
@@ -38,7 +40,7 @@ public:
     {
         std::shared_ptr<Beside> beside(new Beside(std::move(work)));
         std::weak_ptr<Beside> weak = beside;
-        QThreadPool::globalInstance()->start([weak] {
+        StartOnPool([weak] {
             if (const std::shared_ptr<Beside> self = weak.lock())
                 self->doBeside();
         });

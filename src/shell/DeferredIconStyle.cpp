@@ -1,5 +1,7 @@
 #include "shell/DeferredIconStyle.h"
 
+#include "platform/PoolWork.h"
+
 #include <QIconEngine>
 #include <QImageReader>
 #include <QPainter>
@@ -96,7 +98,7 @@ void LoadImageFormatsBeside()
         QImageReader::supportedImageFormats();
     });
     imageFormatsLoaded = load->get_future().share();
-    QThreadPool::globalInstance()->start([load] { (*load)(); });
+    StartOnPool([load] { (*load)(); });
 }
 
 void WaitImageFormatsBeside()

@@ -57,7 +57,7 @@ TEST(Beside, APictureThePoolHasNotBegunIsPaintedWhereTakenAndNotAgain)
     std::promise<void> held;
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    pool->start([&held, released] {
+    StartOnPool([&held, released] {
         held.set_value();
         released.wait();
     });
