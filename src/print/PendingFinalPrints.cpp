@@ -417,6 +417,26 @@ QString FinalPrintSettledWhen()
     return kSettledWhen;
 }
 
+FinalPrintFate TellFinalPrintKept(const std::vector<HandedJob>& handed, const QString& what)
+{
+    ShowMessage(handed.empty() ? FinalPrintKeptMessage(what) : FinalPrintUnansweredMessage(handed.back(), what),
+                MsgWarning, QStringLiteral("Stampa"));
+    return FinalPrintFate::Kept;
+}
+
+std::optional<FinalPrintFate> AskAboutQueuedFinalPrint(const HandedJob& job, const QString& what)
+{
+    switch (AskToRecordQueuedJob(job, what)) {
+    case QueuedJobAnswer::Record:
+        return std::nullopt;
+    case QueuedJobAnswer::NotRecorded:
+        return FinalPrintFate::Settled;
+    case QueuedJobAnswer::StillQueued:
+        return FinalPrintFate::Kept;
+    }
+    return FinalPrintFate::Kept;
+}
+
 FinalPrintFate CancelUnrecordedJob(const HandedJob& job)
 {
     if (CancelBeside(job))

@@ -114,6 +114,15 @@ QString FinalPrintUnansweredMessage(const HandedJob& job, const QString& what);
 // prossima apertura della sua finestra".
 QString FinalPrintSettledWhen();
 
+// Tells the operator that `what` stays pending because the print system
+// did not answer about the last job `handed` (or none was handed): the
+// entry is Kept.
+FinalPrintFate TellFinalPrintKept(const std::vector<HandedJob>& handed, const QString& what);
+// Asks about a job of `what` still in the print system (NO cancels it, so
+// that no final page comes out unrecorded): nothing when the operator
+// chose to record it, else what becomes of the entry.
+std::optional<FinalPrintFate> AskAboutQueuedFinalPrint(const HandedJob& job, const QString& what);
+
 // A job still in the print system whose print was not recorded (the archives
 // changed meanwhile, the operator declined the record): cancelled, so that
 // no final page comes out unrecorded. Settled when cancelled or ended

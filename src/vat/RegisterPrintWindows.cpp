@@ -431,22 +431,12 @@ FinalPrintFate VatRegisterPrintWindow::RecordFinalPrint(Kind kind, int month, in
     // A job the print system took and then stopped answering about (a
     // server restarted, a slow line): settled once it says.
     if (step == PrintRecordStep::Ask && handedOver == PrintHandOff::NoAnswer && kept && !stillQueued) {
-        const std::vector<HandedJob> handed = handOff.handedJobs();
-        ShowMessage(handed.empty() ? FinalPrintKeptMessage(what) : FinalPrintUnansweredMessage(handed.back(), what),
-                    MsgWarning, QStringLiteral("Stampa"));
-        return FinalPrintFate::Kept;
+        return TellFinalPrintKept(handOff.handedJobs(), what);
     }
     // A job still in the print system is named: NO cancels it, so that no
     // final page comes out unrecorded.
     if (step == PrintRecordStep::Ask && stillQueued) {
-        switch (AskToRecordQueuedJob(*stillQueued, what)) {
-        case QueuedJobAnswer::Record:
-            break;
-        case QueuedJobAnswer::NotRecorded:
-            return FinalPrintFate::Settled;
-        case QueuedJobAnswer::StillQueued:
-            return FinalPrintFate::Kept;
-        }
+        if (const std::optional<FinalPrintFate> fate = AskAboutQueuedFinalPrint(*stillQueued, what)) return *fate;
     }
     if (step == PrintRecordStep::Ask && !stillQueued &&
         ShowMessage(QStringLiteral("Il registro non risulta stampato né salvato in PDF.\nRegistrare comunque la "

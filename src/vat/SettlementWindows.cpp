@@ -179,21 +179,11 @@ FinalPrintFate RecordPrintedSettlement(const SettlementOptions& options, const S
         // A job the print system took and then stopped answering about (a
         // server restarted, a slow line): settled once it says.
         if (handOff.outcome() == PrintHandOff::NoAnswer && kept && !queued) {
-            const std::vector<HandedJob> handed = handOff.handedJobs();
-            ShowMessage(handed.empty() ? FinalPrintKeptMessage(what) : FinalPrintUnansweredMessage(handed.back(), what),
-                        MsgWarning, QStringLiteral("Stampa"));
-            return FinalPrintFate::Kept;
+            return TellFinalPrintKept(handOff.handedJobs(), what);
         }
         // A job still in the print system is named: NO cancels it.
         if (queued) {
-            switch (AskToRecordQueuedJob(*queued, what)) {
-            case QueuedJobAnswer::Record:
-                break;
-            case QueuedJobAnswer::NotRecorded:
-                return FinalPrintFate::Settled;
-            case QueuedJobAnswer::StillQueued:
-                return FinalPrintFate::Kept;
-            }
+            if (const std::optional<FinalPrintFate> fate = AskAboutQueuedFinalPrint(*queued, what)) return *fate;
             if (!result.storeSlot) return FinalPrintFate::Settled;
             break;
         }
