@@ -4,6 +4,7 @@
 // answer never freezes the window's thread.
 #include "print_fixture.h"
 #include "print_server.h"
+#include "unix_socket.h"
 #include "event_loop_gaps.h"
 #include "test_watchdog.h"
 
@@ -153,14 +154,8 @@ public:
                         const QByteArray& marker = QByteArray("%PDF-"))
         : server_(server.toStdString()), mode_(mode), marker_(mode == Mode::DropAfterDocument ? QByteArray("%PDF-") : marker)
     {
-        listener_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const std::string p = path.toStdString();
-        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", p.c_str());
-        ::unlink(p.c_str());
-        ok_ = listener_ >= 0 && ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-              ::listen(listener_, 8) == 0;
+        listener_ = testsupport::ListenOnUnixSocket(path.toStdString(), 8);
+        ok_ = listener_ >= 0;
         if (ok_)
             worker_ = std::thread([this] { run(); });
     }
@@ -176,24 +171,9 @@ public:
     int dropped() const { return dropped_.load(); }
 
 private:
-    static bool Readable(int fd, int ms)
-    {
-        pollfd p{fd, POLLIN, 0};
-        return ::poll(&p, 1, ms) > 0;
-    }
+    static bool Readable(int fd, int ms) { return testsupport::ReadableWithin(fd, ms); }
 
-    int connectServer() const
-    {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", server_.c_str());
-        if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
-            return fd;
-        if (fd >= 0)
-            ::close(fd);
-        return -1;
-    }
+    int connectServer() const { return testsupport::ConnectToUnixSocket(server_); }
 
     void run()
     {
@@ -273,14 +253,8 @@ public:
     ThrottlingProxy(const QString& path, const QString& server, qint64 bytesPerSecond, qint64 stallAfter = -1)
         : server_(server.toStdString()), rate_(bytesPerSecond), stallAfter_(stallAfter)
     {
-        listener_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const std::string p = path.toStdString();
-        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", p.c_str());
-        ::unlink(p.c_str());
-        ok_ = listener_ >= 0 && ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-              ::listen(listener_, 8) == 0;
+        listener_ = testsupport::ListenOnUnixSocket(path.toStdString(), 8);
+        ok_ = listener_ >= 0;
         clock_.start();
         if (ok_)
             worker_ = std::thread([this] { run(); });
@@ -303,18 +277,7 @@ public:
     qint64 nowMs() const { return clock_.elapsed(); }
 
 private:
-    int connectServer() const
-    {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", server_.c_str());
-        if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
-            return fd;
-        if (fd >= 0)
-            ::close(fd);
-        return -1;
-    }
+    int connectServer() const { return testsupport::ConnectToUnixSocket(server_); }
 
     void run()
     {

@@ -10,6 +10,7 @@
 #include "common/Messages.h"
 #include "common/RunState.h"
 #include "event_loop_gaps.h"
+#include "unix_socket.h"
 #include "lock_wait_driving.h"
 #include "print/ANTEP.h"
 #include "print/PageRenderer.h"
@@ -1311,14 +1312,8 @@ class AnswerHoldingProxy {
 public:
     AnswerHoldingProxy(const QString& path, const QString& server) : server_(server.toStdString())
     {
-        listener_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const std::string p = path.toStdString();
-        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", p.c_str());
-        ::unlink(p.c_str());
-        ok_ = listener_ >= 0 && ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-              ::listen(listener_, 16) == 0;
+        listener_ = testsupport::ListenOnUnixSocket(path.toStdString(), 16);
+        ok_ = listener_ >= 0;
         if (ok_)
             acceptor_ = std::thread([this] { run(); });
     }
@@ -1337,24 +1332,9 @@ public:
     bool killed() const { return killed_.load(); }
 
 private:
-    static bool Readable(int fd, int ms)
-    {
-        pollfd p{fd, POLLIN, 0};
-        return ::poll(&p, 1, ms) > 0;
-    }
+    static bool Readable(int fd, int ms) { return testsupport::ReadableWithin(fd, ms); }
 
-    int connectServer() const
-    {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", server_.c_str());
-        if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
-            return fd;
-        if (fd >= 0)
-            ::close(fd);
-        return -1;
-    }
+    int connectServer() const { return testsupport::ConnectToUnixSocket(server_); }
 
     void run()
     {
