@@ -288,6 +288,17 @@ protected:
         return last;
     }
 
+    // What is left pending is settled, nothing told: March's final print is
+    // recorded and no entry stays.
+    void ExpectMarchRecordedAtSettlement()
+    {
+        messages->Clear();
+        VatRegisterPrintWindow::SettlePendingFinalPrints(VatRegisterPrintWindow::Kind::Sales);
+        EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(Mark("regiv1").monthKey, "03");
+        EXPECT_TRUE(PendingFinalPrints(QStringLiteral("regiv1")).empty());
+    }
+
     QString folder;
     std::unique_ptr<ScriptedMessages> messages;
     QString pdfName;
@@ -1599,11 +1610,7 @@ TEST_F(RegisterWindowsTest, AServerRestartedDuringTheFollowKeepsTheFinalPrintUnt
     ASSERT_TRUE(server.comeUp()) << server.failure().toStdString();
     server.release();
     ASSERT_TRUE(TurnUntil([&] { return server.jobState(job) == 9; })) << server.jobState(job);
-    messages->Clear();
-    VatRegisterPrintWindow::SettlePendingFinalPrints(VatRegisterPrintWindow::Kind::Sales);
-    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
-    EXPECT_EQ(Mark("regiv1").monthKey, "03");
-    EXPECT_TRUE(PendingFinalPrints(QStringLiteral("regiv1")).empty());
+    ExpectMarchRecordedAtSettlement();
 }
 
 // A job still at the printer, asked about at the settlement: NO, and the
@@ -1649,11 +1656,7 @@ TEST_F(RegisterWindowsTest, ACancelTheServerRefusesKeepsThePendingPrint)
 
     server.release();
     ASSERT_TRUE(TurnUntil([&] { return server.jobState(job) == 9; })) << server.jobState(job);
-    messages->Clear();
-    VatRegisterPrintWindow::SettlePendingFinalPrints(VatRegisterPrintWindow::Kind::Sales);
-    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
-    EXPECT_EQ(Mark("regiv1").monthKey, "03");
-    EXPECT_TRUE(PendingFinalPrints(QStringLiteral("regiv1")).empty());
+    ExpectMarchRecordedAtSettlement();
 }
 
 // A final print printed whose record waits for the lock another
@@ -1693,11 +1696,7 @@ TEST_F(RegisterWindowsTest, TheLockWaitGivenUpKeepsThePendingPrintAndTellsIt)
     ASSERT_EQ(left.size(), 1u);
     ASSERT_TRUE(server.waitForJobs(1)) << server.log().toStdString();
 
-    messages->Clear();
-    VatRegisterPrintWindow::SettlePendingFinalPrints(VatRegisterPrintWindow::Kind::Sales);
-    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
-    EXPECT_EQ(Mark("regiv1").monthKey, "03");
-    EXPECT_TRUE(PendingFinalPrints(QStringLiteral("regiv1")).empty());
+    ExpectMarchRecordedAtSettlement();
 }
 
 // A final print held in the queue, left there with "Non attendere"; while
