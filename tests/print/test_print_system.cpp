@@ -1406,14 +1406,16 @@ TEST_F(PrintSystemTest, AJobWhosePagesMoveIsFollowedPastTheLimit)
 {
     auto server = startServer({QStringLiteral("Pagine")});
     ASSERT_TRUE(server->ok());
-    ASSERT_TRUE(server->pagesDevice(QStringLiteral("Pagine"), 150, QStringLiteral("0.03"))) << server->failure().toStdString();
-    PrintOutputHooks().jobWaitLimitMs = 1500;
+    // The limit leaves room for a busy machine's slow start of the job
+    // (a state that has not moved yet); the pages take well past it.
+    ASSERT_TRUE(server->pagesDevice(QStringLiteral("Pagine"), 150, QStringLiteral("0.05"))) << server->failure().toStdString();
+    PrintOutputHooks().jobWaitLimitMs = 4000;
     QElapsedTimer elapsed;
     elapsed.start();
     const PrintJobWatch watch;
     ASSERT_TRUE(SendToPrinter(NumberedDocument(150, QStringLiteral("Registro IVA vendite dicembre 2024")), nullptr));
     EXPECT_EQ(watch.outcome(), PrintHandOff::Delivered);
-    EXPECT_GT(elapsed.elapsed(), 1500);
+    EXPECT_GT(elapsed.elapsed(), 4000);
     RecordProperty("ms 150 pages", int(elapsed.elapsed()));
     EXPECT_EQ(messages.Count(), 0) << messages.Texts().join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(server->jobs().size(), 1u);
