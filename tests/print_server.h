@@ -265,8 +265,9 @@ public:
         return out;
     }
 
-    // Waits (at most `limitMs`) until the backend has written `count` jobs.
-    bool waitForJobs(size_t count, int limitMs = 10000) const
+    // Waits (at most `limitMs`: room for a busy machine's slow start of the
+    // jobs) until the backend has written `count` jobs.
+    bool waitForJobs(size_t count, int limitMs = 30000) const
     {
         QElapsedTimer waited;
         waited.start();

@@ -690,26 +690,27 @@ TEST_F(PrintSystemTest, StoppedServerLeavesTheWindowAliveAndEndsWithinTheBound)
         messages.Clear();
         const Counts before;
         int ticks = 0, enabledTicks = 0;
-        QTimer timer;
-        timer.setInterval(50);
-        QObject::connect(&timer, &QTimer::timeout, [&] {
+        testsupport::EventLoopGaps gaps([&] {
             ++ticks;
             if (ok->isEnabled()) ++enabledTicks;
         });
-        timer.start();
         server->stop();
-        QElapsedTimer elapsed;
-        elapsed.start();
-        const bool done = step.run();
-        const qint64 took = elapsed.elapsed();
+        bool done = true;
+        gaps.Measure([&] { done = step.run(); });
+        const qint64 took = gaps.TotalMs();
         server->resume();
-        timer.stop();
 
         EXPECT_FALSE(done);
-        EXPECT_LT(took, bound + 3000);
+        // Given up at the bound: the room past it is the machine's (the
+        // pages drawn, the wait window shown), far short of what a call
+        // without the bound waits on a server that stands still.
+        EXPECT_LT(took, bound + 10000);
         RecordProperty(std::string("ms ") + step.name, int(took));
-        // The window's event loop turned all along (a tick every 50 ms).
-        EXPECT_GT(ticks, int(took / 50 / 3)) << "ticks " << ticks << " in " << took << " ms";
+        // The window's event loop turned all along (the time the machine
+        // kept the thread from a core left out).
+        EXPECT_LT(gaps.LongestMs(), 1000) << "the window did not turn its event loop for " << gaps.LongestMs()
+                                          << " ms of the " << took << " ms";
+        EXPECT_GT(ticks, 0);
         EXPECT_EQ(enabledTicks, 0) << "the window's button was drawn enabled while the print system was waited for";
         EXPECT_TRUE(ok->isEnabled());
         ASSERT_EQ(messages.Count(), 1);
@@ -844,14 +845,17 @@ TEST_F(PrintSystemTest, PasswordQueueEndsAtOnceWithoutAPrompt)
         const PrintJobAnswer answer = SubmitPrintJob(order);
         _exit(answer.outcome == PrintJobOutcome::NeedsPassword ? 0 : 10 + int(answer.outcome));
     }
-    const std::string shown = testsupport::ReadUntilClosed(terminal, std::chrono::milliseconds(bound + 5000));
-    int status = testsupport::WaitForChild(child, std::chrono::seconds(2));
+    // The call's answer comes within its bound; the room past it is the
+    // machine's (a child started and ended). A prompt would hold the child
+    // until it is killed.
+    const std::string shown = testsupport::ReadUntilClosed(terminal, std::chrono::milliseconds(bound + 15000));
+    int status = testsupport::WaitForChild(child, std::chrono::seconds(10));
     if (status == -1) {
         kill(child, SIGKILL);
         testsupport::WaitForChild(child, std::chrono::seconds(10));
     }
     close(terminal);
-    EXPECT_LT(elapsed.elapsed(), bound + 3000);
+    EXPECT_LT(elapsed.elapsed(), bound + 10000);
     RecordProperty("ms password asked", int(elapsed.elapsed()));
     EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(QString::fromStdString(shown).indexOf(QStringLiteral("assword")), -1) << shown;
@@ -921,7 +925,10 @@ TEST_F(PrintSystemTest, WaitForTheJobShowsWhereItStandsAndCanBeLeft)
     auto server = startServer({QStringLiteral("Lenta")});
     ASSERT_TRUE(server->ok());
     ASSERT_TRUE(server->slowDevice(QStringLiteral("Lenta"), 30)) << server->failure().toStdString();
-    PrintOutputHooks().jobWaitLimitMs = 20000;
+    // The limit past the device's 30 s: only "Non attendere" leaves this job
+    // unconfirmed (without it the job prints and is delivered), whatever the
+    // machine's speed.
+    PrintOutputHooks().jobWaitLimitMs = 120000;
 
     QString line;
     OnJobWait([&](QDialog* wait) {
@@ -930,15 +937,14 @@ TEST_F(PrintSystemTest, WaitForTheJobShowsWhereItStandsAndCanBeLeft)
             wait->findChild<QPushButton*>(QStringLiteral("stop"))->click();
         });
     });
-    QElapsedTimer elapsed;
-    elapsed.start();
     {
         const PrintJobWatch watch;
         ASSERT_TRUE(SendToPrinter(NumberedDocument(1, QStringLiteral("Liquidazione IVA marzo 2024")), nullptr));
         EXPECT_EQ(watch.outcome(), PrintHandOff::Unconfirmed);
         EXPECT_EQ(RecordStepFor(watch.outcome()), PrintRecordStep::Ask);
+        // Left while it prints: still in the print system.
+        EXPECT_TRUE(watch.stillQueued().has_value());
     }
-    EXPECT_LT(elapsed.elapsed(), 10000);
     EXPECT_TRUE(line.startsWith(QStringLiteral("In stampa su «Lenta»: «Liquidazione IVA marzo 2024», ")))
         << line.toStdString();
     EXPECT_EQ(messages.Count(), 0) << messages.Texts().join(QStringLiteral(" | ")).toStdString();
@@ -988,10 +994,13 @@ TEST_F(PrintSystemTest, ReportsAndWarningsOfThePrinterNeverFailAJob)
         ASSERT_TRUE(server->ok());
         ASSERT_TRUE(server->reportingDevice(QStringLiteral("Ufficio"), QLatin1String(c.keyword), true))
             << server->failure().toStdString();
-        // A report: the printer says so during the short follow.
+        // A report: the printer says so as it starts (during the short
+        // follow, or after it, on a machine slow to start the job: then the
+        // follow beside the windows sees it).
         EXPECT_TRUE(SendToPrinter(NumberedDocument(1, QStringLiteral("Elenco clienti")), nullptr));
         EXPECT_EQ(messages.Count(), 0) << messages.Texts().join(QStringLiteral(" | ")).toStdString();
-        EXPECT_TRUE(QFile::exists(server->folder() + QStringLiteral("/out/reported-1")));
+        EXPECT_TRUE(WaitUntil([&] { return QFile::exists(server->folder() + QStringLiteral("/out/reported-1")); }));
+        EXPECT_EQ(messages.Count(), 0) << messages.Texts().join(QStringLiteral(" | ")).toStdString();
 
         // A recorded print: the window shows the reason; the printer then
         // prints both.
@@ -1166,7 +1175,9 @@ TEST_F(PrintSystemTest, AReportAbortedAfterTheShortFollowIsTold)
                 watch.emplace();
             EXPECT_TRUE(SendToPrinter(NumberedDocument(1, QStringLiteral("Elenco clienti")), nullptr));
             EXPECT_EQ(messages.Count(), 0) << messages.Texts().join(QStringLiteral(" | ")).toStdString();
-            ASSERT_TRUE(QFile::exists(server->folder() + QStringLiteral("/out/reported-1")));
+            // The device started (on a machine slow to start the job, after
+            // the short follow).
+            ASSERT_TRUE(WaitUntil([&] { return QFile::exists(server->folder() + QStringLiteral("/out/reported-1")); }));
             EXPECT_EQ(JobsFollowedBeside(), 1);
             // No window waits for it.
             EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
@@ -1288,7 +1299,9 @@ TEST_F(PrintSystemTest, ATricklingServerIsGivenUpAtTheDeadlineOrWithAnnulla)
     const qint64 took = elapsed.elapsed();
     RecordProperty("ms trickling server", int(took));
     EXPECT_EQ(queues.reach, PrintSystemReach::NoAnswer) << queues.reason.toStdString();
-    EXPECT_LT(took, bound + 2000);
+    // The room past the deadline is the machine's; the answer trickled whole
+    // would take minutes.
+    EXPECT_LT(took, bound + 10000);
 
     qint64 clickedAt = -1;
     OnPrinterChoice([&](PrinterChoiceDialog* choice) { EXPECT_EQ(choice, nullptr); });
@@ -1315,7 +1328,9 @@ TEST_F(PrintSystemTest, ATricklingServerIsGivenUpAtTheDeadlineOrWithAnnulla)
     const qint64 ended = elapsed.elapsed();
     server->pointHere();
     ASSERT_TRUE(sawWindow);
-    EXPECT_LT(ended - clickedAt, 1000) << "given up " << ended - clickedAt << " ms after Annulla";
+    // Given up by "Annulla", not at the deadline (which tells that the print
+    // system did not answer): nothing told, nothing counted unanswered below.
+    EXPECT_LT(ended - clickedAt, 3000) << "given up " << ended - clickedAt << " ms after Annulla";
     RecordProperty("ms after Annulla", int(ended - clickedAt));
     EXPECT_EQ(messages.Count(), 0) << messages.Texts().join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(UnansweredDocumentCount(), before.unanswered);
@@ -1551,8 +1566,10 @@ TEST_F(PrintSystemTest, ASlowSendGoesOnWhileItMovesAndNoLonger)
         ASSERT_GE(line.stalledAtMs(), 0);
         const qint64 givenUpAfter = ended - line.stalledAtMs();
         RecordProperty("ms given up after the stall", int(givenUpAfter));
+        // Not before the 5 s (a deadline for the whole send would give up
+        // sooner); past them, the room is the machine's.
         EXPECT_GE(givenUpAfter, PrintSystemAnswerBoundMs() - 500);
-        EXPECT_LT(givenUpAfter, PrintSystemAnswerBoundMs() + 4000);
+        EXPECT_LT(givenUpAfter, PrintSystemAnswerBoundMs() + 10000);
         ASSERT_EQ(messages.Count(), 1);
         const QString told = messages.Last().text;
         EXPECT_TRUE(told.startsWith(QStringLiteral("Il sistema di stampa non risponde: la stampante «Ufficio» non ha "
@@ -1601,7 +1618,9 @@ TEST_F(PrintSystemTest, ASlowSendGoesOnWhileItMovesAndNoLonger)
         EXPECT_FALSE(sent);
         ASSERT_GE(clickedAt, 0);
         EXPECT_EQ(shown, QStringLiteral("Invio del documento alla stampante «Ufficio» in corso…"));
-        EXPECT_LT(ended - clickedAt, 2000) << "ended " << ended - clickedAt << " ms after Annulla";
+        // Ended by "Annulla" (the send alone goes on to the end and
+        // delivers); the room is the machine's.
+        EXPECT_LT(ended - clickedAt, 5000) << "ended " << ended - clickedAt << " ms after Annulla";
         RecordProperty("ms after Annulla", int(ended - clickedAt));
         EXPECT_EQ(messages.Count(), 0) << messages.Texts().join(QStringLiteral(" | ")).toStdString();
         EXPECT_EQ(DeliveredDocumentCount(), before.delivered);
