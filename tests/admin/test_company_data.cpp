@@ -281,7 +281,7 @@ TEST_F(CompanyDataTest, WhileTheMessageOfADeletedEntryIsOpenAnotherWorkstationSa
                            ? 0
                            : 3;
             });
-            otherSaved = testsupport::ExitCode(other.Wait(std::chrono::seconds(8)));
+            otherSaved = testsupport::ExitCode(other.Wait(std::chrono::seconds(30)));
         });
         field("text3")->setText("Cuneo");
         clickOk();

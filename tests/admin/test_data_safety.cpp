@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStorageInfo>
 #include <QTest>
 
@@ -673,10 +674,16 @@ TEST_F(DataSafetyTest, FolderListStartsAtHomeAndFollowsTypingAndEnter)
 
     ASSERT_TRUE(w->EnterFolder(root));
     dir1->setFocus();
+    // Two letters typed together, within the keyboard's interval however
+    // long a busy machine keeps the thread between the two.
+    const int interval = QApplication::keyboardInputInterval();
+    const auto intervalBack = qScopeGuard([interval] { QApplication::setKeyboardInputInterval(interval); });
+    QApplication::setKeyboardInputInterval(60000);
     QTest::keyClicks(dir1, "br");
     EXPECT_EQ(dir1->currentItem()->text().trimmed(), "Bravo");
     // Time itself: a letter typed past the keyboard's interval starts a new search.
-    QTest::qWait(QApplication::keyboardInputInterval() + 50);
+    QApplication::setKeyboardInputInterval(interval);
+    QTest::qWait(interval + 50);
     QTest::keyClicks(dir1, "c");
     EXPECT_EQ(dir1->currentItem()->text().trimmed(), "Charlie");
     QTest::keyClick(dir1, Qt::Key_Return);

@@ -2,17 +2,18 @@
 // registry entry and log line; refusals; a copy that fails leaves nothing.
 #include "maintenance_fixture.h"
 
+#include "engine_count_followed.h"
+#include "event_loop_gaps.h"
+
 #include "admin/DuplicateWindow.h"
 
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <algorithm>
-#include <set>
+#include <atomic>
 #include <vector>
 
 using namespace maint;
@@ -116,47 +117,44 @@ TEST_F(DuplicateTest, RefusedNamesAndAFullRegistryWriteNothing)
     delete w;
 }
 
+// The engine's copy of the documents archive is followed in twentieths of
+// its count, the records copied (engine_count_followed.h): the bar moves at
+// each, whatever the machine's speed, and the window turns its event loop
+// throughout.
 TEST_F(DuplicateTest, BarMovesWhileADocumentsArchiveIsCopied)
 {
     // Some thousands of documents: their snapshot and their copy are long
     // engine calls, each taking some tenths of a second on its own.
     FillDocuments(8000);
+    const auto records = static_cast<long long>(DumpArchive(ArchiveFileNameFor("xx", "2017", "AB")).size());
+    ASSERT_GE(records, 8000);
     DUPLICA* w = OpenWindow();
     auto* bar = w->findChild<QProgressBar*>("ProgressBar1");
     ASSERT_TRUE(bar);
     std::vector<int> values;  // every value the bar took, in order
     QObject::connect(bar, &QProgressBar::valueChanged, [&](int v) { values.push_back(v); });
 
-    // A timer of the window's thread: the values the bar shows while the
-    // engine copies the documents archive (its copy is built under a
-    // temporary name beside the target), and the longest time the window did
-    // not turn its event loop.
-    const QString copying = ArchiveFileNameFor("xx", "2017", "AD") + ".compact.ISD";
-    QElapsedTimer clock;
-    std::set<int> whileCopying;
-    qint64 last = 0, longest = 0;
-    QTimer timer;
-    timer.setInterval(20);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-        if (QFileInfo::exists(copying)) whileCopying.insert(bar->value());
-    });
+    std::atomic<int> shown{-1};
+    testsupport::EventLoopGaps gaps([&] { shown = bar->value(); });
     messages.Answer(MsgYes);
-    clock.start();
-    timer.start();
-    w->RunDuplicate();
-    longest = std::max(longest, clock.elapsed() - last);
-    timer.stop();
+    {
+        // The copy counts the records it copies; the bar stands at the
+        // snapshot's share at least as it begins.
+        testsupport::EngineCountFollowed follow([&](long long total) { return total == records; },
+                                                [](long long total) { return total; }, shown, 40);
+        gaps.Measure([&] { w->RunDuplicate(); });
+        EXPECT_TRUE(follow.seen) << "the copy of the documents archive counted no work";
+        EXPECT_EQ(follow.reached, follow.kSteps - 1)
+            << "the count reached " << follow.reached << " twentieths one by one (" << follow.skipped << " in a jump)";
+        EXPECT_EQ(follow.moved, follow.reached)
+            << "the bar moved at " << follow.moved << " of the " << follow.reached << " twentieths";
+        for (int value : follow.bars) EXPECT_LT(value, 100);  // inside the copy, not only once it ended
+    }
 
     EXPECT_EQ(messages.Texts(), QStringList{"Confermare l'operazione ?"});
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(DumpArchive(ArchiveFileNameFor("xx", "2017", "AD")), DumpArchive(ArchiveFileNameFor("xx", "2017", "AB")));
-    EXPECT_LT(longest, 1000) << "the window did not turn its event loop for " << longest << " ms";
-    // The bar moved inside the engine's copy, not only once it ended.
-    EXPECT_GE(whileCopying.size(), 3u) << "the bar showed " << whileCopying.size()
-                                       << " values while the documents archive was copied";
+    EXPECT_LT(gaps.LongestMs(), 1000) << "the window did not turn its event loop for " << gaps.LongestMs() << " ms";
     // It never went back and ended at 100 (then set back to 0 for the next run).
     ASSERT_GE(values.size(), 2u);
     EXPECT_EQ(values.back(), 0);
