@@ -106,6 +106,22 @@ void RemoveFreshFolders()
 
 namespace {
 
+// Under ThreadSanitizer (scripts/sanitize.sh tsan) a report ends the
+// program that made it with exit code 66, its stacks in the log: a child's
+// report fails the test that waited for it, whatever the test expected of
+// the child's end.
+int ChildStatusChecked(pid_t pid, int status)
+{
+#ifdef ZUNDO_SANITIZE_THREAD
+    constexpr int kReportExitCode = 66;  // exitcode= in TSAN_OPTIONS
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kReportExitCode)
+        ADD_FAILURE() << "the child " << pid << " ended on a ThreadSanitizer report (see the log above)";
+#else
+    (void)pid;
+#endif
+    return status;
+}
+
 // A spawned child finds the write end of its pipe under this descriptor,
 // named in this variable.
 constexpr int kSpawnedMarkFd = 100;
@@ -228,7 +244,8 @@ void Workstation::Release()
 {
     if (pid_ > 0) {
         ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
+        int status = 0;
+        if (::waitpid(pid_, &status, 0) == pid_) ChildStatusChecked(pid_, status);
         pid_ = -1;
     }
     if (marks_ >= 0) ::close(marks_);
@@ -301,7 +318,7 @@ int WaitForChild(pid_t pid, std::chrono::milliseconds limit)
     const auto end = std::chrono::steady_clock::now() + limit;
     for (;;) {
         const pid_t r = ::waitpid(pid, &status, WNOHANG);
-        if (r == pid) return status;
+        if (r == pid) return ChildStatusChecked(pid, status);
         if (r < 0 && errno != EINTR) {
             ADD_FAILURE() << "the child " << pid << " could not be waited for";
             return -1;

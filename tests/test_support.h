@@ -29,12 +29,16 @@ void RemoveFreshFolders();
 // folder. The child tells the parent how far it got through a pipe
 // (TellParent), so that a kill on a busy machine still lands after the
 // child did some work. A workstation still running when its object goes is
-// killed and waited for.
+// killed and waited for. Under ThreadSanitizer a child that ended on a
+// report (exit code 66) fails the test that waits for it or lets it go.
 class Workstation {
 public:
     // Forks a child that runs `work` and ends with its result (or ends
     // itself with _exit). Close the shared handles before: each process
-    // opens its own.
+    // opens its own. The child must start no thread: under ThreadSanitizer
+    // a fork of this program, which has threads of its own, is stopped when
+    // it starts one (and is not checked); work that starts threads (a
+    // backup, a compaction, work beside a window) goes to a Spawn.
     static Workstation Fork(const std::function<int()>& work);
     // Starts this test program again, running only the tests of `filter`
     // with `environment` ("NAME=value") added to the parent's; its standard

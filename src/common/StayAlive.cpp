@@ -8,10 +8,14 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <exception>
@@ -160,6 +164,11 @@ void RunBeside(const std::function<void()>& step, const std::function<void()>& w
         return;
     }
     WorkingState& st = State();
+    // The step's end is handed back through `finished` alone (what the
+    // step did, and `failure`, are seen by whoever reads it true); the
+    // loop is woken by a counter of the system that the window's thread
+    // watches, so that no object of the toolkit passes between the threads.
+    // Without the counter the tick finds the end.
     std::atomic<bool> finished{false};
     std::exception_ptr failure;
     QEventLoop loop;
@@ -169,6 +178,16 @@ void RunBeside(const std::function<void()>& step, const std::function<void()>& w
         if (whileWaiting) whileWaiting();
         if (finished.load()) loop.quit();
     });
+    const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    std::optional<QSocketNotifier> woken;
+    if (wake >= 0) {
+        woken.emplace(wake, QSocketNotifier::Read);
+        QObject::connect(&*woken, &QSocketNotifier::activated, &loop, [&] {
+            eventfd_t count = 0;
+            ::eventfd_read(wake, &count);
+            if (finished.load()) loop.quit();
+        });
+    }
     std::thread worker([&] {
         try {
             step();
@@ -176,7 +195,7 @@ void RunBeside(const std::function<void()>& step, const std::function<void()>& w
             failure = std::current_exception();
         }
         finished.store(true);
-        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+        if (wake >= 0) ::eventfd_write(wake, 1);
     });
     tick.start();
     st.processing = true;
@@ -184,9 +203,8 @@ void RunBeside(const std::function<void()>& step, const std::function<void()>& w
     st.processing = false;
     tick.stop();
     worker.join();
-    // The queued quit of a step that ended before the loop turned must not
-    // end another loop.
-    QCoreApplication::removePostedEvents(&loop);
+    woken.reset();
+    if (wake >= 0) ::close(wake);
     st.sinceEvents.restart();
     if (failure) std::rethrow_exception(failure);
 }

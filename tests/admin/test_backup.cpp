@@ -1,6 +1,7 @@
 // BACK1: the zip of a company's year or of every archive, the date file, the
 // log, and a failed backup that leaves nothing half-written.
 #include "maintenance_fixture.h"
+#include "spawned_workstation.h"
 
 #include "admin/Backup.h"
 #include "admin/BackupWindow.h"
@@ -463,12 +464,18 @@ TEST_F(BackupTest, FullDiskKeepsThePreviousBackupAndTheDateFile)
     w->RunBackup();
     ASSERT_EQ(messages.Texts(), QStringList{"Operazione effettuata"});
     ASSERT_EQ(QDir(out).entryList(QDir::Files).size(), 1);
+    // The window's backup starts threads (its compression, its check, the
+    // work beside the window): it runs in this program started again
+    // (spawned_workstation.h) from the child whose files cannot grow, which
+    // it inherits; its messages come back through a file outside `out`.
+    const QString answer = QString::fromStdString(testsupport::FreshFolder("adminB-backup-answer")) + "messages";
     const testsupport::FullDiskCase cases[] = {
         {"backup zip", out, 1000,
          [&] {
-             messages.Clear();
-             w->RunBackup();
-             return messages.Texts().join('\n');
+             auto child = admintest::StartWorkstation(folder, "backupwindow|" + out.toStdString() + "|" +
+                                                                  answer.toStdString());
+             const int code = testsupport::ExitCode(child.Wait());
+             return QString::fromUtf8(FileBytes(answer)) + (code == 0 ? "" : "\nexit " + QString::number(code));
          },
          "DISCO PIENO\nIl backup non è stato effettuato"},
         {"date of the last backup", folder, 2, [] { return WriteBackupDateFile(); }},

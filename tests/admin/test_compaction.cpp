@@ -5,6 +5,7 @@
 // never on the shared handles; a compaction killed at any point leaves the
 // archive whole, and the next entry into the year says so in one line.
 #include "maintenance_fixture.h"
+#include "spawned_workstation.h"
 
 #include "admin/Compaction.h"
 #include "archive/InterruptedWork.h"
@@ -312,32 +313,10 @@ void CompactionTest::KillAtEach(std::initializer_list<CompactionKill> kills)
         SCOPED_TRACE("phase " + std::to_string(kill.phase) + ", at " + std::to_string(kill.at) + " " + kill.step);
         // Each kill at a mark the compaction gives at its step; one whose
         // mark never came ends the child by itself, and the test fails.
-        auto child = testsupport::Workstation::Fork([&] {
-            std::atomic<bool> killed{false};
-            auto killHere = [&] {
-                killed = true;
-                ::kill(::getpid(), SIGKILL);
-            };
-            std::atomic<bool> checking{false};
-            if (kill.phase == 2)
-                VmxSetPutInPlaceStepHook([&](const char* step) {
-                    if (std::string(step) == kill.step) killHere();
-                });
-            if (kill.phase == 1)
-                // The check of the copy counts its work on the engine's
-                // thread, short of the whole until it has answered.
-                VmxSetWorkHook([&](long long done, long long total) {
-                    if (checking && total > 0 && done < total && done * 100 >= kill.at * total) killHere();
-                });
-            CompactArchive(QStringLiteral("xx"), [&](const CompactionStep& step) {
-                if (step.phase != kill.phase) return;
-                if (kill.phase == 0 && step.done >= kill.at) killHere();
-                if (kill.phase == 1 && step.done == 0) checking = true;
-            });
-            if (!killed) return 3;
-            std::this_thread::sleep_for(std::chrono::seconds(5));  // until killed: the kill lands first
-            return 0;
-        });
+        // The compaction's check starts threads: the workstation is this
+        // program started again (spawned_workstation.h).
+        auto child = admintest::StartWorkstation(folder, "compaction|" + std::to_string(kill.phase) + "|" +
+                                                             std::to_string(kill.at) + "|" + kill.step);
         ASSERT_TRUE(child.started());
         const int status = child.Wait();
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)

@@ -4,6 +4,7 @@
 // restores to archives that are whole and agree, incomplete zips are
 // refused before anything changes, and a full disk is reported as such.
 #include "maintenance_fixture.h"
+#include "spawned_workstation.h"
 #include "test_watchdog.h"
 
 #include "admin/ArchiveSet.h"
@@ -298,7 +299,12 @@ TEST_F(DataSafetyTest, BackupKilledAtEveryStepKeepsThePreviousZip)
     const QByteArray previous = FileBytes(zip);
     for (int step = 1;; ++step) {
         ASSERT_LT(step, 100);
-        const int code = RunKilledAt(step, [&] { return WriteBackupZip(zip, files); });
+        // Its compression starts threads: the workstation is this program
+        // started again (spawned_workstation.h).
+        auto child = admintest::StartWorkstation(folder, "backup|" + zip.toStdString() + "|" + std::to_string(step));
+        ASSERT_TRUE(child.started());
+        const int status = child.Wait();
+        const int code = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? 77 : testsupport::ExitCode(status);
         ASSERT_TRUE(code == 77 || code == 0) << "step " << step << " exit " << code;
         if (code == 0) {
             bool ok = false;

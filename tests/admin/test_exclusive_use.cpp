@@ -6,6 +6,7 @@
 // the backup) runs beside them, and they go on reading and writing the same
 // files.
 #include "maintenance_fixture.h"
+#include "spawned_workstation.h"
 
 #include "admin/ChartCopyWindow.h"
 #include "admin/DeleteArchivesWindow.h"
@@ -417,23 +418,10 @@ TEST_F(ExclusiveUseTest, ASecondRebuildStartedWhileOneRunsIsToldWhyOnce)
     const QString go = folder + "avanti";
     LeaveCompany();
     CloseStandingArchives(kBackupArchivePositions);
-    auto first = testsupport::Workstation::Fork([go] {
-        IndexRebuildTools tools = EngineRebuildTools();
-        const auto rebuild = tools.rebuild;
-        int calls = 0;
-        tools.rebuild = [&, rebuild](const QString& file, QString& text) {
-            if (++calls == 1) {
-                testsupport::TellParent('r');
-                testsupport::WaitForFile(go.toStdString(), 30s);
-            }
-            return rebuild(file, text);
-        };
-        SetIndexRebuildTools(tools);
-        ScriptedMessages shown;
-        VALL2 w;
-        w.RunRebuild();
-        return shown.Contains("La ricostruzione degli indici è stata effettuata") ? 0 : 1;
-    });
+    // A rebuild beside its window starts threads: the workstation is this
+    // program started again (spawned_workstation.h).
+    auto first = admintest::StartWorkstation(folder, "rebuild|" + go.toStdString());
+    ASSERT_TRUE(first.started());
     // This process keeps the year's archives closed while the first rebuild
     // runs: it could not put its compacted copies in place beside them.
     ASSERT_TRUE(first.WaitForMark('r', 60s));

@@ -7,6 +7,7 @@
 // taken away or changed during the moves leaves the old archives and says
 // the restore was not done. A journal tampered with is settled by no one.
 #include "maintenance_fixture.h"
+#include "spawned_workstation.h"
 
 #include "admin/BackupWindow.h"
 #include "admin/Restore.h"
@@ -19,6 +20,7 @@
 #include <QCryptographicHash>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardPaths>
 
 #include <csignal>
 #include <set>
@@ -477,15 +479,17 @@ TEST_F(OutsideNamesTest, AJournalTamperedWithIsSettledByNoOne)
 TEST_F(OutsideNamesTest, TheCopiesOfABackupKilledHalfWayGoAtTheNextBackup)
 {
     const QString tmp = QString::fromStdString(testsupport::FreshFolder("adminB-outside-names-tmp"));
+    // The toolkit's runtime folder, which defaults to one under TMPDIR, is
+    // this program's for the workstation started below.
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     const QByteArray saved = qgetenv("TMPDIR");
     qputenv("TMPDIR", QFile::encodeName(tmp.chopped(1)));
     const QStringList files = SelectBackupFiles(BackupPatterns("2017", "AB", false));
-    auto backup = testsupport::Workstation::Fork([&] {
-        SetFileStepHook([&](const char* step) {
-            if (std::strcmp(step, "deflate") == 0) ::kill(::getpid(), SIGKILL);
-        });
-        return WriteBackupZip(out + "k.zip", files);
-    });
+    // Its compression starts threads: the workstation is this program
+    // started again (spawned_workstation.h), in the same TMPDIR.
+    auto backup = admintest::StartWorkstation(folder, "backup|" + (out + "k.zip").toStdString() + "|deflate",
+                                              {"XDG_RUNTIME_DIR=" + runtime.toStdString()});
+    ASSERT_TRUE(backup.started());
     const int status = backup.Wait();
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     const QStringList left = QDir(tmp).entryList({"zundo8-copie-*"}, QDir::Dirs | QDir::NoDotAndDotDot);
