@@ -282,7 +282,12 @@ private:
 
     bool connect()
     {
-        cancel_ = 0;
+        {
+            // The watcher sets it under the same lock; one it set just
+            // before is found below (the deadline has passed).
+            const std::lock_guard<std::mutex> lock(mutex_);
+            cancel_ = 0;
+        }
         errno = 0;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline() - std::chrono::steady_clock::now());
         if (left.count() <= 0 || timedOut_.load()) {

@@ -46,30 +46,26 @@ struct Reading {
 };
 
 // What the readings on the pool's threads share with the follows on the
-// window's thread: the object to hand a reading back to, cleared under the
-// mutex before the object goes, and the readings under way.
+// window's thread, held by both sides (it outlives whichever goes first):
+// the readings under way, and those ended, handed back here under the
+// mutex. The window's thread takes them at its next tick; no reading
+// touches the follows' object, which lives and goes on the window's thread.
 struct FollowsLink {
     std::mutex mutex;
     std::condition_variable done;
-    class Follows* follows = nullptr;
     int underWay = 0;
+    std::vector<std::pair<std::shared_ptr<BesideFollow>, Reading>> read;
 };
 
 class Follows : public QObject {
 public:
     Follows() : QObject(qApp), link_(std::make_shared<FollowsLink>())
     {
-        link_->follows = this;
         timer_.setParent(this);
         QObject::connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
     }
 
-    ~Follows() override
-    {
-        endAll();
-        const std::lock_guard lock(link_->mutex);
-        link_->follows = nullptr;
-    }
+    ~Follows() override { endAll(); }
 
     void add(const HandedJob& job)
     {
@@ -105,6 +101,7 @@ public:
         std::unique_lock lock(link_->mutex);
         const auto bound = std::chrono::milliseconds(2 * PrintSystemAnswerBoundMs() + 1000);
         link_->done.wait_for(lock, bound, [this] { return link_->underWay == 0; });
+        link_->read.clear();
     }
 
     void setEvery(int ms)
@@ -124,6 +121,7 @@ private:
 
     void tick()
     {
+        takeReadings();
         // Copied: a word told turns the event loop, and a print meanwhile
         // adds a follow.
         const std::vector<std::shared_ptr<BesideFollow>> now = follows_;
@@ -151,15 +149,26 @@ private:
                     if (r.judgement.verdict == JobVerdict::Failed && r.judgement.cancel && !f->ended.load())
                         CancelPrintJob(f->job.queue, f->job.id);
                 }
-                // Posted under the mutex: the object is not gone meanwhile,
-                // and a call posted to it is dropped if it goes before.
+                // Handed back for the window's thread to take at its next
+                // tick.
                 const std::lock_guard lock(link->mutex);
-                if (Follows* follows = link->follows)
-                    QMetaObject::invokeMethod(follows, [follows, f, r] { follows->read(f, r); }, Qt::QueuedConnection);
+                link->read.emplace_back(f, r);
                 --link->underWay;
                 link->done.notify_all();
             });
         }
+    }
+
+    // The readings ended since the last tick, each taken once.
+    void takeReadings()
+    {
+        std::vector<std::pair<std::shared_ptr<BesideFollow>, Reading>> taken;
+        {
+            const std::lock_guard lock(link_->mutex);
+            taken.swap(link_->read);
+        }
+        for (const auto& [f, r] : taken)
+            read(f, r);
     }
 
     void read(const std::shared_ptr<BesideFollow>& f, const Reading& r)

@@ -32,6 +32,7 @@
 #include <QDir>
 #include <QTextStream>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -40,9 +41,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -96,35 +102,50 @@ QString PdfBytesText(const QByteArray& pdf, const QString& folder)
     return PdfText(file);
 }
 
-// Acts on the printer choice once it is open (the first modal window that
-// shows): `act` gets the choice, or nothing when another window opened (it
-// is then closed, so the test fails instead of waiting).
-void OnPrinterChoice(std::function<void(PrinterChoiceDialog*)> act)
+// A look at the windows every 20 ms for as long as the answer lives: once
+// `find` gives a window the look ends and `act` gets it. Held over the step
+// that opens the window, so that it never gives up on the clock while the
+// step may still open it (a dialog left without its answer waits for ever),
+// and never outlives the step into another test.
+using WindowLook = std::unique_ptr<QTimer>;
+
+[[nodiscard]] WindowLook LookAtWindows(std::function<QWidget*()> find, std::function<void(QWidget*)> act)
 {
-    auto* poll = new QTimer;
-    poll->setInterval(20);
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(poll, &QTimer::timeout, [poll, act, tries] {
-        QWidget* modal = QApplication::activeModalWidget();
-        // The small window of a call to the print system that lasts (the
-        // printers read on a busy machine) is not the choice: it goes.
-        if (modal && modal->objectName() == QLatin1String("PrintSystemWait"))
-            modal = nullptr;
-        if (!modal) {
-            if (++*tries > 1500) {  // 30 s: never opened
-                poll->stop();
-                poll->deleteLater();
-            }
+    auto look = std::make_unique<QTimer>();
+    look->setInterval(20);
+    QTimer* timer = look.get();
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, find, act] {
+        QWidget* found = find();
+        if (!found)
             return;
-        }
-        poll->stop();
-        poll->deleteLater();
-        auto* choice = qobject_cast<PrinterChoiceDialog*>(modal);
-        act(choice);
-        if (!choice)
-            modal->close();
+        timer->stop();
+        act(found);
     });
-    poll->start();
+    timer->start();
+    return look;
+}
+
+// Acts on the printer choice once it is open (the first modal window that
+// shows), while the answer lives: `act` gets the choice, or nothing when
+// another window opened (it is then closed, so the test fails instead of
+// waiting).
+[[nodiscard]] WindowLook OnPrinterChoice(std::function<void(PrinterChoiceDialog*)> act)
+{
+    return LookAtWindows(
+        [] {
+            QWidget* modal = QApplication::activeModalWidget();
+            // The small window of a call to the print system that lasts (the
+            // printers read on a busy machine) is not the choice: it goes.
+            if (modal && modal->objectName() == QLatin1String("PrintSystemWait"))
+                modal = nullptr;
+            return modal;
+        },
+        [act](QWidget* modal) {
+            auto* choice = qobject_cast<PrinterChoiceDialog*>(modal);
+            act(choice);
+            if (!choice)
+                modal->close();
+        });
 }
 
 // Puts `window` in front, as the window manager does: true once it is the
@@ -359,29 +380,20 @@ private:
     std::vector<std::thread> relays_;
 };
 
-// Acts on the wait for a print's job once it shows: `act` gets the window.
-void OnJobWait(std::function<void(QDialog*)> act)
+// Acts on the wait for a print's job once it shows, while the answer
+// lives: `act` gets the window.
+[[nodiscard]] WindowLook OnJobWait(std::function<void(QDialog*)> act)
 {
-    auto* poll = new QTimer;
-    poll->setInterval(20);
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(poll, &QTimer::timeout, [poll, act, tries] {
-        QDialog* wait = nullptr;
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->objectName() == QLatin1String("PrintJobWait") && top->isVisible())
-                wait = qobject_cast<QDialog*>(top);
-        if (!wait) {
-            if (++*tries > 1500) {
-                poll->stop();
-                poll->deleteLater();
-            }
-            return;
-        }
-        poll->stop();
-        poll->deleteLater();
-        act(wait);
-    });
-    poll->start();
+    return LookAtWindows(
+        [] {
+            QWidget* wait = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->objectName() == QLatin1String("PrintJobWait") && top->isVisible() &&
+                    qobject_cast<QDialog*>(top))
+                    wait = top;
+            return wait;
+        },
+        [act](QWidget* wait) { act(qobject_cast<QDialog*>(wait)); });
 }
 
 // A HOME of the test's own holding the user's saved printer options
@@ -457,7 +469,7 @@ protected:
     static bool ChooseQueue(QPrinter& printer, const QString& queue, int copies = 1, int from = 0, int to = 0)
     {
         bool seen = false;
-        OnPrinterChoice([&](PrinterChoiceDialog* choice) {
+        const WindowLook choosing = OnPrinterChoice([&](PrinterChoiceDialog* choice) {
             if (!choice)
                 return;
             seen = true;
@@ -577,7 +589,7 @@ TEST_F(PrintSystemTest, ChoiceOpensOnTheDefaultAndPrintsOnlyThePagesAndCopiesCho
     ASSERT_TRUE(server->ok());
     QString shownFirst;
     QStringList offered;
-    OnPrinterChoice([&](PrinterChoiceDialog* choice) {
+    const WindowLook choosing = OnPrinterChoice([&](PrinterChoiceDialog* choice) {
         if (!choice)
             return;
         auto* printers = choice->findChild<QComboBox*>(QStringLiteral("printers"));
@@ -731,7 +743,7 @@ TEST_F(PrintSystemTest, NoServerOffersThePdfFile)
     pdfName = folder + QStringLiteral("stampa.pdf");
     QStringList offered;
     QString note;
-    OnPrinterChoice([&](PrinterChoiceDialog* choice) {
+    const WindowLook choosing = OnPrinterChoice([&](PrinterChoiceDialog* choice) {
         if (!choice)
             return;
         auto* printers = choice->findChild<QComboBox*>(QStringLiteral("printers"));
@@ -769,7 +781,7 @@ TEST_F(PrintSystemTest, UserDefaultAndItsSavedOptionsAreUsed)
     const bool sent = SendToPrinter(NumberedDocument(1, QStringLiteral("Bolla n. 10")), nullptr);
     QString opened;
     QString stopped;
-    OnPrinterChoice([&](PrinterChoiceDialog* choice) {
+    const WindowLook choosing = OnPrinterChoice([&](PrinterChoiceDialog* choice) {
         if (!choice)
             return;
         auto* printers = choice->findChild<QComboBox*>(QStringLiteral("printers"));
@@ -822,6 +834,29 @@ TEST_F(PrintSystemTest, LetterQueueGetsThePageWithItsPaperAndFitted)
     EXPECT_NEAR(chosen.pageLayout().pageSize().size(QPageSize::Millimeter).width(), 215.9, 0.1);
 }
 
+// The call of the test below, in a program of its own started on the
+// test's terminal: a child forked from the test's threads may start none of
+// its own (the print system's calls start theirs; ThreadSanitizer stops such
+// a child), so the test program is started anew there. It tells on its
+// standard error how long the call took.
+const char* const kSecretQueueChildVariable = "ZUNDO_SECRET_QUEUE_CHILD";
+
+TEST(PrintSystemChild, SubmitsToTheSecretQueue)
+{
+    if (!std::getenv(kSecretQueueChildVariable))
+        return;  // only as the child of PasswordQueueEndsAtOnceWithoutAPrompt
+    PrintJobOrder order;
+    order.queue = QStringLiteral("Segreta");
+    order.title = QStringLiteral("Bolla n. 11");
+    order.pdf = QByteArray("%PDF-1.4\n%%EOF\n");
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const PrintJobAnswer answer = SubmitPrintJob(order);
+    std::fprintf(stderr, "\nthe call took %lld ms\n", static_cast<long long>(elapsed.elapsed()));
+    std::fflush(stderr);
+    std::_Exit(answer.outcome == PrintJobOutcome::NeedsPassword ? 0 : 10 + int(answer.outcome));
+}
+
 // A queue that asks for a password gets none: the print ends at once, told
 // so, and nothing is asked on the terminal the program runs in (a terminal of
 // the test's own, where libcups' own prompt would wait for ever).
@@ -832,32 +867,46 @@ TEST_F(PrintSystemTest, PasswordQueueEndsAtOnceWithoutAPrompt)
     ASSERT_TRUE(server->askPassword(QStringLiteral("Segreta"))) << server->failure().toStdString();
     const int bound = PrintSystemAnswerBoundMs();
 
+    // The child's start, made before the fork: between the fork and the exec
+    // nothing but calls safe in a child of many threads.
+    std::string exe = "/proc/self/exe";
+    std::string filter = "--gtest_filter=PrintSystemChild.SubmitsToTheSecretQueue";
+    char* argv[] = {exe.data(), filter.data(), nullptr};
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        env.emplace_back(*e);
+    env.push_back(std::string(kSecretQueueChildVariable) + "=1");
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    // The child's test report (its standard output) is not what it shows.
+    const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(quiet, 0);
     int terminal = -1;
-    QElapsedTimer elapsed;
-    elapsed.start();
     const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
-    ASSERT_GE(child, 0);
     if (child == 0) {
-        PrintJobOrder order;
-        order.queue = QStringLiteral("Segreta");
-        order.title = QStringLiteral("Bolla n. 11");
-        order.pdf = QByteArray("%PDF-1.4\n%%EOF\n");
-        const PrintJobAnswer answer = SubmitPrintJob(order);
-        _exit(answer.outcome == PrintJobOutcome::NeedsPassword ? 0 : 10 + int(answer.outcome));
+        ::dup2(quiet, STDOUT_FILENO);
+        ::execve(exe.c_str(), argv, envp.data());
+        _exit(127);
     }
-    // The call's answer comes within its bound; the room past it is the
-    // machine's (a child started and ended). A prompt would hold the child
-    // until it is killed.
-    const std::string shown = testsupport::ReadUntilClosed(terminal, std::chrono::milliseconds(bound + 15000));
-    int status = testsupport::WaitForChild(child, std::chrono::seconds(10));
+    ::close(quiet);
+    ASSERT_GE(child, 0);
+    // Bounded for a prompt that would wait for ever; the program's start
+    // (slow under the sanitizers) is not the call's time.
+    const std::string shown = testsupport::ReadUntilClosed(terminal, std::chrono::seconds(60));
+    int status = testsupport::WaitForChild(child, std::chrono::seconds(30));
     if (status == -1) {
         kill(child, SIGKILL);
         testsupport::WaitForChild(child, std::chrono::seconds(10));
     }
     close(terminal);
-    EXPECT_LT(elapsed.elapsed(), bound + 10000);
-    RecordProperty("ms password asked", int(elapsed.elapsed()));
-    EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const QRegularExpressionMatch took =
+        QRegularExpression(QStringLiteral("the call took (\\d+) ms")).match(QString::fromStdString(shown));
+    ASSERT_TRUE(took.hasMatch()) << status << "\n" << shown;
+    EXPECT_LT(took.captured(1).toInt(), bound + 10000);
+    RecordProperty("ms password asked", took.captured(1).toInt());
+    EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << shown;
     EXPECT_EQ(QString::fromStdString(shown).indexOf(QStringLiteral("assword")), -1) << shown;
 
     // In the program: told, not printed.
@@ -931,7 +980,7 @@ TEST_F(PrintSystemTest, WaitForTheJobShowsWhereItStandsAndCanBeLeft)
     PrintOutputHooks().jobWaitLimitMs = 120000;
 
     QString line;
-    OnJobWait([&](QDialog* wait) {
+    const WindowLook waiting = OnJobWait([&](QDialog* wait) {
         QTimer::singleShot(600, wait, [&line, wait] {
             line = wait->findChild<QLabel*>(QStringLiteral("line"))->text();
             wait->findChild<QPushButton*>(QStringLiteral("stop"))->click();
@@ -1005,7 +1054,7 @@ TEST_F(PrintSystemTest, ReportsAndWarningsOfThePrinterNeverFailAJob)
         // A recorded print: the window shows the reason; the printer then
         // prints both.
         QString line;
-        OnJobWait([&](QDialog* wait) {
+        const WindowLook waiting = OnJobWait([&](QDialog* wait) {
             auto* label = wait->findChild<QLabel*>(QStringLiteral("line"));
             auto* poll = new QTimer(wait);
             poll->setInterval(20);
@@ -1062,7 +1111,7 @@ TEST_F(PrintSystemTest, APrinterThatNeedsAHandIsWaitedFor)
         QString line;
         int stateMeanwhile = 0;
         bool mended = false;
-        OnJobWait([&](QDialog* wait) {
+        const WindowLook waiting = OnJobWait([&](QDialog* wait) {
             auto* label = wait->findChild<QLabel*>(QStringLiteral("line"));
             auto* poll = new QTimer(wait);
             poll->setInterval(20);
@@ -1115,8 +1164,9 @@ TEST_F(PrintSystemTest, AJobWaitingForAHandIsLeftToTheQuestion)
         SCOPED_TRACE(c.name);
         messages.Clear();
         PrintOutputHooks().jobWaitLimitMs = c.stop ? 60000 : 1500;
+        WindowLook waiting;
         if (c.stop)
-            OnJobWait([](QDialog* wait) {
+            waiting = OnJobWait([](QDialog* wait) {
                 auto* label = wait->findChild<QLabel*>(QStringLiteral("line"));
                 auto* poll = new QTimer(wait);
                 poll->setInterval(20);
@@ -1258,7 +1308,7 @@ TEST_F(PrintSystemTest, AQueueHoldingEveryJobIsFollowedUntilReleased)
     ASSERT_TRUE(server->waitForJobs(1));
 
     QString line;
-    OnJobWait([&](QDialog* wait) {
+    const WindowLook waiting = OnJobWait([&](QDialog* wait) {
         auto* label = wait->findChild<QLabel*>(QStringLiteral("line"));
         auto* poll = new QTimer(wait);
         poll->setInterval(20);
@@ -1304,7 +1354,7 @@ TEST_F(PrintSystemTest, ATricklingServerIsGivenUpAtTheDeadlineOrWithAnnulla)
     EXPECT_LT(took, bound + 10000);
 
     qint64 clickedAt = -1;
-    OnPrinterChoice([&](PrinterChoiceDialog* choice) { EXPECT_EQ(choice, nullptr); });
+    const WindowLook choosing = OnPrinterChoice([&](PrinterChoiceDialog* choice) { EXPECT_EQ(choice, nullptr); });
     bool sawWindow = false;
     auto* poll = new QTimer;
     poll->setInterval(20);
@@ -1452,7 +1502,8 @@ TEST_F(PrintSystemTest, AJobLeftInTheQueueIsNamedAndNoCancelsIt)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
         messages.Clear();
-        OnJobWait([](QDialog* wait) { wait->findChild<QPushButton*>(QStringLiteral("stop"))->click(); });
+        const WindowLook waiting =
+            OnJobWait([](QDialog* wait) { wait->findChild<QPushButton*>(QStringLiteral("stop"))->click(); });
         const PrintJobWatch watch;
         ASSERT_TRUE(SendToPrinter(NumberedDocument(1, QStringLiteral("Registro IVA vendite dicembre 2024")), nullptr));
         ASSERT_EQ(watch.outcome(), PrintHandOff::Unconfirmed);
