@@ -49,6 +49,20 @@ class LockOrderChecked : public ::testing::EmptyTestEventListener {
 
 }  // namespace
 
+#ifdef ZUNDO_SANITIZE_THREAD
+// ThreadSanitizer (scripts/sanitize.sh tsan): the tests play another
+// workstation in a forked child of this process, which has threads of its
+// own by then (the watchdog's, the toolkit's), and the child starts threads
+// as the program does (the copy forced to the disk beside its check, a long
+// call beside the window). The runtime stops such a child at its first
+// thread by default, as a lock held by a thread the fork left behind could
+// stop it; it takes its own locks across the fork, and the children here
+// are the plain build's, which run them as they are. Their threads are
+// checked as any other. Only the test programs fork without exec, so only
+// they say so; TSAN_OPTIONS in the environment still has the last word.
+extern "C" const char* __tsan_default_options() { return "die_after_fork=0"; }
+#endif
+
 int main(int argc, char** argv)
 {
     if (!std::getenv("QT_QPA_PLATFORM"))

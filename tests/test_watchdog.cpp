@@ -100,17 +100,26 @@ std::vector<long> NumberedEntries(const std::string& folder)
 // --- Stacks -----------------------------------------------------------
 // Each thread is asked in turn, by a signal, for the return addresses of
 // its stack; the watchdog turns them into names outside the handler.
+// `depth` hands the one array of frames over: -1 asked, -2 being written
+// by the thread that took the ask, else the count written. A handler
+// writes only after taking the ask, so the array has one writer at a time
+// and the watchdog reads it only after the count (ThreadSanitizer sees the
+// hand-over through these atomics, not through the signal).
 
 constexpr int kMostFrames = 64;
+constexpr int kAsked = -1;
+constexpr int kBeingWritten = -2;
 void* frames[kMostFrames];
-std::atomic<int> depth{-1};
+std::atomic<int> depth{kAsked};
 
 int StackSignal() { return SIGRTMIN + 4; }
 
 void TakeStack(int)
 {
     const int saved = errno;
-    depth.store(::backtrace(frames, kMostFrames), std::memory_order_release);
+    int asked = kAsked;
+    if (depth.compare_exchange_strong(asked, kBeingWritten, std::memory_order_acq_rel))
+        depth.store(::backtrace(frames, kMostFrames), std::memory_order_release);
     errno = saved;
 }
 
@@ -226,7 +235,13 @@ std::string StacksOfEveryThread()
         if (tid == self) continue;
         const std::string name = ReadSmallFile("/proc/self/task/" + std::to_string(tid) + "/comm");
         text += "  thread " + std::to_string(tid) + " (" + name + ")" + (tid == ::getpid() ? ", the main thread" : "") + ":\n";
-        depth.store(-1, std::memory_order_release);
+        // A thread that took the last ask and has not answered yet keeps
+        // the array: no other is asked.
+        if (depth.load(std::memory_order_acquire) == kBeingWritten) {
+            text += "    (not asked: the previous thread is still writing its stack)\n";
+            continue;
+        }
+        depth.store(kAsked, std::memory_order_release);
         if (::syscall(SYS_tgkill, ::getpid(), pid_t(tid), StackSignal()) != 0) {
             text += "    (ended)\n";
             continue;

@@ -4,6 +4,7 @@
 // answering, a scan can be cancelled, and hundreds of jammed or cancelled
 // scans leave the program able to save a workbook after each of them.
 #include "document_image_fixture.h"
+#include "event_loop_gaps.h"
 
 #include "common/WindowKit.h"
 #include "office/SCANN.h"
@@ -167,26 +168,24 @@ TEST_F(ScannerHelperTest, AHelperThatNeverAnswersLeavesTheWindowAnswering)
     SetScannerTimeLimits({1000, 1000});
 
     // While the window waits, its events go on: the wait is shown, its
-    // caption whole, and timers fire.
-    int ticks = 0;
+    // caption whole, and timers fire all along (the window's thread never
+    // goes long without turning its loop, the time the machine kept it from
+    // a core left out).
     bool waitShown = false;
     bool captionWhole = false;
-    QTimer probe;
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        ++ticks;
+    testsupport::EventLoopGaps gaps([&] {
         if (auto* d = w.findChild<QDialog*>(QStringLiteral("ScanWaitDialog")); d && d->isVisible()) {
             waitShown = true;
             captionWhole = d->width() >= CaptionWidth(d);
         }
     });
-    probe.start(50);
     QElapsedTimer clock;
     clock.start();
-    QTest::mouseClick(Field<QPushButton>(&w, "Command13"), Qt::LeftButton);
-    probe.stop();
+    gaps.Measure([&] { QTest::mouseClick(Field<QPushButton>(&w, "Command13"), Qt::LeftButton); });
     EXPECT_GE(clock.elapsed(), 1000);
     EXPECT_LT(clock.elapsed(), 6000);
-    EXPECT_GT(ticks, 10);
+    EXPECT_LT(gaps.LongestMs(), 500) << "the window did not turn its event loop for " << gaps.LongestMs()
+                                     << " ms (" << gaps.LongestWallMs() << " ms by the clock)";
     EXPECT_TRUE(waitShown);
     EXPECT_TRUE(captionWhole);
     ASSERT_EQ(messages->Count(), 1);
@@ -200,7 +199,11 @@ TEST_F(ScannerHelperTest, AHelperThatNeverAnswersLeavesTheWindowAnswering)
     number->setFocus();
     QTest::keyClicks(number, "41");
     EXPECT_EQ(number->text(), "41");
+    // The real helper under the jobs' own limits: the short ones above were
+    // for the helper that never answers, and a slow start (a busy machine,
+    // the sanitizers) must not be taken for it.
     SetScannerHelperProgram(QStringLiteral(ZUNDO_SCAN_HELPER));
+    SetScannerTimeLimits({});
     messages->Clear();
     QTest::mouseClick(Field<QPushButton>(&w, "Command13"), Qt::LeftButton);
     EXPECT_EQ(messages->Count(), 0) << messages->Texts().join('|').toStdString();

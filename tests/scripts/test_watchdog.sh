@@ -8,17 +8,22 @@ probe=$1
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 fail() { echo "FAIL: $*"; cat "$out"; exit 1; }
+# The bounds of the plain build, stretched for a build that runs slower
+# (ZUNDO_WATCHDOG_STRETCH, set by the tests' CMakeLists under ThreadSanitizer).
+stretch=${ZUNDO_WATCHDOG_STRETCH:-1}
+ended=$((60 * stretch))
+longest=$((30 * stretch))
 
-ZUNDO_TEST_CASE_LIMIT=1 timeout 60 "$probe" --gtest_filter=WatchdogProbe.LongCaseDeclaresItsTime >"$out" 2>&1 ||
+ZUNDO_TEST_CASE_LIMIT=1 timeout "$ended" "$probe" --gtest_filter=WatchdogProbe.LongCaseDeclaresItsTime >"$out" 2>&1 ||
   fail "a case with its own limit of 20 s was stopped after 3 s"
 
 start=$(date +%s)
-ZUNDO_TEST_CASE_LIMIT=2 timeout 60 "$probe" --gtest_filter=WatchdogProbe.HangsWaitingForAChild >"$out" 2>&1
+ZUNDO_TEST_CASE_LIMIT=2 timeout "$ended" "$probe" --gtest_filter=WatchdogProbe.HangsWaitingForAChild >"$out" 2>&1
 code=$?
 took=$(( $(date +%s) - start ))
 [ "$code" -ne 0 ] || fail "the hung case passed"
-[ "$code" -ne 124 ] || fail "the watchdog did not end the hung case within 60 s"
-[ "$took" -le 30 ] || fail "the hung case took $took s to end, with a limit of 2 s"
+[ "$code" -ne 124 ] || fail "the watchdog did not end the hung case within $ended s"
+[ "$took" -le "$longest" ] || fail "the hung case took $took s to end, with a limit of 2 s"
 grep -q 'Test case WatchdogProbe.HangsWaitingForAChild ran past its limit of 2 s' "$out" || fail "the case is not named"
 grep -q 'the main thread' "$out" || fail "no stack of the main thread"
 grep -q 'testsupport::WaitForChild' "$out" && grep -q 'WatchdogProbe_HangsWaitingForAChild_Test::TestBody' "$out" ||
