@@ -35,10 +35,10 @@ class Workstation {
 public:
     // Forks a child that runs `work` and ends with its result (or ends
     // itself with _exit). Close the shared handles before: each process
-    // opens its own. The child must start no thread: under ThreadSanitizer
-    // a fork of this program, which has threads of its own, is stopped when
-    // it starts one (and is not checked); work that starts threads (a
-    // backup, a compaction, work beside a window) goes to a Spawn.
+    // opens its own. Under ThreadSanitizer the child's own thread is not
+    // checked (a fork of this program, which has threads of its own): work
+    // whose threads the check must see (a backup, a compaction, work beside
+    // a window) goes to a Spawn.
     static Workstation Fork(const std::function<int()>& work);
     // Starts this test program again, running only the tests of `filter`
     // with `environment` ("NAME=value") added to the parent's; its standard
