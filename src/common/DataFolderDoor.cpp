@@ -3,6 +3,7 @@
 #include "common/RunState.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImageReader>
 
@@ -110,6 +111,21 @@ bool MakeDoorFolder(const QString& path, QString* refusal)
     if (OpenDoorFolder(path, &why, true).valid()) return true;
     if (refusal) *refusal = DoorRefusalText(why);
     return false;
+}
+
+bool MakeFolderWithParents(const QString& path, QString* failure)
+{
+    QString root, rel;
+    RootOf(path, &root, &rel);
+    QString data = DataFolder;
+    while (data.size() > 1 && data.endsWith(u'/')) data.chop(1);
+    QString refusal;
+    const bool made = !data.isEmpty() && root == data ? MakeDoorFolder(path, &refusal) : QDir().mkpath(path);
+    if (!made && failure) {
+        *failure = QStringLiteral("Impossibile creare la cartella ") + QDir::toNativeSeparators(path);
+        if (!refusal.isEmpty()) *failure += QStringLiteral(": ") + refusal;
+    }
+    return made;
 }
 
 bool DoorReadFile(const QString& path, QByteArray* bytes, qint64 maxSize, DoorRefusal* why)

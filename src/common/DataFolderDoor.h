@@ -27,6 +27,11 @@ DoorFolder OpenDoorParent(const QString& path, QString* name, DoorRefusal* why, 
 // the door: a link or a file under one of their names is refused, never
 // followed. False with the operator's words in `refusal`.
 bool MakeDoorFolder(const QString& path, QString* refusal = nullptr);
+// Makes the folder `path` with those above it: beneath DataFolder through
+// the door (MakeDoorFolder); a folder elsewhere (a test's or the operator's
+// own) by its path. False with `failure` ("Impossibile creare la cartella
+// …", and the door's reason when it refused).
+bool MakeFolderWithParents(const QString& path, QString* failure = nullptr);
 
 // Whole-file reading and writing through the door, by full path.
 bool DoorReadFile(const QString& path, QByteArray* bytes, qint64 maxSize, DoorRefusal* why);

@@ -1,5 +1,6 @@
 #include "einvoice/EInvoiceSaved.h"
 
+#include "common/DataFolderDoor.h"
 #include "einvoice/FatturaPaCodes.h"
 #include "platform/WholeFile.h"
 
@@ -361,10 +362,7 @@ bool SaveEInvoiceSet(const EInvoiceData& d, const QString& dataFolder, QString* 
 {
     using namespace einvoice_saved;
     const QStringList names = EInvoiceSaveFiles(EInvoiceSetKey(d.Document.Number));
-    if (!QDir().mkpath(dataFolder)) {
-        if (error) *error = QStringLiteral("Impossibile creare la cartella ") + QDir::toNativeSeparators(dataFolder);
-        return false;
-    }
+    if (!MakeFolderWithParents(dataFolder, error)) return false;
     // The twelve files replace the earlier set as one: after a failure or a
     // kill at any point the set is the earlier one or the new one, whole.
     const QStringList paths = SetPaths(dataFolder, names);
@@ -637,11 +635,7 @@ EInvoiceSetSave SaveEInvoiceSetOver(const EInvoiceData& loaded, const EInvoiceDa
 {
     using namespace einvoice_saved;
     const QStringList names = EInvoiceSaveFiles(EInvoiceSetKey(mine.Document.Number));
-    if (!QDir().mkpath(dataFolder)) {
-        EInvoiceSetSave refused;
-        refused.error = QStringLiteral("Impossibile creare la cartella ") + QDir::toNativeSeparators(dataFolder);
-        return refused;
-    }
+    if (EInvoiceSetSave refused; !MakeFolderWithParents(dataFolder, &refused.error)) return refused;
     LoadedSetForm<EInvoiceData> form;
     form.read = [&](const QList<std::optional<QByteArray>>& files) {
         EInvoiceSavedSet set;

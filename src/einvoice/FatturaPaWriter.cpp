@@ -1,5 +1,6 @@
 #include "einvoice/FatturaPaWriter.h"
 
+#include "common/DataFolderDoor.h"
 #include "einvoice/FatturaPaCodes.h"
 #include "einvoice/FatturaPaSchema.h"
 #include "einvoice/ItalianIds.h"
@@ -1025,9 +1026,8 @@ bool PrepareEInvoiceFolders(const QString& folder, QString* error)
         if (error) *error = text;
         return false;
     };
-    if (!QDir().mkpath(folder)) return fail(QStringLiteral("Impossibile creare la cartella %1").arg(folder));
-    if (!QDir().mkpath(folder + QStringLiteral("/Dati")))
-        return fail(QStringLiteral("Impossibile creare la cartella %1/Dati").arg(folder));
+    QString failure;
+    if (!MakeFolderWithParents(folder + QStringLiteral("/Dati"), &failure)) return fail(failure);
     const QString sheetPath = folder + u'/' + QLatin1String(kFatturaPaStyleSheetName);
     const QByteArray sheet = FatturaPaStyleSheet();
     // Read only as a plain file: a FIFO or a link there is replaced.

@@ -1,5 +1,6 @@
 #include "vatlists/CommunicationFile.h"
 
+#include "common/DataFolderDoor.h"
 #include "common/Dates.h"
 #include "platform/WholeFile.h"
 
@@ -334,10 +335,7 @@ CommunicationWriteResult WriteCommunicationFile(const CommunicationData& data, c
     CommunicationWriteResult result;
     const QString folder = CommunicationFolder(dataFolder);
     result.path = folder + CommunicationFileName(data.form);
-    if (!QDir().mkpath(folder)) {
-        result.error = QStringLiteral("Impossibile creare la cartella %1").arg(QDir::toNativeSeparators(folder));
-        return result;
-    }
+    if (!MakeFolderWithParents(folder, &result.error)) return result;
     QByteArray bytes;
     for (const QByteArray& record : BuildCommunicationRecords(data)) bytes += record;
     result.error = SaveWholeFile(result.path, bytes);

@@ -107,4 +107,24 @@ TEST_F(DataFolderDoorTest, ALinkAsTempIsRefused)
     EXPECT_TRUE(QFileInfo(TempFolder() + "export").isDir());
 }
 
+// The e-invoices' and the communications' folders, made with those above
+// them: beneath the data folder a link on the way is refused, told with the
+// door's reason, and nothing is made where it leads; elsewhere the folders
+// are made as asked.
+TEST_F(DataFolderDoorTest, FoldersMadeWithTheirParentsFollowNoLinkInTheDataFolder)
+{
+    Link(outside.chopped(1), DataFolder + "FatturePA");
+    QString failure;
+    EXPECT_FALSE(MakeFolderWithParents(DataFolder + "FatturePA/AB2024/Dati", &failure));
+    EXPECT_TRUE(failure.startsWith("Impossibile creare la cartella ")) << failure.toStdString();
+    EXPECT_TRUE(failure.contains(DataFolder + "FatturePA")) << failure.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(outside + "AB2024"));
+    ::unlink(QFile::encodeName(DataFolder + "FatturePA").constData());
+
+    EXPECT_TRUE(MakeFolderWithParents(DataFolder + "FatturePA/AB2024/Dati", &failure));
+    EXPECT_TRUE(QFileInfo(DataFolder + "FatturePA/AB2024/Dati").isDir());
+    EXPECT_TRUE(MakeFolderWithParents(outside + "uno/due"));
+    EXPECT_TRUE(QFileInfo(outside + "uno/due").isDir());
+}
+
 }  // namespace
