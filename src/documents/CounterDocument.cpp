@@ -11,6 +11,7 @@
 #include "common/VbFunctions.h"
 #include "documents/DocumentComputations.h"
 #include "documents/DocumentKinds.h"
+#include "documents/DocumentLineTools.h"
 #include "documents/DocumentPosting.h"
 #include "documents/DocumentPricing.h"
 #include "documents/DocumentRegistration.h"
@@ -57,6 +58,14 @@ double ToShownCents(double value)
 
 QString PadRight(const QString& text, int width) { return text.leftJustified(width, QLatin1Char(' '), true); }
 QString PadLeft(const QString& text, int width) { return text.rightJustified(width, QLatin1Char(' '), false); }
+
+// The rate `table` gives `code` (0 for a code it does not hold).
+double RateOfCode(const DocumentVatTable& table, const std::string& code)
+{
+    for (int k = 0; k < kVatSlots; ++k)
+        if (!code.empty() && table.CodeOfSlot[k] == code) return table.RateOfSlot[k].ToDouble();
+    return 0;
+}
 
 bool SameDocument(const DocumentRecord& record, int number)
 {
@@ -171,6 +180,17 @@ void FillCounterVatCodes(std::vector<CounterLine>& lines, bool missingReported)
     }
 }
 
+void PutCounterVatSummary(DocumentRecord& r, const DocumentVatTable& vat, const DocumentTotals& totals)
+{
+    r.GoodsAmountTotal = totals.GoodsTotal;
+    for (int k = 0; k < DocumentRecord::kVatSlotCount; ++k) {
+        r.VatSummaryCodes[k] = vat.CodeOfSlot[k];
+        r.VatSummaryRates[k] = vat.RateOfSlot[k].ToDouble();
+        r.VatSummaryTaxable[k] = totals.SlotTaxable[k].ToDouble();
+        r.VatSummaryVat[k] = totals.SlotVat[k].ToDouble();
+    }
+}
+
 DocumentRecord BuildCounterDocumentRecord(const CounterDocument& doc, const DocumentVatTable& vat,
                                           const DocumentTotals& totals)
 {
@@ -193,13 +213,7 @@ DocumentRecord BuildCounterDocumentRecord(const CounterDocument& doc, const Docu
         r.LineAmounts[e] = line.amount;
         r.LineVatCodes[e] = line.vatCode;
     }
-    r.GoodsAmountTotal = totals.GoodsTotal;
-    for (int k = 0; k < DocumentRecord::kVatSlotCount; ++k) {
-        r.VatSummaryCodes[k] = vat.CodeOfSlot[k];
-        r.VatSummaryRates[k] = vat.RateOfSlot[k].ToDouble();
-        r.VatSummaryTaxable[k] = totals.SlotTaxable[k].ToDouble();
-        r.VatSummaryVat[k] = totals.SlotVat[k].ToDouble();
-    }
+    PutCounterVatSummary(r, vat, totals);
     r.NoteLine = Std(doc.note);
     r.ShipCarriageTerms = 1;
     r.ShipTransportBy = 3;
@@ -317,6 +331,7 @@ CounterRegistrationResult Register(CounterDocument doc, const DocumentVatTable& 
                                    const std::optional<CounterRevision>& revision)
 {
     CounterRegistrationResult result;
+    result.vat = vat;
     if (auto refused = DocumentDateRefusal(doc.dateText)) {
         result.refusal = refused->text;
         result.refusalTitle = refused->title;
@@ -341,41 +356,64 @@ CounterRegistrationResult Register(CounterDocument doc, const DocumentVatTable& 
         return result;
     }
 
-    // VAT codes from the articles, totals, the record and the movement
-    // values: all known, and checked, before anything is locked. An article
-    // gone meanwhile is refused by name in the group below.
+    // VAT codes from the articles, each looked up in the VAT table as it
+    // stands now (the window's copy may be hours old: another workstation
+    // may have added, moved or re-rated a code since), totals, the record
+    // and the movement values: all known, and checked, before anything is
+    // locked. An article gone meanwhile is refused by name in the group
+    // below; a code the table does not hold is refused here, naming its
+    // line, never left out of the VAT summary.
     FillCounterVatCodes(doc.lines, false);
-    const DocumentTotals totals = calcola3(doc.lines, vat);
-    DocumentRecord record = BuildCounterDocumentRecord(doc, vat, totals);
-    std::vector<int> lineOfElement;
-    std::vector<PlannedLine> planned;
-    for (std::size_t i = 0; i < doc.lines.size(); ++i) {
-        const int element = static_cast<int>(i) + 1;
-        lineOfElement.push_back(element);
-        const CounterLine& line = doc.lines[i];
-        if (!CounterLineMovesGoods(line)) continue;
-        const auto code = ReadEntryVatCode(QString::fromStdString(line.vatCode));
-        PlannedLine p;
-        p.element = element;
-        p.code = TrimmedArticleCode(line.code);
-        p.value = NetOfVatMovementValue(line.amount, code ? code->Rate : 0.0);
-        planned.push_back(p);
-    }
-    if (auto refused = DocumentFiguresRefusal(record, lineOfElement, doc.total)) {
-        result.refusal = refused->text;
-        result.refusalTitle = refused->title;
+    std::vector<std::string> lineVatCodes;
+    for (const CounterLine& line : doc.lines)
+        lineVatCodes.push_back(CounterLineMovesGoods(line) ? line.vatCode : std::string());
+    DocumentVatTable table = vat;
+    TakeVatCodesFromTable(table, lineVatCodes);
+    result.vat = table;
+    if (const int outside = FirstVatCodeOutsideTable(table, lineVatCodes)) {
+        result.refusedLine = givenLineOf[static_cast<std::size_t>(outside - 1)];
+        result.refusal = QStringLiteral("Il codice IVA «%1» della riga %2 non è nella tabella dei codici IVA")
+                             .arg(QString::fromStdString(lineVatCodes[std::size_t(outside - 1)]).trimmed())
+                             .arg(result.refusedLine);
+        result.refusalTitle = QStringLiteral("Errore");
         return result;
     }
-    for (const PlannedLine& p : planned) {
-        StockMovementRecord mv;
-        mv.Quantity = record.LineQuantities[p.element];
-        mv.Value = p.value;
-        if (auto refused = StockMovementRefusal(mv)) {
-            result.refusal = *refused;
-            result.refusalTitle = ValueRefusalTitle();
-            return result;
+    DocumentRecord record = BuildCounterDocumentRecord(doc, table, calcola3(doc.lines, table));
+    std::vector<int> lineOfElement;
+    for (std::size_t i = 0; i < doc.lines.size(); ++i) lineOfElement.push_back(static_cast<int>(i) + 1);
+    std::vector<PlannedLine> planned;
+    // The VAT summary and the movement values at the rates of `table`,
+    // checked; false with the refusal set.
+    auto plan = [&]() -> bool {
+        PutCounterVatSummary(record, table, calcola3(doc.lines, table));
+        planned.clear();
+        for (std::size_t i = 0; i < doc.lines.size(); ++i) {
+            const CounterLine& line = doc.lines[i];
+            if (!CounterLineMovesGoods(line)) continue;
+            PlannedLine p;
+            p.element = static_cast<int>(i) + 1;
+            p.code = TrimmedArticleCode(line.code);
+            p.value = NetOfVatMovementValue(line.amount, RateOfCode(table, line.vatCode));
+            planned.push_back(p);
         }
-    }
+        if (auto refused = DocumentFiguresRefusal(record, lineOfElement, doc.total)) {
+            result.refusal = refused->text;
+            result.refusalTitle = refused->title;
+            return false;
+        }
+        for (const PlannedLine& p : planned) {
+            StockMovementRecord mv;
+            mv.Quantity = record.LineQuantities[p.element];
+            mv.Value = p.value;
+            if (auto refused = StockMovementRefusal(mv)) {
+                result.refusal = *refused;
+                result.refusalTitle = ValueRefusalTitle();
+                return false;
+            }
+        }
+        return true;
+    };
+    if (!plan()) return result;
 
     SharedHandleScope xx(HandleXx, &OpenXx, &CloseXx);
     SharedHandleScope ma(HandleMa, &OpenMa, &CloseMa);
@@ -419,10 +457,19 @@ CounterRegistrationResult Register(CounterDocument doc, const DocumentVatTable& 
         return result;
     }
     // The VAT codes of its lines, as of every registration naming them.
-    const std::vector<NamedVatCode> vatCodes = DocumentVatCodes(record, givenLineOf);
+    std::vector<NamedVatCode> vatCodes = DocumentVatCodes(record, givenLineOf);
     if (!locks.LockNamed(VatCodeTexts(vatCodes), QString(), kGroupAt)) {
         result.status = ArchiveStatus ? ArchiveStatus : VmxStat::RecordLocked;
         return result;
+    }
+    // Under the codes' locks the table's save cannot change them: each is
+    // read again, and a rate changed since the look-up above is the rate
+    // the receipt is split at (its prices include VAT: the total the
+    // operator saw stays). A code removed meanwhile is refused below.
+    if (TakeVatCodesFromTable(table, lineVatCodes)) {
+        result.vat = table;
+        if (!plan()) return result;
+        vatCodes = DocumentVatCodes(record, givenLineOf);
     }
 
     const QString dateKey = ConvertDateToKey(doc.dateText);

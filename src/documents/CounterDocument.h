@@ -87,7 +87,8 @@ double CounterLinesTotal(const std::vector<CounterLine>& lines);
 // The totals and VAT breakdown of the lines (VAT-inclusive prices): the sum
 // of each VAT code's line amounts is split into a taxable amount and a VAT
 // that add up to it exactly. Lines whose VAT code is in no slot count in the
-// goods total only.
+// goods total only: the window and the registration take every line's code
+// into `vat` first, and the registration refuses a code the table lacks.
 DocumentTotals calcola3(const std::vector<CounterLine>& lines, const DocumentVatTable& vat);
 
 // Sets the VAT code of every goods line from its article in `ma` (opened
@@ -107,6 +108,10 @@ struct CounterDocument {
     double total = 0;     // the document total as the total field shows it
     std::vector<CounterLine> lines;
 };
+
+// The goods total and the 25 places of the VAT summary of `record` from
+// `vat` and `totals`.
+void PutCounterVatSummary(DocumentRecord& record, const DocumentVatTable& vat, const DocumentTotals& totals);
 
 // The record of the document (lines packed from element 1, number and date
 // in slot 12, VAT summary of `totals`), without id and movement keys.
@@ -134,6 +139,7 @@ struct CounterRegistrationResult {
     QString documentKey;              // eight-digit id of the new record
     QStringList missingMovements;     // revision: codes of old lines whose movement was not found
     DocumentRecord record;            // the record written
+    DocumentVatTable vat;             // the window's VAT summary with the lines' codes as the table holds them now
 };
 
 // The refusal of a revision whose document is no longer stored.
@@ -149,5 +155,12 @@ extern const char* const kCounterDocumentGone;
 // without asking. Counter "co1" is raised by a new document only. One
 // group; a date DocumentDateRefusal refuses, and figures out of range or not
 // numbers, are refused before anything is locked or written. `pr` must be open on HandlePr.
+// `vat` is the window's VAT summary: each line's code is looked up in the VAT
+// table as it stands (HandleCiva) and placed by its code, and looked up again
+// under the codes' locks, a rate changed meanwhile being the rate the receipt
+// is split at (its prices include VAT); a code the table does not hold is
+// refused naming its line, one removed meanwhile likewise ("… è stato
+// cancellato su un'altra postazione"). The result's `vat` is the summary the
+// window keeps.
 CounterRegistrationResult RegisterCounterDocument(CounterDocument document, const DocumentVatTable& vat,
                                                   const std::optional<CounterRevision>& revision = std::nullopt);

@@ -14,6 +14,7 @@
 #include "common/WindowSupport.h"
 #include "documents/CounterDocumentSound.h"
 #include "documents/DocumentLineTools.h"
+#include "documents/DocumentPricing.h"
 #include "documents/DocumentNumbering.h"
 #include "documents/DocumentRegistration.h"
 #include "print/DocumentPrintInputs.h"
@@ -419,8 +420,9 @@ bool CounterDocumentWindow::AddLine()
         return false;
     }
     if (!m_article) return false;
-    // The offer as it stands now: "Offerta di vendita" refreshes the shared
-    // buffer when it registers, also while this window is open.
+    // The offer as it stands now, also when another workstation registered
+    // it while this window was open.
+    RefreshSalesOffer();
     const double discount = CounterLineDiscount(docdoc_window::AmountOf(m_discount), ReadBufferFx, m_date->value(), *m_article);
     const CounterLineResult made = MakeCounterLine(*m_article, docdoc_window::AmountOf(m_quantity), docdoc_window::AmountOf(m_price), discount);
     if (!made.line) {
@@ -430,6 +432,8 @@ bool CounterDocumentWindow::AddLine()
     }
     const CounterLine& line = *made.line;
     m_lines.push_back(line);
+    // The line's code as the VAT table holds it now, kept by its code.
+    TakeVatCodesFromTable(m_vat, lineVatCodes(m_lines));
     m_list->addItem(CounterListText(line, m_variant == Variant::Counter ? CounterListLayout::Counter
                                                                         : CounterListLayout::Revision));
     m_list->setCurrentRow(m_list->count() - 1);
@@ -540,7 +544,18 @@ CounterDocument CounterDocumentWindow::gatherDocument() const
     return doc;
 }
 
-DocumentTotals CounterDocumentWindow::calcola3() const { return ::calcola3(m_lines, m_vat); }
+std::vector<std::string> CounterDocumentWindow::lineVatCodes(const std::vector<CounterLine>& lines)
+{
+    std::vector<std::string> codes;
+    for (const CounterLine& line : lines) codes.push_back(CounterLineMovesGoods(line) ? line.vatCode : std::string());
+    return codes;
+}
+
+DocumentTotals CounterDocumentWindow::calcola3()
+{
+    TakeVatCodesFromTable(m_vat, lineVatCodes(m_lines));
+    return ::calcola3(m_lines, m_vat);
+}
 
 bool CounterDocumentWindow::Registrazione()
 {
@@ -557,6 +572,8 @@ bool CounterDocumentWindow::Registrazione()
         docdoc_window::DocdocBusyPointer busy;
         result = RegisterCounterDocument(doc, m_vat, revision);
     }
+    // The summary keeps the codes as the registration found them.
+    m_vat = result.vat;
     if (!result.written) {
         // Nothing was written: the window keeps the document as it is.
         if (!result.refusal.isEmpty()) {
@@ -608,6 +625,7 @@ void CounterDocumentWindow::previewDocument()
     CounterDocument doc = gatherDocument();
     if (doc.number == 0) return;
     FillCounterVatCodes(doc.lines);
+    TakeVatCodesFromTable(m_vat, lineVatCodes(doc.lines));
     const DocumentTotals totals = ::calcola3(doc.lines, m_vat);
     DocumentPrintRequest request;
     request.kind = QStringLiteral("rr");

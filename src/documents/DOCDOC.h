@@ -28,8 +28,9 @@ class QPushButton;
 class CounterDocumentWindow : public WorkWindow {
     Q_OBJECT
 public:
-    // Totals and VAT breakdown of the lines (VAT codes as last filled).
-    DocumentTotals calcola3() const;
+    // Totals and VAT breakdown of the lines (VAT codes as last filled),
+    // each code at its rate in the VAT table as it stands now.
+    DocumentTotals calcola3();
     // Registers the document shown (the callers have checked the date and
     // that there is a line). True when it was written.
     bool Registrazione();
@@ -103,8 +104,10 @@ private:
     void registerAndMaybePrint(bool print);
     void previewDocument();
     CounterDocument gatherDocument() const;
+    // The VAT codes of `lines`, one for each ("" for a line moving no goods).
+    static std::vector<std::string> lineVatCodes(const std::vector<CounterLine>& lines);
 
-    DocumentVatTable m_vat;
+    DocumentVatTable m_vat;                  // the VAT summary's codes, kept by code (never by the row read at opening)
     std::optional<ArticleRecord> m_article;  // the article of the line being entered
     QString m_lookedUpCode;                  // the code text the last lookup ran on
     std::vector<CounterLine> m_lines;        // the lines of List1, in its order

@@ -117,22 +117,69 @@ DocumentVatTable LoadDocumentVatTable(int firstPosition)
     return table;
 }
 
-void TakeVatCodeFromTable(DocumentVatTable& table, const std::string& code)
+bool PlaceVatCode(DocumentVatTable& table, const std::string& code, int row, Currency rate,
+                  const std::vector<std::string>& named)
 {
-    if (QString::fromStdString(code).trimmed().isEmpty()) return;
+    if (code.empty()) return false;
+    for (int s = 0; s < kVatSlots; ++s)
+        if (table.CodeOfSlot[s] == code) {
+            table.RateOfSlot[s] = rate;
+            return true;
+        }
+    auto unnamed = [&](int s) {
+        return std::find(named.begin(), named.end(), table.CodeOfSlot[s]) == named.end();
+    };
+    int place = -1;
+    if (row >= 0 && row < kVatSlots && (table.CodeOfSlot[row].empty() || unnamed(row))) place = row;
+    for (int s = 0; place < 0 && s < kVatSlots; ++s)
+        if (table.CodeOfSlot[s].empty()) place = s;
+    for (int s = 0; place < 0 && s < kVatSlots; ++s)
+        if (unnamed(s)) place = s;
+    if (place < 0) return false;
+    table.CodeOfSlot[place] = code;
+    table.RateOfSlot[place] = rate;
+    return true;
+}
+
+bool TakeVatCodeFromTable(DocumentVatTable& table, const std::string& code, const std::vector<std::string>& named)
+{
+    const QString typed = QString::fromStdString(code).trimmed();
+    if (typed.isEmpty()) return false;
     const int status = ArchiveStatus;
-    const ArchiveRead<VatCodeRecord> read = VatCodeByCode(HandleCiva, QString::fromStdString(code).trimmed());
+    const ArchiveRead<VatCodeRecord> read = VatCodeByCode(HandleCiva, typed);
     ArchiveStatus = status;
     bool isSlot = false;
-    const int slot = QString::fromStdString(read.key).toInt(&isSlot);
-    if (!read.found() || !isSlot || slot < 0 || slot >= kVatSlots) return;
-    for (int s = 0; s < kVatSlots; ++s)
-        if (s != slot && table.CodeOfSlot[s] == read.record->Code) {
-            table.CodeOfSlot[s].clear();
-            table.RateOfSlot[s] = Currency();
-        }
-    table.CodeOfSlot[slot] = read.record->Code;
-    table.RateOfSlot[slot] = Currency::FromDouble(read.record->Rate);
+    const int row = QString::fromStdString(read.key).toInt(&isSlot);
+    if (!read.found() || read.record->Code.empty()) return false;
+    // Placed as the lines spell it: the summary matches them by it.
+    return PlaceVatCode(table, code, isSlot ? row : -1, Currency::FromDouble(read.record->Rate), named);
+}
+
+bool TakeVatCodesFromTable(DocumentVatTable& table, const std::vector<std::string>& codes)
+{
+    const DocumentVatTable before = table;
+    for (const std::string& code : codes)
+        if (!code.empty()) TakeVatCodeFromTable(table, code, codes);
+    return !(table == before);
+}
+
+std::vector<std::string> VatCodesOfLines(const DocumentLines& lines)
+{
+    std::vector<std::string> codes;
+    for (int i = 1; i <= kDraftLineCount; ++i)
+        if (lines[i].InUse() && !lines[i].IsTextLine() && !lines[i].VatCode.empty())
+            codes.push_back(lines[i].VatCode);
+    return codes;
+}
+
+int FirstVatCodeOutsideTable(const DocumentVatTable& table, const std::vector<std::string>& codes)
+{
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        if (codes[i].empty()) continue;
+        if (std::find(table.CodeOfSlot.begin(), table.CodeOfSlot.end(), codes[i]) == table.CodeOfSlot.end())
+            return static_cast<int>(i) + 1;
+    }
+    return 0;
 }
 
 int ClampFirstRow(int firstLine) { return std::clamp(firstLine, 1, kDraftMaxFirstRow); }

@@ -38,12 +38,35 @@ std::vector<VatCodeRecord> DeductibleVatCodes();
 // reported as "lettura dati" of "codici iva" at position `firstPosition` +
 // slot and stays without code.
 DocumentVatTable LoadDocumentVatTable(int firstPosition = 1263);
-// Puts the slot and rate of `code` as the VAT table holds it now (HandleCiva
-// open) into `table`, when a line takes the code: a code added or changed
-// on another workstation since the window read the table is computed at its
-// rate. A code the table lacks leaves `table` as it was (the registration
-// then refuses naming it); nothing is reported.
-void TakeVatCodeFromTable(DocumentVatTable& table, const std::string& code);
+// The window's VAT summary is kept by code: a place (0..24) of `table` is
+// only where a code's amounts are summed and stored, never the row of the
+// VAT table the window read it from. Another workstation may move codes
+// between rows, add, remove or re-rate them while the window is open.
+//
+// Puts `code` with `rate` (its row `row` in the table now) into `table`:
+// a code the table holds keeps its place and takes `rate`; a new one takes
+// the place of its row when that is free or holds a code no line names
+// (`named`), else a free place, else a place whose code no line names.
+// False when every place holds a code the lines name (nothing changed).
+bool PlaceVatCode(DocumentVatTable& table, const std::string& code, int row, Currency rate,
+                  const std::vector<std::string>& named);
+// Looks `code` up by its code in the VAT table as it stands now (HandleCiva
+// open) and places it (PlaceVatCode), when a line takes the code: a code
+// added, moved or re-rated on another workstation since the window opened
+// is computed at its rate now, and no code the lines name leaves the
+// summary. False for a code the table lacks now (`table` unchanged; the
+// registration refuses it naming its line); nothing is reported.
+bool TakeVatCodeFromTable(DocumentVatTable& table, const std::string& code,
+                          const std::vector<std::string>& named = {});
+// Every code of `codes` (empty ones skipped) taken as above, each with
+// `codes` as the codes the lines name. True when `table` changed.
+bool TakeVatCodesFromTable(DocumentVatTable& table, const std::vector<std::string>& codes);
+// The VAT codes lines 1..100 of `lines` name (text lines and empty codes
+// left out), in line order.
+std::vector<std::string> VatCodesOfLines(const DocumentLines& lines);
+// The first line (1-based in `codes`) whose non-empty code `table` holds in
+// no place; 0 when every code is held.
+int FirstVatCodeOutsideTable(const DocumentVatTable& table, const std::vector<std::string>& codes);
 
 // The first line shown by the row window, kept within 1..86 so that the 15
 // rows always show lines 1..100.

@@ -126,3 +126,19 @@ RowMove CursorAfterArticle(int row, int firstLine, bool secondLineWanted)
     move.field = RowMove::Field::DescriptionOrQuantity;
     return move;
 }
+
+void RefreshSalesOffer()
+{
+    const int status = ArchiveStatus;
+    VmxHandle fx = 0;
+    // A company without an offer has no `fx` yet: the buffer stays empty.
+    if (VmxOpen(EngineName(ArchiveFileName(QStringLiteral("fx"))), 0, 3, fx, ArchivePassword) == VmxStat::Ok) {
+        SalesOfferRecord offer;
+        std::string key = "1", key2, primaryKey;
+        const VmxStatus read = VmxGet(fx, 0, VmxOp::Find, key, key2, primaryKey, offer);
+        if (read == VmxStat::Ok) ReadBufferFx = offer;
+        else if (read == VmxStat::NotFound) ReadBufferFx = SalesOfferRecord{};
+        VmxClose(fx);
+    }
+    ArchiveStatus = status;
+}

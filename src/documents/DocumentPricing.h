@@ -48,6 +48,13 @@ std::int16_t OfferFirstDiscount(std::int16_t firstDiscount, int rule, double off
 // dates) runs on no date.
 bool OfferRunsOn(const SalesOfferRecord& offer, const std::string& documentDate);
 
+// The sales offer ("Offerta di vendita", `fx`) as it stands now into
+// ReadBufferFx, for a line about to take an article: another workstation
+// may have registered a new offer since the window opened. Read silently;
+// a failed read leaves the buffer as it was, an offer no longer stored
+// empties it. ArchiveStatus and HandleFx are left as they were.
+void RefreshSalesOffer();
+
 // Fills line `n` (1..100) of the draft from `article`.
 // `lastLookedUpCode` is the text the code field held when it got the focus:
 // the discounts, the offer, the recomputation and the automatic quantity

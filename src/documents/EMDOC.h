@@ -184,6 +184,10 @@ protected:
 
     // Registration and print.
     virtual void registerDocument();
+    // Looks up in the VAT table as it stands the codes the lines name that
+    // the summary lacks (`everyCode`: all of them, rates again) and, when
+    // the summary changed, recomputes and shows the totals.
+    void takeLineVatCodes(bool everyCode);
     // Beeps and shows a refusal of "&Registra" (unless shown already) and
     // moves the focus where it says.
     void showRefusal(const DocumentRefusal& refusal);

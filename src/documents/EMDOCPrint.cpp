@@ -13,13 +13,16 @@
 #include "common/VbFunctions.h"
 #include "common/WindowSupport.h"
 #include "documents/DocumentAccount.h"
+#include "documents/DocumentComputations.h"
 #include "documents/DocumentKinds.h"
+#include "documents/DocumentLineTools.h"
 #include "documents/DocumentRegistration.h"
 #include "documents/DocumentWindowQuestions.h"
 #include "print/DocumentPrint.h"
 #include "print/PrintJobWatch.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -121,9 +124,32 @@ void EMDOC::showRefusal(const DocumentRefusal& refusal)
     }
 }
 
+void EMDOC::takeLineVatCodes(bool everyCode)
+{
+    const std::vector<std::string> codes = VatCodesOfLines(m_draft.Lines);
+    bool changed = false;
+    if (everyCode) {
+        changed = TakeVatCodesFromTable(m_draft.VatTable, codes);
+    } else {
+        // Only the codes the summary lacks (a line loaded or changed without
+        // its code being taken): looked up, never counted nowhere.
+        for (const std::string& code : codes)
+            if (std::find(m_draft.VatTable.CodeOfSlot.begin(), m_draft.VatTable.CodeOfSlot.end(), code) ==
+                m_draft.VatTable.CodeOfSlot.end())
+                changed = TakeVatCodeFromTable(m_draft.VatTable, code, codes) || changed;
+    }
+    if (!changed) return;
+    m_draft.CashDiscountPercent = static_cast<std::int16_t>(Val(m_cashDiscount->currentText()));
+    m_draft.Withholding = m_withholding->isChecked();
+    m_draft.WithholdingRate = ReadBufferParam.WithholdingTaxRate;
+    RecomputeLine(m_draft, 0);
+    showTotals();
+}
+
 void EMDOC::registerDocument()
 {
     fillDraftHeader();
+    takeLineVatCodes(false);
     if (const std::optional<DocumentRefusal> refusal = CheckDocumentDraft(m_draft)) {
         showRefusal(*refusal);
         return;
@@ -136,7 +162,11 @@ void EMDOC::registerDocument()
     }
     if (!result.written) {
         // Nothing was written: the window keeps the document as typed, the
-        // cursor where the refusal says.
+        // cursor where the refusal says. A code re-rated on another
+        // workstation is refused naming its line; the window recomputes
+        // with every code as the table holds it now, so that the totals
+        // shown are those the next "Registra" stores.
+        if (result.refusal && result.refusal->focus == DocumentRefusal::Focus::Line) takeLineVatCodes(true);
         if (result.refusal) showRefusal(*result.refusal);
         return;
     }

@@ -608,10 +608,13 @@ void EMDOC::articlePath(int row)
     settings.stockWarning = ReadBufferParam.WarnMissingArticle == 1;
     settings.availabilityWarning = ReadBufferParam.WarnUnavailableArticle == 1;
     settings.priceDecimals = m_price[size_t(row)]->decimals();
+    // The offer as it stands now (registered elsewhere meanwhile, too).
+    RefreshSalesOffer();
     const ArticleLineResult result =
         FillLineFromArticle(m_draft, n, article, ReadBufferFx, Std(m_lastLookedUpCode), settings);
-    // The line's VAT code at its rate as the table gives it now.
-    TakeVatCodeFromTable(m_draft.VatTable, m_draft.Lines[n].VatCode);
+    // The line's VAT code at its rate as the table gives it now, kept in
+    // the summary by its code beside the codes the other lines name.
+    TakeVatCodeFromTable(m_draft.VatTable, m_draft.Lines[n].VatCode, VatCodesOfLines(m_draft.Lines));
     m_rowFilledFlag = 1;
     m_rowFilledIndex = row;
     m_secondLineWanted = result.secondLineWanted ? 1 : 0;
@@ -803,7 +806,8 @@ void EMDOC::replaceVatCode()
     m_draft.CashDiscountPercent = static_cast<std::int16_t>(Val(m_cashDiscount->currentText()));
     m_draft.Withholding = m_withholding->isChecked();
     m_draft.WithholdingRate = ReadBufferParam.WithholdingTaxRate;
-    TakeVatCodeFromTable(m_draft.VatTable, Std(code));
+    // Every line takes the code: no other code stays named.
+    TakeVatCodeFromTable(m_draft.VatTable, Std(code), {Std(code)});
     ReplaceLineVatCodes(m_draft, Std(code));
     calcola1();
 }

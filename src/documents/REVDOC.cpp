@@ -160,6 +160,9 @@ void REVDOC::numberLeft()
         m_draft.CreditNotePreviousYear = found.creditNoteEarlierYear;
         m_creditNoteBox->setChecked(found.creditNoteEarlierYear);
         showLoadedDocument(found.record);
+        // A code of the stored lines the window's summary lacks (added on
+        // another workstation since the window opened) is looked up.
+        takeLineVatCodes(false);
     }
     // A line whose movement is gone cannot give its stock back: the operator
     // is told, once per line.
@@ -232,13 +235,16 @@ void REVDOC::registerDocument()
     const int number = m_number->text().trimmed().toInt(&ok);
     if (!ok || number == 0 || m_documentId.isEmpty()) return;  // no document loaded
     fillDraftHeader();
+    takeLineVatCodes(false);
     DocumentRegistrationResult result;
     {
         RevdocBusyPointer busy;
         result = RegisterDocumentRevision(m_draft, m_documentId);
     }
     if (!result.written) {
-        // Nothing was written: the window keeps the revised document.
+        // Nothing was written: the window keeps the revised document (with
+        // its codes taken again after a refusal naming a line, as EMDOC).
+        if (result.refusal && result.refusal->focus == DocumentRefusal::Focus::Line) takeLineVatCodes(true);
         if (result.refusal) showRefusal(*result.refusal);
         return;
     }

@@ -216,6 +216,12 @@ bool RIEP::InvoiceCustomer(const QString& name)
         ShowMessage(QString::fromUtf8(kSummaryInvoiceTooManyLines), MsgWarning, QStringLiteral("Errore"));
         return false;
     }
+    // The lines' codes as the VAT table holds them now, kept by code.
+    {
+        std::vector<std::string> codes;
+        for (const DocumentLine& l : lines.lines) codes.push_back(l.IsTextLine() ? std::string() : l.VatCode);
+        TakeVatCodesFromTable(m_vat, codes);
+    }
     const DocumentTotals totals = ComputeSummaryTotals(lines.lines, m_vat, discount);
     if (totals.DocumentTotal == 0) {
         wait.release();
@@ -232,6 +238,7 @@ bool RIEP::InvoiceCustomer(const QString& name)
     request.vat = m_vat;
     for (const SummaryInvoiceNote& note : notes) request.noteIds.push_back(note.id);
     const SummaryInvoiceResult result = RegisterSummaryInvoice(request, &AskNextFreeSummaryInvoiceNumber);
+    m_vat = result.vat;
     if (result.declined) return false;
     if (result.refusal) {
         wait.release();

@@ -11,6 +11,7 @@
 #include "common/VbFunctions.h"
 #include "documents/DocumentComputations.h"
 #include "documents/DocumentKinds.h"
+#include "documents/DocumentLineTools.h"
 #include "documents/DocumentNumbering.h"
 #include "documents/DocumentPosting.h"
 #include "documents/DocumentWalk.h"
@@ -230,6 +231,7 @@ SummaryInvoiceResult RegisterSummaryInvoice(const SummaryInvoiceRequest& request
                                             const NextFreeNumberQuestion& askNextFree)
 {
     SummaryInvoiceResult result;
+    result.vat = request.vat;
     if (auto refused = DocumentDateRefusal(request.dateText)) {
         result.refusal = refused;
         return result;
@@ -308,26 +310,60 @@ SummaryInvoiceResult RegisterSummaryInvoice(const SummaryInvoiceRequest& request
         result.refusal = summary_invoice::Refusal(QString::fromUtf8(kSummaryInvoiceTooManyLines), QStringLiteral("Errore"));
         return result;
     }
-    result.totals = ComputeSummaryTotals(lines.lines, request.vat, request.cashDiscountPercent);
-    const double invoiceTotal = result.totals.DocumentTotal;  // taxable + VAT
-    DocumentRecord rec = BuildSummaryInvoiceRecord(lines.lines, request.vat, result.totals,
-                                                   request.cashDiscountPercent);
-    if (auto refused = DocumentFiguresRefusal(rec, {}, invoiceTotal)) {
-        result.refusal = refused;
+    // The codes of the notes' lines, each looked up in the VAT table as it
+    // stands now (the window's copy is as old as the window): a code added,
+    // moved or re-rated on another workstation is computed at its rate now;
+    // one the table does not hold refuses the invoice, naming it.
+    std::vector<std::string> lineVatCodes;
+    for (const DocumentLine& l : lines.lines)
+        lineVatCodes.push_back(IsArticleLine(l.Code) ? l.VatCode : std::string());
+    DocumentVatTable table = request.vat;
+    TakeVatCodesFromTable(table, lineVatCodes);
+    result.vat = table;
+    if (const int outside = FirstVatCodeOutsideTable(table, lineVatCodes)) {
+        result.refusal = summary_invoice::Refusal(
+            QStringLiteral("Il codice IVA «%1» della riga %2 non è nella tabella dei codici IVA")
+                .arg(QString::fromStdString(lineVatCodes[std::size_t(outside - 1)]).trimmed())
+                .arg(outside),
+            QStringLiteral("Errore"));
         return result;
     }
-    if (invoiceTotal == 0) {
-        result.refusal = summary_invoice::Refusal(QString::fromUtf8(kSummaryInvoiceZeroTotal));
-        return result;
-    }
+    double invoiceTotal = 0;  // taxable + VAT
+    DocumentRecord rec;
+    // Totals and record at the rates of `table`, checked; false with the
+    // refusal set.
+    auto compute = [&]() -> bool {
+        result.totals = ComputeSummaryTotals(lines.lines, table, request.cashDiscountPercent);
+        invoiceTotal = result.totals.DocumentTotal;
+        rec = BuildSummaryInvoiceRecord(lines.lines, table, result.totals, request.cashDiscountPercent);
+        if (auto refused = DocumentFiguresRefusal(rec, {}, invoiceTotal)) {
+            result.refusal = refused;
+            return false;
+        }
+        if (invoiceTotal == 0) {
+            result.refusal = summary_invoice::Refusal(QString::fromUtf8(kSummaryInvoiceZeroTotal));
+            return false;
+        }
+        return true;
+    };
+    if (!compute()) return result;
     // The VAT codes of the notes' lines and the customer's payment
     // condition, locked against their deletion and looked up in the group.
-    const std::vector<NamedVatCode> vatCodes = DocumentVatCodes(rec, {});
+    std::vector<NamedVatCode> vatCodes = DocumentVatCodes(rec, {});
     if (!locks.LockNamed(VatCodeTexts(vatCodes),
                          dueDates ? QString::fromStdString(account.record->PaymentCondition) : QString(),
                          summary_invoice::kGroupAt)) {
         result.status = ArchiveStatus ? ArchiveStatus : VmxStat::RecordLocked;
         return result;
+    }
+    // Under the codes' locks the table's save cannot change them: read
+    // again, a rate changed since is the rate the invoice is computed at (no
+    // operator has seen its totals). A code removed meanwhile is refused
+    // in the group below.
+    if (TakeVatCodesFromTable(table, lineVatCodes)) {
+        result.vat = table;
+        if (!compute()) return result;
+        vatCodes = DocumentVatCodes(rec, {});
     }
 
     // The number, under the lock: free among invoices and credit notes and
@@ -340,6 +376,7 @@ SummaryInvoiceResult RegisterSummaryInvoice(const SummaryInvoiceRequest& request
         locks.ReleaseAll();
         SummaryInvoiceRequest again = request;
         again.number = *asked;
+        again.vat = table;
         return RegisterSummaryInvoice(again, askNextFree);
     }
     result.number = *asked;

@@ -94,6 +94,7 @@ struct SummaryInvoiceResult {
     std::vector<QString> invoicedNotes;      // the notes marked, in id order
     DocumentTotals totals;                   // of the invoice as registered
     QString settledNotice;                   // into a month settled as final: the words to tell (or "")
+    DocumentVatTable vat;                    // the window's table with the lines' codes as the VAT table holds them now
 };
 
 // Registers the summary invoice of `request`. A date DocumentDateRefusal

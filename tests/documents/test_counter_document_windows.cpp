@@ -10,14 +10,18 @@
 #include "archive/StockMovementRecord.h"
 #include "common/WindowSupport.h"
 #include "documents/CounterDocumentSound.h"
+#include "documents/CounterSummary.h"
 #include "documents/DOCDOC.h"
 #include "documents/DocumentRevisionLock.h"
 #include "documents/REVDOCDOC.h"
 #include "print/DocumentPrint.h"
+#include "vat/VatCodeTable.h"
 #include "warehouse/Articles.h"
 
 #include <QFile>
 #include <QListWidget>
+#include <cstdlib>
+#include <unistd.h>
 
 void RegisterCounterDocumentWindows();
 
@@ -549,3 +553,123 @@ TEST_F(CounterWindowTest, PrintAndRegisterKeepsTheRegistrationWhateverThePrintSy
 }
 
 }  // namespace
+
+namespace {
+
+// The other workstation of the counter window's tests, started as this
+// program again with "<data folder>|<order>": "add" saves the VAT table
+// with W5 at 5 % in the free row 7 and sets the card of ART2 to W5; "rate"
+// saves the table with code 01 at 23 % (only article cards name it). Ends
+// with 10 + the save's outcome.
+int RunCounterWindowOtherStation(const std::string& orders)
+{
+    ScriptedMessages quiet;
+    const QStringList words = testsupport::OpenWorkstationCompany(orders);
+    if (words.isEmpty()) return 2;
+    if (VmxOpen(testsupport::ArchiveName("civa"), 0, 3, HandleCiva, ArchivePassword) != VmxStat::Ok) return 3;
+    const VatLoadedTable loaded = ReadVatCodeTable(1);
+    VatTable rows;
+    for (int s = 0; s < kVatSlotCount; ++s) rows[s] = VatTableRowOf(loaded[s]);
+    if (words[0] == "add") {
+        rows[7] = VatTableRow{QStringLiteral("W5"), 5, false, QStringLiteral("Iva 5%")};
+    } else {
+        for (VatTableRow& row : rows)
+            if (row.code == QLatin1String("01")) row.rate = 23;
+    }
+    const int outcome = int(WriteVatCodeTable(loaded, rows, [](const ChangedElsewhere&) { return false; }).outcome);
+    if (words[0] == "add") {
+        VmxHandle ma = 0;
+        if (VmxOpen(testsupport::ArchiveName("ma"), 0, 3, ma, ArchivePassword) != VmxStat::Ok) return 4;
+        ArticleRecord a;
+        std::string key = "ART2", key2, pk;
+        if (VmxGet(ma, 0, VmxOp::Find, key, key2, pk, a) != VmxStat::Ok) return 5;
+        a.VatCode = "W5";
+        if (VmxPut(ma, pk, a, VmxMode::Replace) != VmxStat::Ok) return 6;
+        VmxClose(ma);
+    }
+    return 10 + outcome;
+}
+
+}  // namespace
+
+TEST(CounterWindowOtherStation, Run)
+{
+    const char* orders = std::getenv("ZUNDO_COUNTER_WINDOW_ORDERS");
+    if (!orders) GTEST_SKIP() << "started by the counter window's tests only";
+    _exit(RunCounterWindowOtherStation(orders));
+}
+
+namespace {
+
+// The place of `code` in a stored VAT summary, or -1.
+int CounterSummaryPlace(const DocumentRecord& x, const char* code)
+{
+    for (int s = 0; s < DocumentRecord::kVatSlotCount; ++s)
+        if (x.VatSummaryCodes[std::size_t(s)] == code) return s;
+    return -1;
+}
+
+}  // namespace
+
+// A counter window left open all day while another workstation adds W5 at
+// 5 % and sets ART2's card to it: the sale of ART2 is stored with its VAT at
+// 5 % (19,05 + 0,95 of 20,00 by hand) and counted in the takings' summary.
+// Then the rate of 01, a code only article cards name, is changed to 23 %
+// there after ART1 was rung up here: "Solo registrazione" stores the sale
+// at 23 % (8,13 + 1,87 of 10,00), without a refusal to retype it.
+TEST_F(CounterWindowTest, ACounterWindowOpenAllDayUsesTheVatTableAsItStands)
+{
+    DOCDOC* w = OpenCounter<DOCDOC>("q9", "DOCDOC");
+    ASSERT_NE(w, nullptr);
+    auto other = [this](const char* order) {
+        auto station = testsupport::Workstation::Spawn("CounterWindowOtherStation.Run",
+                                                       {"ZUNDO_COUNTER_WINDOW_ORDERS=" + folder + "|" + order});
+        EXPECT_TRUE(station.started());
+        return testsupport::ExitCode(station.Wait());
+    };
+    ASSERT_EQ(other("add"), 10 + int(VatTableWrite::Outcome::Written));
+    messages->Clear();
+
+    Enter(Field(w, "Codice"));
+    Keys(QStringLiteral("ART2"));
+    Key(Qt::Key_Return);
+    ASSERT_EQ(Field<QListWidget>(w, "List1")->count(), 1);
+    Key(Qt::Key_R, Qt::AltModifier);  // "Solo &registrazione"
+    ASSERT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    auto docs = Documents();
+    ASSERT_EQ(docs.size(), 1u);
+    {
+        const DocumentRecord& x = docs.begin()->second;
+        EXPECT_EQ(x.LineVatCodes[1], "W5");
+        const int w5 = CounterSummaryPlace(x, "W5");
+        ASSERT_GE(w5, 0);
+        EXPECT_DOUBLE_EQ(x.VatSummaryRates[std::size_t(w5)], 5);
+        EXPECT_DOUBLE_EQ(x.VatSummaryTaxable[std::size_t(w5)], 19.05);
+        EXPECT_DOUBLE_EQ(x.VatSummaryVat[std::size_t(w5)], 0.95);
+    }
+    const TakingsSummary takings = ComputeTakingsSummary(TakingsRatesFromVatTable(), {"20240601", "20240630"});
+    ASSERT_EQ(takings.rows.size(), 1u);
+    EXPECT_EQ(takings.rows[0].rate, "5");
+    EXPECT_EQ(takings.rows[0].taxable, "19,05");
+    EXPECT_EQ(takings.rows[0].vat, "0,95");
+    EXPECT_EQ(takings.grandTotalText, "20,00");
+
+    Enter(Field(w, "Codice"));
+    Keys(QStringLiteral("ART1"));
+    Key(Qt::Key_Return);
+    ASSERT_EQ(Field<QListWidget>(w, "List1")->count(), 1);
+    ASSERT_EQ(other("rate"), 10 + int(VatTableWrite::Outcome::Written));
+    messages->Clear();
+    Key(Qt::Key_R, Qt::AltModifier);
+    ASSERT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    docs = Documents();
+    ASSERT_EQ(docs.size(), 2u);
+    for (const auto& [key, x] : docs) {
+        if (x.LineCodes[1] != "ART1") continue;
+        const int p = CounterSummaryPlace(x, "01");
+        ASSERT_GE(p, 0);
+        EXPECT_DOUBLE_EQ(x.VatSummaryRates[std::size_t(p)], 23);
+        EXPECT_DOUBLE_EQ(x.VatSummaryTaxable[std::size_t(p)], 8.13);
+        EXPECT_DOUBLE_EQ(x.VatSummaryVat[std::size_t(p)], 1.87);
+    }
+}

@@ -132,3 +132,61 @@ TEST(DocumentLineTools, RowWindowAndDiscountTexts)
     EXPECT_EQ(DiscountText(5), "+5");
     EXPECT_EQ(DiscountText(-5), "-5");
 }
+
+// The summary keeps its codes by code: a code taken again keeps its place
+// at the rate now; a new one takes its row's place, or a free one, never the
+// place of a code a line names (the table's rows swapped elsewhere).
+TEST(DocumentLineTools, AVatCodeTakenKeepsTheSummaryByCode)
+{
+    DocumentVatTable opened;
+    opened.CodeOfSlot[3] = "10";
+    opened.RateOfSlot[3] = Currency::FromInt(10);
+    opened.CodeOfSlot[5] = "W5";
+    opened.RateOfSlot[5] = Currency::FromInt(5);
+    opened.CodeOfSlot[7] = "OLD";
+    opened.RateOfSlot[7] = Currency::FromInt(7);
+    struct Case {
+        const char* name;
+        std::string code;
+        int row;
+        int rate;
+        std::vector<std::string> named;
+        bool placed;
+        int place;  // where the code stands after
+    };
+    const std::vector<std::string> all(25, "X");
+    const Case cases[] = {
+        // W5 now in 10's old row: W5 stays where the summary holds it, 10 too.
+        {"rows swapped", "W5", 3, 5, {"10", "W5"}, true, 5},
+        {"re-rated", "10", 5, 11, {"10"}, true, 3},
+        {"new code, its row free", "N", 9, 4, {"10"}, true, 9},
+        {"new code, its row held by a code no line names", "N", 7, 4, {"10", "W5"}, true, 7},
+        {"new code, its row held by a named code", "N", 3, 4, {"10", "W5"}, true, 0},
+        {"a row the table has no place for", "N", -1, 4, {"10"}, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DocumentVatTable t = opened;
+        EXPECT_EQ(PlaceVatCode(t, c.code, c.row, Currency::FromInt(c.rate), c.named), c.placed);
+        EXPECT_EQ(t.CodeOfSlot[c.place], c.code);
+        EXPECT_EQ(t.RateOfSlot[c.place], Currency::FromInt(c.rate));
+        for (const std::string& named : c.named) {
+            int held = 0;
+            for (const std::string& code : t.CodeOfSlot) held += code == named;
+            EXPECT_EQ(held, 1) << named;
+        }
+    }
+    // Every place held by a code the lines name: nothing is pushed out.
+    DocumentVatTable full;
+    std::vector<std::string> named;
+    for (int s = 0; s < kVatSlots; ++s) {
+        full.CodeOfSlot[s] = "C" + std::to_string(s);
+        named.push_back(full.CodeOfSlot[s]);
+    }
+    const DocumentVatTable before = full;
+    EXPECT_FALSE(PlaceVatCode(full, "N", 4, Currency::FromInt(4), named));
+    EXPECT_EQ(full, before);
+    // The line codes outside the summary, by their place among the codes.
+    EXPECT_EQ(FirstVatCodeOutsideTable(opened, {"", "10", "W5"}), 0);
+    EXPECT_EQ(FirstVatCodeOutsideTable(opened, {"10", "", "Z"}), 3);
+}

@@ -6,7 +6,7 @@
 // waiting for it and then finding what it stored (the payment conditions'
 // side: tests/duedates/test_payment_condition_in_use.cpp). The other
 // workstation is this test program started again.
-#include "registration_fixture.h"
+#include "summary_invoice_fixture.h"
 
 #include "accounts/AccountArchive.h"
 #include "archive/CounterRecord.h"
@@ -15,6 +15,7 @@
 #include "archive/VatBalanceRecord.h"
 #include "archive/VatRegisterPosting.h"
 #include "documents/CounterDocument.h"
+#include "documents/CounterSummary.h"
 #include "documents/DocumentComputations.h"
 #include "documents/DocumentLineTools.h"
 #include "entries/SalesRegistration.h"
@@ -51,7 +52,10 @@ testsupport::Workstation StartOther(const std::string& folder, const std::string
 // saved before its codes' uses were checked left it (10); "empty 04" saves
 // the table with the unused code 04 emptied (10 + the outcome); "add W2"
 // saves the table with W2 at 7 % in slot 7 (10 + the outcome); "rate W1 7"
-// saves the table with W1 at 7 % (10 + the outcome).
+// saves the table with W1 at 7 % (10 + the outcome); "add W5 A9" saves the
+// table with W5 at 5 % in slot 7 and sets the card of article A9 to W5 (10 +
+// the outcome); "swap 10 W5" saves the table with the rows of 10 and W5
+// exchanged (10 + the outcome).
 TEST(NamedDeletedMeanwhileChild, Run)
 {
     const char* folder = std::getenv("ZUNDO_NAMED_FOLDER");
@@ -84,6 +88,38 @@ TEST(NamedDeletedMeanwhileChild, Run)
             rows[7].rate = 7;
             rows[7].description = QStringLiteral("Iva 7%");
         }
+        outcome = int(WriteVatCodeTable(loaded, rows, [](const ChangedElsewhere&) { return false; }).outcome);
+    }
+    if (what == "add W5 A9") {
+        // W5 at 5 % in the free row 7, and the card of A9 set to it.
+        const VatLoadedTable loaded = ReadVatCodeTable(1);
+        VatTable rows;
+        for (int s = 0; s < kVatSlotCount; ++s) rows[s] = VatTableRowOf(loaded[s]);
+        rows[7].code = QStringLiteral("W5");
+        rows[7].rate = 5;
+        rows[7].description = QStringLiteral("Iva 5%");
+        outcome = int(WriteVatCodeTable(loaded, rows, [](const ChangedElsewhere&) { return false; }).outcome);
+        VmxHandle ma = 0;
+        if (VmxOpen(testsupport::ArchiveName("ma"), 0, 3, ma, ArchivePassword) != VmxStat::Ok) _exit(6);
+        ArticleRecord a9;
+        std::string key = "A9", key2, pk;
+        if (VmxGet(ma, 0, VmxOp::Find, key, key2, pk, a9) != VmxStat::Ok) _exit(7);
+        a9.VatCode = "W5";
+        if (VmxPut(ma, pk, a9, VmxMode::Replace) != VmxStat::Ok) _exit(8);
+        VmxClose(ma);
+    }
+    if (what == "swap 10 W5") {
+        // The rows of codes 10 and W5 exchanged, no rate changed.
+        const VatLoadedTable loaded = ReadVatCodeTable(1);
+        VatTable rows;
+        int ten = -1, w5 = -1;
+        for (int s = 0; s < kVatSlotCount; ++s) {
+            rows[s] = VatTableRowOf(loaded[s]);
+            if (rows[s].code == QLatin1String("10")) ten = s;
+            if (rows[s].code == QLatin1String("W5")) w5 = s;
+        }
+        if (ten < 0 || w5 < 0) _exit(4);
+        std::swap(rows[ten], rows[w5]);
         outcome = int(WriteVatCodeTable(loaded, rows, [](const ChangedElsewhere&) { return false; }).outcome);
     }
     if (what == "empty W1" || what == "raw W1") {
@@ -246,9 +282,11 @@ TEST_F(NamedDeletedMeanwhileTest, ACounterReceiptWhoseVatCodeIsGoneIsRefusedNami
 
 // The rate of W1 changed on the other workstation (no record names W1 yet,
 // so the table lets it) while a registration at W1 is typed here: each
-// registration kind looks the code up again under its lock, finds 7 where
-// its amounts were taxed at 6, and refuses naming the code, the line and
-// both rates; nothing is stored and the settlement stays as it was.
+// registration kind whose window showed its VAT looks the code up again
+// under its lock, finds 7 where its amounts were taxed at 6, and refuses
+// naming the code, the line and both rates; nothing is stored and the
+// settlement stays as it was. (A counter receipt, whose prices include VAT,
+// is split at the rate of the table when it is registered: below.)
 TEST_F(NamedDeletedMeanwhileTest, ARateChangedWhileARegistrationIsTypedIsRefusedNamingBothRates)
 {
     struct Refused {
@@ -273,15 +311,6 @@ TEST_F(NamedDeletedMeanwhileTest, ARateChangedWhileARegistrationIsTypedIsRefused
              });
          },
          1},
-        {"counter receipt",
-         [this] {
-             AddArticle("A9", "ARTICOLO AL 6%", "FERR", "W1", 10);
-             return Registration([] {
-                 const CounterRegistrationResult r = RegisterReceiptOfA1AndA9();
-                 return Refused{r.written, r.refusal, r.refusedLine};
-             });
-         },
-         2},
         {"sales invoice of the first note",
          [] {
              const EntryFormConfig config = SalesInvoiceConfig();
@@ -326,6 +355,217 @@ TEST_F(NamedDeletedMeanwhileTest, ARateChangedWhileARegistrationIsTypedIsRefused
         EXPECT_DOUBLE_EQ(MarchSalesVat(), salesVat);
         EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
     }
+}
+
+// The place of `code` in a stored VAT summary, or -1.
+int SummaryPlaceOf(const DocumentRecord& x, const char* code)
+{
+    for (int s = 0; s < DocumentRecord::kVatSlotCount; ++s)
+        if (x.VatSummaryCodes[std::size_t(s)] == code) return s;
+    return -1;
+}
+
+// A counter window open since before another workstation added W5 at 5 %
+// and set the card of A9 to it: the sale of A9 is stored with its line at
+// W5 and its VAT split at 5 % (4,67 + 0,23 of 4,90 by hand), and the
+// takings' summary of March counts it at 5.
+TEST_F(NamedDeletedMeanwhileTest, ACounterSaleOfACodeAddedElsewhereIsSplitAtItsRateAndSummed)
+{
+    AddArticle("A9", "ARTICOLO", "FERR", "22", 10);
+    ASSERT_EQ(VmxOpen(testsupport::ArchiveName("civa"), 0, 3, HandleCiva, ArchivePassword), VmxStat::Ok);
+    DocumentVatTable opened = LoadDocumentVatTable();  // the window opens
+    ASSERT_EQ(OnTheOther("add W5 A9"), 10 + int(VatTableWrite::Outcome::Written));
+    ASSERT_EQ(Article("A9").VatCode, "W5");
+    messages->Clear();
+
+    CounterDocument d;
+    d.number = 1;
+    d.dateText = QStringLiteral("12/03/2024");
+    d.payment = QStringLiteral("Contanti");
+    d.lines.push_back(*MakeCounterLine(Article("A9"), 1, 4.9, 0).line);
+    d.total = CounterLinesTotal(d.lines);
+    const CounterRegistrationResult r = RegisterCounterDocument(d, opened);
+    ASSERT_TRUE(r.written) << r.refusal.toStdString();
+    const DocumentRecord x = Documents().at(r.documentKey.toStdString());
+    EXPECT_EQ(x.LineVatCodes[1], "W5");
+    const int w5 = SummaryPlaceOf(x, "W5");
+    ASSERT_GE(w5, 0);
+    EXPECT_DOUBLE_EQ(x.VatSummaryRates[std::size_t(w5)], 5);
+    EXPECT_DOUBLE_EQ(x.VatSummaryTaxable[std::size_t(w5)], 4.67);
+    EXPECT_DOUBLE_EQ(x.VatSummaryVat[std::size_t(w5)], 0.23);
+    // The window keeps W5 in its summary from now on.
+    EXPECT_EQ(r.vat.CodeOfSlot[std::size_t(w5)], "W5");
+
+    const TakingsSummary summary = ComputeTakingsSummary(TakingsRatesFromVatTable(), {"20240301", "20240331"});
+    ASSERT_EQ(summary.rows.size(), 1u);
+    EXPECT_EQ(summary.rows[0].rate, "5");
+    EXPECT_EQ(summary.rows[0].taxable, "4,67");
+    EXPECT_EQ(summary.rows[0].vat, "0,23");
+    EXPECT_EQ(summary.grandTotalText, "4,90");
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    VmxClose(HandleCiva);
+    HandleCiva = 0;
+}
+
+// W1 re-rated from 6 to 7 on the other workstation while only article cards
+// name it. The counter receipt typed in a window opened before is split at
+// 7 when it is registered (its prices include VAT: the total stays); the
+// invoice typed at 6 is refused naming the line, and registered at 7 once
+// the window has taken its codes again ("Ricalcolare il documento").
+TEST_F(NamedDeletedMeanwhileTest, ARateChangedElsewhereIsTheRateARecomputedDocumentIsRegisteredAt)
+{
+    AddArticle("A9", "ARTICOLO AL 6%", "FERR", "W1", 10);
+    ASSERT_EQ(VmxOpen(testsupport::ArchiveName("civa"), 0, 3, HandleCiva, ArchivePassword), VmxStat::Ok);
+    DocumentDraft invoice = InvoiceOf(2, "W1");
+    ASSERT_EQ(OnTheOther("rate W1 7"), 10 + int(VatTableWrite::Outcome::Written));
+    messages->Clear();
+
+    // The counter window's table as read at its opening: W1 at 6.
+    const CounterRegistrationResult receipt = RegisterReceiptOfA1AndA9();
+    ASSERT_TRUE(receipt.written) << receipt.refusal.toStdString();
+    const DocumentRecord x = Documents().at(receipt.documentKey.toStdString());
+    const int w1 = SummaryPlaceOf(x, "W1");
+    ASSERT_GE(w1, 0);
+    // 2 x 5,30 = 10,60 at 7 %: 9,91 + 0,69; A1's 12,20 at 22 %: 10,00 + 2,20.
+    EXPECT_DOUBLE_EQ(x.VatSummaryRates[std::size_t(w1)], 7);
+    EXPECT_DOUBLE_EQ(x.VatSummaryTaxable[std::size_t(w1)], 9.91);
+    EXPECT_DOUBLE_EQ(x.VatSummaryVat[std::size_t(w1)], 0.69);
+    EXPECT_DOUBLE_EQ(x.CounterDocumentTotal, 22.8);
+    // The receipt now names W1: its rate stays, and the refusal says what
+    // kind of document names it.
+    {
+        const VatLoadedTable loaded = ReadVatCodeTable(1);
+        VatTable rows;
+        for (int s = 0; s < kVatSlotCount; ++s) {
+            rows[s] = VatTableRowOf(loaded[s]);
+            if (rows[s].code == QLatin1String("W1")) rows[s].rate = 8;
+        }
+        const VatTableWrite w = WriteVatCodeTable(loaded, rows, [](const ChangedElsewhere&) { return false; });
+        EXPECT_EQ(w.outcome, VatTableWrite::Outcome::Refused);
+        EXPECT_EQ(w.refusal, "Il codice IVA «W1» è usato dal documento scarico interno/corrispettivo n. 1 del "
+                             "12/03/2024: per un'aliquota nuova registrare un codice nuovo.");
+        messages->Clear();
+    }
+
+    const DocumentRegistrationResult refused = RegisterDocument(invoice, [](int, int) { return true; });
+    ASSERT_FALSE(refused.written);
+    ASSERT_TRUE(refused.refusal.has_value());
+    EXPECT_EQ(refused.refusal->line, 1);
+    // What the window does on that refusal: every code taken again, the
+    // totals recomputed and shown; "Registra" again.
+    EXPECT_TRUE(TakeVatCodesFromTable(invoice.VatTable, VatCodesOfLines(invoice.Lines)));
+    RecomputeLine(invoice, 0);
+    EXPECT_DOUBLE_EQ(invoice.Totals.DocumentTotal, 10.7);
+    const DocumentRegistrationResult registered = RegisterDocument(invoice, [](int, int) { return true; });
+    ASSERT_TRUE(registered.written);
+    ASSERT_EQ(VatRows().size(), 1u);
+    EXPECT_EQ(VatRows()[0].VatCode, "W1");
+    EXPECT_DOUBLE_EQ(VatRows()[0].VatAmount, 0.7);
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    VmxClose(HandleCiva);
+    HandleCiva = 0;
+}
+
+// Codes 10 and W5 exchanged between rows on the other workstation (no rate
+// changed) while an invoice, a summary invoice and a counter receipt are
+// typed here with the table read before: each keeps both codes by code, its
+// totals as by hand, and is registered.
+TEST_F(NamedDeletedMeanwhileTest, CodesSwappedBetweenRowsElsewhereLeaveNoLineOut)
+{
+    VatCodeRecord w5;
+    w5.Code = "W5";
+    w5.Rate = 5;
+    w5.Description = "Iva 5%";
+    ASSERT_EQ(WriteRecord("civa", "07", w5), VmxStat::Ok);
+    AddArticle("A5", "ARTICOLO AL 10%", "FERR", "10", 10);
+    AddArticle("A6", "ARTICOLO AL 5%", "FERR", "W5", 10);
+    // Two notes of VERDI LUIGI for the summary invoice: 6,50 at 10, 4,90 at W5.
+    SummaryInvoiceTest::PutNote("00000101", SummaryInvoiceTest::Note(1, "20240301", "00062",
+                                                                     {{"A5", "ARTICOLO AL 10%", 1, 6.5, 6.5, "10"}}));
+    SummaryInvoiceTest::PutNote("00000102", SummaryInvoiceTest::Note(2, "20240302", "00062",
+                                                                     {{"A6", "ARTICOLO AL 5%", 1, 4.9, 4.9, "W5"}}));
+    ASSERT_EQ(VmxOpen(testsupport::ArchiveName("civa"), 0, 3, HandleCiva, ArchivePassword), VmxStat::Ok);
+    // The three windows open and read the table; the invoice's line 1 takes 10.
+    const DocumentVatTable opened = LoadDocumentVatTable();
+    ASSERT_EQ(opened.CodeOfSlot[10], "10");
+    ASSERT_EQ(opened.CodeOfSlot[7], "W5");
+    DocumentDraft invoice = Draft(DocumentKind::AccompanyingInvoice, 3, "BIANCHI SPA");
+    invoice.VatTable = opened;
+    Line(invoice, 1, "A5", 1, 6.5, "10");
+    TakeVatCodeFromTable(invoice.VatTable, "10", VatCodesOfLines(invoice.Lines));
+    RecomputeLine(invoice, 1);
+
+    ASSERT_EQ(OnTheOther("swap 10 W5"), 10 + int(VatTableWrite::Outcome::Written));
+    ASSERT_EQ(ReadEntryVatCode("W5")->Rate, 5);
+    messages->Clear();
+
+    // The invoice's line 2 takes W5, now in 10's old row.
+    Line(invoice, 2, "A6", 1, 4.9, "W5");
+    TakeVatCodeFromTable(invoice.VatTable, "W5", VatCodesOfLines(invoice.Lines));
+    RecomputeLine(invoice, 2);
+    // 6,50 x 1,10 + 4,90 x 1,05 = 7,15 + 5,15 = 12,30.
+    EXPECT_DOUBLE_EQ(invoice.Totals.DocumentTotal, 12.3);
+    const DocumentRegistrationResult i = RegisterDocument(invoice, [](int, int) { return true; });
+    ASSERT_TRUE(i.written) << (i.refusal ? i.refusal->text.toStdString() : std::string());
+    std::map<std::string, std::pair<double, double>> rows;
+    for (const SalesVatRecord& row : VatRows()) rows[row.VatCode] = {row.Taxable, row.VatAmount};
+    EXPECT_EQ(rows["10"], std::make_pair(6.5, 0.65));
+    EXPECT_EQ(rows["W5"], std::make_pair(4.9, 0.25));
+
+    // The summary invoice of VERDI LUIGI with the window's table.
+    SummaryInvoiceRequest request = SummaryInvoiceTest::Request("VERDI LUIGI", "00062", 4, "15/03/2024", 0);
+    request.vat = opened;
+    const SummaryInvoiceResult summary = SummaryInvoiceTest::Invoice(request);
+    ASSERT_TRUE(summary.written) << (summary.refusal ? summary.refusal->text.toStdString() : std::string());
+    EXPECT_DOUBLE_EQ(summary.totals.DocumentTotal, 12.3);
+    const DocumentRecord s = Documents().at(summary.documentKey.toStdString());
+    EXPECT_DOUBLE_EQ(s.VatSummaryVat[std::size_t(SummaryPlaceOf(s, "10"))], 0.65);
+    EXPECT_DOUBLE_EQ(s.VatSummaryVat[std::size_t(SummaryPlaceOf(s, "W5"))], 0.25);
+
+    // The counter receipt: 6,50 at 10 % is 5,91 + 0,59; 4,90 at 5 % is 4,67 + 0,23.
+    CounterDocument d;
+    d.number = 1;
+    d.dateText = QStringLiteral("12/03/2024");
+    d.payment = QStringLiteral("Contanti");
+    d.lines.push_back(*MakeCounterLine(Article("A5"), 1, 6.5, 0).line);
+    d.lines.push_back(*MakeCounterLine(Article("A6"), 1, 4.9, 0).line);
+    d.total = CounterLinesTotal(d.lines);
+    const CounterRegistrationResult c = RegisterCounterDocument(d, opened);
+    ASSERT_TRUE(c.written) << c.refusal.toStdString();
+    const DocumentRecord x = Documents().at(c.documentKey.toStdString());
+    const int ten = SummaryPlaceOf(x, "10"), five = SummaryPlaceOf(x, "W5");
+    ASSERT_GE(ten, 0);
+    ASSERT_GE(five, 0);
+    EXPECT_DOUBLE_EQ(x.VatSummaryTaxable[std::size_t(ten)] + x.VatSummaryVat[std::size_t(ten)], 6.5);
+    EXPECT_DOUBLE_EQ(x.VatSummaryVat[std::size_t(ten)], 0.59);
+    EXPECT_DOUBLE_EQ(x.VatSummaryTaxable[std::size_t(five)], 4.67);
+    EXPECT_DOUBLE_EQ(x.VatSummaryVat[std::size_t(five)], 0.23);
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    VmxClose(HandleCiva);
+    HandleCiva = 0;
+}
+
+// A counter line whose article names a code the VAT table never held is
+// refused naming the code and the line, never stored outside every rate.
+TEST_F(NamedDeletedMeanwhileTest, ACounterLineOfACodeOutsideTheTableIsRefusedNamingIt)
+{
+    AddArticle("A8", "ARTICOLO", "FERR", "Q9", 10);
+    ASSERT_EQ(VmxOpen(testsupport::ArchiveName("civa"), 0, 3, HandleCiva, ArchivePassword), VmxStat::Ok);
+    CounterDocument d;
+    d.number = 1;
+    d.dateText = QStringLiteral("12/03/2024");
+    d.payment = QStringLiteral("Contanti");
+    d.lines.push_back(*MakeCounterLine(Article("A1"), 1, 12.2, 0).line);
+    d.lines.push_back(*MakeCounterLine(Article("A8"), 1, 3, 0).line);
+    d.total = CounterLinesTotal(d.lines);
+    const auto documents = Documents();
+    const CounterRegistrationResult r = RegisterCounterDocument(d, LoadDocumentVatTable());
+    EXPECT_FALSE(r.written);
+    EXPECT_EQ(r.refusal, "Il codice IVA «Q9» della riga 2 non è nella tabella dei codici IVA");
+    EXPECT_EQ(r.refusedLine, 2);
+    EXPECT_EQ(Documents().size(), documents.size());
+    VmxClose(HandleCiva);
+    HandleCiva = 0;
 }
 
 // The words of a changed rate or deduction: rates as the table shows them.
@@ -384,7 +624,7 @@ TEST_F(NamedDeletedMeanwhileTest, TheVatTableKeepsACodeThatARecordNames)
     ASSERT_TRUE(RegisterDocument(note, [](int, int) { return true; }).written);
     w = save("W1");
     EXPECT_EQ(w.outcome, VatTableWrite::Outcome::Refused);
-    EXPECT_EQ(w.refusal, "Il codice IVA «W1» è usato dal documento n. 4 del 10/03/2024: non può essere cancellato.");
+    EXPECT_EQ(w.refusal, "Il codice IVA «W1» è usato dal DDT n. 4 del 10/03/2024: non può essere cancellato.");
 
     // A code no record names goes.
     w = save("04");
