@@ -226,6 +226,7 @@ QString AloneStepText(AloneStep step)
 {
     switch (step) {
     case AloneStep::IndexRebuild: return QStringLiteral("ricostruzione indici");
+    case AloneStep::Restore: return QStringLiteral("ripristino");
     case AloneStep::Unnamed: break;
     }
     return QString();
@@ -243,7 +244,7 @@ QString CompanyHeldAloneText(const CompanyUseScope& scope)
 {
     QString step;
     if (const long long byte = ScopeByte(scope); byte >= 0 && EnsureOpen().isEmpty()) {
-        for (const AloneStep s : {AloneStep::IndexRebuild})
+        for (const AloneStep s : {AloneStep::IndexRebuild, AloneStep::Restore})
             if (HeldByOther(F_WRLCK, kStepMarks + static_cast<long long>(s) * kStepMarkSpan + byte)) step = AloneStepText(s);
     }
     return QStringLiteral("L'azienda %1, anno %2, è in uso esclusivo su un'altra postazione%3")

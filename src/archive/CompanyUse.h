@@ -79,8 +79,8 @@ QString InstallationInUseMessage(bool running);
 // What an operation that takes a company alone does, marked for the other
 // workstations (bytes of the lock file past those of the companies), so
 // that one that meets it names it.
-enum class AloneStep { Unnamed = 0, IndexRebuild = 1 };
-// "ricostruzione indici"; "" for Unnamed.
+enum class AloneStep { Unnamed = 0, IndexRebuild = 1, Restore = 2 };
+// "ricostruzione indici", "ripristino"; "" for Unnamed.
 QString AloneStepText(AloneStep step);
 
 // True while an operation of another workstation holds `scope` (a company

@@ -55,9 +55,11 @@ QString Where(const YearArchive& a)
 // the words placing the archive (Where), answers true; false when it did
 // or when an archive could not be read (check.status and check.archive set).
 template <class R>
-bool WalkEveryYearUntil(const std::function<bool(const R&, const QString& where)>& visit, MasterDataUseCheck& check)
+bool WalkEveryYearUntil(const std::function<bool(const R&, const QString& where)>& visit, MasterDataUseCheck& check,
+                        WalkCount* count = nullptr)
 {
     for (const YearArchive& a : ArchivesOfEveryYear(QString::fromLatin1(R::kSuffix))) {
+        if (count) ++count->done;
         // Entered as a workstation would: not while another's operation
         // holds it alone, and kept from being taken alone while read.
         const CompanyLook look(a.company, a.year);
@@ -131,9 +133,16 @@ QString DocumentWords(const DocumentRecord& r)
         bool digits = false;
         const int n = QString::fromStdString(*numbers[s]).toInt(&digits);
         const QString number = digits ? QString::number(n) : QString::fromStdString(*numbers[s]);
-        // Slot 6 numbers the invoices.
-        return (s == 5 ? QStringLiteral("dalla fattura n. %1 del %2") : QStringLiteral("dal documento n. %1 del %2"))
-            .arg(number, DateOfKey(*dates[s]));
+        // Each slot numbers its own kinds: the same number may stand in two
+        // (an invoice n. 3 and a counter receipt n. 3), so the kind is said.
+        static const char* const kinds[] = {
+            "dall'offerta n. %1 del %2",          "dalla conferma d'ordine n. %1 del %2",
+            "dal documento n. %1 del %2",         "dal DDT n. %1 del %2",
+            "dal documento n. %1 del %2",         "dalla fattura n. %1 del %2",
+            "dalla bolla di reso n. %1 del %2",   "dal documento n. %1 del %2",
+            "dalla nota di credito n. %1 del %2", "dall'ordine al fornitore n. %1 del %2",
+            "dalla bolla di carico n. %1 del %2", "dal documento scarico interno/corrispettivo n. %1 del %2"};
+        return QString::fromUtf8(kinds[s]).arg(number, DateOfKey(*dates[s]));
     }
     return QStringLiteral("da un documento");
 }
@@ -147,7 +156,7 @@ QString NumberWords(const std::string& number)
 
 }  // namespace
 
-VatCodeUses VatCodeUsers(const std::vector<VatCodeAsked>& asked)
+VatCodeUses VatCodeUsers(const std::vector<VatCodeAsked>& asked, WalkCount* count)
 {
     VatCodeUses uses;
     std::vector<VatCodeAsked> open;
@@ -161,6 +170,13 @@ VatCodeUses VatCodeUsers(const std::vector<VatCodeAsked>& asked)
             open.push_back(VatCodeAsked{code, a.articlesToo});
     }
     MasterDataUseCheck check;
+    if (count && !open.empty()) {
+        int total = 0;
+        for (const char* suffix : {ArticleRecord::kSuffix, DocumentRecord::kSuffix, SalesVatRecord::kSuffix,
+                                   PurchaseVatRecord::kSuffix, TakingsVatRecord::kSuffix})
+            total += static_cast<int>(ArchivesOfEveryYear(QString::fromLatin1(suffix)).size());
+        count->total = total;
+    }
     // Each record is looked at for every code not yet found in use; the
     // walk stops once each has its user.
     const auto found = [&](const std::string& stored, bool article, const std::function<QString()>& words,
@@ -183,7 +199,7 @@ VatCodeUses VatCodeUsers(const std::vector<VatCodeAsked>& asked)
                               [&] { return QStringLiteral("dall'articolo ") + QString::fromStdString(a.Code).trimmed(); },
                               where);
              },
-             check) &&
+             check, count) &&
          WalkEveryYearUntil<DocumentRecord>(
              [&](const DocumentRecord& r, const QString& where) {
                  const auto words = [&] { return DocumentWords(r); };
@@ -195,7 +211,7 @@ VatCodeUses VatCodeUsers(const std::vector<VatCodeAsked>& asked)
                          return true;
                  return false;
              },
-             check) &&
+             check, count) &&
          WalkEveryYearUntil<SalesVatRecord>(
              [&](const SalesVatRecord& r, const QString& where) {
                  return found(r.VatCode, false,
@@ -205,7 +221,7 @@ VatCodeUses VatCodeUsers(const std::vector<VatCodeAsked>& asked)
                               },
                               where);
              },
-             check) &&
+             check, count) &&
          WalkEveryYearUntil<PurchaseVatRecord>(
              [&](const PurchaseVatRecord& r, const QString& where) {
                  return found(r.VatCode, false,
@@ -216,7 +232,7 @@ VatCodeUses VatCodeUsers(const std::vector<VatCodeAsked>& asked)
                               },
                               where);
              },
-             check) &&
+             check, count) &&
          WalkEveryYearUntil<TakingsVatRecord>(
              [&](const TakingsVatRecord& r, const QString& where) {
                  return found(r.VatCode, false,
@@ -226,7 +242,7 @@ VatCodeUses VatCodeUsers(const std::vector<VatCodeAsked>& asked)
                               },
                               where);
              },
-             check));
+             check, count));
     (void)walked;
     uses.status = check.status;
     uses.archive = check.archive;

@@ -14,6 +14,7 @@
 #include "isam/vmx.h"
 
 #include <QString>
+#include <atomic>
 #include <map>
 #include <optional>
 #include <vector>
@@ -56,7 +57,13 @@ struct VatCodeUses {
     std::optional<CompanyUseScope> heldAlone;  // as MasterDataUseCheck
     std::optional<MasterDataUser> userOf(const QString& code) const;
 };
-VatCodeUses VatCodeUsers(const std::vector<VatCodeAsked>& asked);
+// How far a walk of every company and year has gone, in archives: written
+// by the walk (on a thread of its own), read by the window that waits for it.
+struct WalkCount {
+    std::atomic<int> done{0};
+    std::atomic<int> total{0};
+};
+VatCodeUses VatCodeUsers(const std::vector<VatCodeAsked>& asked, WalkCount* count = nullptr);
 
 // The first customer, supplier or agent whose payment condition is
 // `description`, in any company and year.

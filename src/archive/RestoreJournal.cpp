@@ -609,7 +609,8 @@ RestoreScope RestoreScopeOf(const QStringList& names)
 CompanyUseAlone TakeRestoreScope(const RestoreScope& scope)
 {
     if (scope.installation) return CompanyUseAlone::WholeInstallation();
-    return CompanyUseAlone(scope.companies);
+    // Marked, so that a workstation waiting for the companies says why.
+    return CompanyUseAlone(scope.companies, AloneStep::Restore);
 }
 
 namespace {

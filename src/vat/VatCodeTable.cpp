@@ -458,7 +458,15 @@ QString VatTableChangedMeanwhileMessage()
                           "registrazione: la tabella non è stata registrata, riprovare.");
 }
 
-VatTableWrite WriteVatCodeTable(const VatLoadedTable& loaded, const VatTable& rows, const ChangedElsewhereQuestion& ask)
+QString VatTableWalkWords(int done, int total)
+{
+    QString text = QStringLiteral("Ricerca dei codici IVA in uso in tutte le aziende e gli anni");
+    if (total > 0) text += QStringLiteral(": archivio %1 di %2").arg(std::clamp(done, 0, total)).arg(total);
+    return text + QStringLiteral("…");
+}
+
+VatTableWrite WriteVatCodeTable(const VatLoadedTable& loaded, const VatTable& rows, const ChangedElsewhereQuestion& ask,
+                                const WalkWords& walking)
 {
     VatTableSnapshot mine;
     for (int s = 0; s < kVatSlotCount; ++s) mine.set(s, VatCodeRecordOf(rows[s]));
@@ -522,7 +530,11 @@ VatTableWrite WriteVatCodeTable(const VatLoadedTable& loaded, const VatTable& ro
             // of them waits for it holding nothing, never cut into a refusal.
             AliveWhileWorking alive;
             locks->markLongStep(true, LongStepKind::VatTableSave);
-            RunBeside([&] { uses = VatCodeUsers(asked); });
+            WalkCount count;
+            RunBeside([&] { uses = VatCodeUsers(asked, &count); },
+                      [&] {
+                          if (walking) walking(count.done.load(), count.total.load());
+                      });
             locks->markLongStep(false);
         }
 

@@ -12,6 +12,7 @@
 #include "archive/VatCodeRecord.h"
 
 #include <QString>
+#include <functional>
 #include <array>
 #include <optional>
 #include <string>
@@ -133,4 +134,12 @@ struct VatTableWrite {
 // while a lock or the group is held: a failed read or write is told once
 // they are let go ("registrazione dati" of "codici iva" at position 139 +
 // slot; the group is then rolled back, Failed).
-VatTableWrite WriteVatCodeTable(const VatLoadedTable& loaded, const VatTable& rows, const ChangedElsewhereQuestion& ask);
+// `walking` is told, every tenth of a second of the walk, how many of the
+// archives of every company and year it has entered (done, total), for the
+// window to say so.
+using WalkWords = std::function<void(int done, int total)>;
+// "Ricerca dei codici IVA in uso in tutte le aziende e gli anni: archivio
+// 120 di 800…"
+QString VatTableWalkWords(int done, int total);
+VatTableWrite WriteVatCodeTable(const VatLoadedTable& loaded, const VatTable& rows, const ChangedElsewhereQuestion& ask,
+                                const WalkWords& walking = {});

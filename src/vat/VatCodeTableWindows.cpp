@@ -111,8 +111,15 @@ rtiva::rtiva(QWidget* parent) : WorkWindow(parent)
     buttons->addWidget(cancel);
     buttons->addStretch();
 
+    // The save's walk of every company and year may last seconds: the
+    // operator is told how far it has gone.
+    m_walking = new QLabel(this);
+    m_walking->setObjectName(QStringLiteral("LabelWalk"));
+    m_walking->hide();
+
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
+    layout->addWidget(m_walking);
     layout->addLayout(buttons);
 
     // Tab order: the two buttons, then code, rate and description row by
@@ -174,7 +181,12 @@ void rtiva::registra()
                     QStringLiteral("Errore"));
         return;
     }
-    const VatTableWrite write = WriteVatCodeTable(m_loaded, table, AskOverwriteChangedElsewhere);
+    const VatTableWrite write =
+        WriteVatCodeTable(m_loaded, table, AskOverwriteChangedElsewhere, [this](int done, int total) {
+            m_walking->setText(VatTableWalkWords(done, total));
+            m_walking->show();
+        });
+    m_walking->hide();
     switch (write.outcome) {
     case VatTableWrite::Outcome::Written:
         close();

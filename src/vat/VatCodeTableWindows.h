@@ -52,6 +52,7 @@ private:
     void focusRefusedCode(const QString& code);
 
     VatLoadedTable m_loaded;  // the slots as the window read them
+    QLabel* m_walking = nullptr;  // what the save's walk of every company and year has reached
 
     std::array<QLineEdit*, kVatSlotCount> m_code{};
     std::array<VatRateField*, kVatSlotCount> m_rate{};

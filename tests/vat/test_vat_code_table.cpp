@@ -8,6 +8,7 @@
 
 #include "archive/ArticleRecord.h"
 #include "archive/CompanyUse.h"
+#include "archive/RestoreJournal.h"
 #include "common/LockWaitWindow.h"
 
 #include "full_disk.h"
@@ -553,6 +554,35 @@ TEST_F(VatCodeTable, ASaveWaitsForACompanyHeldAloneByAnotherWorkstationsRebuild)
         delete alive.data();
         SetUpTable();
     }
+}
+
+// The words the save's window shows during its walk of every company and year.
+TEST(VatTableWalkWords, SayHowFarTheWalkHasGone)
+{
+    EXPECT_EQ(VatTableWalkWords(120, 800),
+              "Ricerca dei codici IVA in uso in tutte le aziende e gli anni: archivio 120 di 800…");
+    EXPECT_EQ(VatTableWalkWords(0, 0), "Ricerca dei codici IVA in uso in tutte le aziende e gli anni…");
+    EXPECT_EQ(VatTableWalkWords(9, 5),
+              "Ricerca dei codici IVA in uso in tutte le aziende e gli anni: archivio 5 di 5…");
+}
+
+// A company and year a restore on another workstation holds alone is named
+// with the restore by whoever waits for it.
+TEST_F(VatCodeTable, ACompanyHeldByARestoreElsewhereIsNamedWithTheRestore)
+{
+    const QString release = DataFolder + QStringLiteral("release-restore");
+    QFile::remove(release);
+    auto other = testsupport::Workstation::Fork([=] {
+        const CompanyUseAlone alone = TakeRestoreScope(RestoreScope{{{QStringLiteral("CD"), QStringLiteral("2024")}}});
+        if (!alone.granted()) return 3;
+        testsupport::TellParent('h');
+        return testsupport::WaitForFile(release.toStdString(), std::chrono::seconds(60)) ? 0 : 4;
+    });
+    ASSERT_TRUE(other.WaitForMark('h')) << "the other workstation did not take the company";
+    const QString text = CompanyHeldAloneText({QStringLiteral("CD"), QStringLiteral("2024")});
+    QFile(release).open(QIODevice::WriteOnly);
+    EXPECT_EQ(testsupport::ExitCode(other.Wait()), 0);
+    EXPECT_TRUE(text.endsWith(", anno 2024, è in uso esclusivo su un'altra postazione (ripristino)")) << text.toStdString();
 }
 
 // A save that only adds a code, after another workstation added another:
