@@ -7,6 +7,7 @@
 #include "archive/Archives.h"
 #include "archive/LayoutChoiceRecord.h"
 #include "archive/SalesOfferRecord.h"
+#include "archive/SalesVatRecord.h"
 #include "archive/StockMovementRecord.h"
 #include "common/WindowSupport.h"
 #include "documents/CounterDocumentSound.h"
@@ -559,7 +560,8 @@ namespace {
 // The other workstation of the counter window's tests, started as this
 // program again with "<data folder>|<order>": "add" saves the VAT table
 // with W5 at 5 % in the free row 7 and sets the card of ART2 to W5; "rate"
-// saves the table with code 01 at 23 % (only article cards name it). Ends
+// saves the table with code 01 at 23 % (only article cards name it); "swap"
+// saves it with the rows of codes 01 (22 %) and 02 (10 %) exchanged. Ends
 // with 10 + the save's outcome.
 int RunCounterWindowOtherStation(const std::string& orders)
 {
@@ -572,6 +574,8 @@ int RunCounterWindowOtherStation(const std::string& orders)
     for (int s = 0; s < kVatSlotCount; ++s) rows[s] = VatTableRowOf(loaded[s]);
     if (words[0] == "add") {
         rows[7] = VatTableRow{QStringLiteral("W5"), 5, false, QStringLiteral("Iva 5%")};
+    } else if (words[0] == "swap") {
+        std::swap(rows[1], rows[2]);
     } else {
         for (VatTableRow& row : rows)
             if (row.code == QLatin1String("01")) row.rate = 23;
@@ -672,4 +676,49 @@ TEST_F(CounterWindowTest, ACounterWindowOpenAllDayUsesTheVatTableAsItStands)
         EXPECT_DOUBLE_EQ(x.VatSummaryTaxable[std::size_t(p)], 8.13);
         EXPECT_DOUBLE_EQ(x.VatSummaryVat[std::size_t(p)], 1.87);
     }
+}
+
+namespace {
+
+class VatTableElsewhereTest : public DocumentEntryTest {};
+
+}  // namespace
+
+// The rows of codes 01 (22 %) and 02 (10 %) exchanged on another
+// workstation while an invoice is typed here: line 1 took 01 before, line
+// 2 takes 02 after; the summary keeps both by code, the totals as by hand
+// (20,00 x 1,22 + 60,00 x 1,10 = 24,40 + 66,00 = 90,40), and "Registra"
+// stores them.
+TEST_F(VatTableElsewhereTest, CodesSwappedBetweenRowsWhileAnInvoiceIsTypedLeaveNoLineOut)
+{
+    EMDOC* w = OpenFromMenu();
+    ASSERT_NE(w, nullptr);
+    StartDocument(w, 9);
+    TypeLine(w, 1, "ART1", "2");
+    auto station = testsupport::Workstation::Spawn("CounterWindowOtherStation.Run",
+                                                   {"ZUNDO_COUNTER_WINDOW_ORDERS=" + folder + "|swap"});
+    ASSERT_TRUE(station.started());
+    ASSERT_EQ(testsupport::ExitCode(station.Wait()), 10 + int(VatTableWrite::Outcome::Written));
+    messages->Clear();
+    TypeLine(w, 2, "ART2", "3");
+    EXPECT_EQ(Field<QLabel>(w, "Label10")->text(), "80,00");
+    EXPECT_EQ(Field<QLabel>(w, "Label12")->text(), "90,40");
+    ASSERT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+
+    QTest::mouseClick(Field<QPushButton>(w, "Command1"), Qt::LeftButton);
+    ASSERT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    const auto documents = Rows<DocumentRecord>("xx");
+    ASSERT_EQ(documents.size(), 1u);
+    const DocumentRecord& doc = documents.begin()->second;
+    const int p01 = CounterSummaryPlace(doc, "01"), p02 = CounterSummaryPlace(doc, "02");
+    ASSERT_GE(p01, 0);
+    ASSERT_GE(p02, 0);
+    EXPECT_DOUBLE_EQ(doc.VatSummaryTaxable[std::size_t(p01)], 20);
+    EXPECT_DOUBLE_EQ(doc.VatSummaryVat[std::size_t(p01)], 4.4);
+    EXPECT_DOUBLE_EQ(doc.VatSummaryTaxable[std::size_t(p02)], 60);
+    EXPECT_DOUBLE_EQ(doc.VatSummaryVat[std::size_t(p02)], 6);
+    std::map<std::string, double> vat;
+    for (const auto& [key, row] : Rows<SalesVatRecord>("iv")) vat[row.VatCode] += row.VatAmount;
+    EXPECT_DOUBLE_EQ(vat["01"], 4.4);
+    EXPECT_DOUBLE_EQ(vat["02"], 6);
 }
