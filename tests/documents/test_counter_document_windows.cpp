@@ -722,3 +722,38 @@ TEST_F(VatTableElsewhereTest, CodesSwappedBetweenRowsWhileAnInvoiceIsTypedLeaveN
     EXPECT_DOUBLE_EQ(vat["01"], 4.4);
     EXPECT_DOUBLE_EQ(vat["02"], 6);
 }
+
+// The rate of 01, which only article cards name, changed on another
+// workstation after the invoice's line was typed at 22 %: "Registra" is
+// refused naming the line and both rates; the window has taken the code
+// again and shows the totals at 23 %, and "Registra" again stores them.
+TEST_F(VatTableElsewhereTest, AnInvoiceRefusedForARateChangedElsewhereIsRegisteredOnceRecomputed)
+{
+    EMDOC* w = OpenFromMenu();
+    ASSERT_NE(w, nullptr);
+    StartDocument(w, 9);
+    TypeLine(w, 1, "ART1", "2");
+    EXPECT_EQ(Field<QLabel>(w, "Label12")->text(), "24,40");
+    auto station = testsupport::Workstation::Spawn("CounterWindowOtherStation.Run",
+                                                   {"ZUNDO_COUNTER_WINDOW_ORDERS=" + folder + "|rate"});
+    ASSERT_TRUE(station.started());
+    ASSERT_EQ(testsupport::ExitCode(station.Wait()), 10 + int(VatTableWrite::Outcome::Written));
+    messages->Clear();
+
+    QTest::mouseClick(Field<QPushButton>(w, "Command1"), Qt::LeftButton);
+    EXPECT_EQ(messages->Texts(), QStringList{"L'aliquota del codice IVA «01» è stata cambiata su un'altra postazione "
+                                             "(da 22 a 23): riga 1. Ricalcolare il documento."});
+    EXPECT_TRUE(Rows<DocumentRecord>("xx").empty());
+    EXPECT_EQ(Field<QLabel>(w, "Label12")->text(), "24,60");
+    messages->Clear();
+
+    QTest::mouseClick(Field<QPushButton>(w, "Command1"), Qt::LeftButton);
+    ASSERT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    const auto documents = Rows<DocumentRecord>("xx");
+    ASSERT_EQ(documents.size(), 1u);
+    const DocumentRecord& doc = documents.begin()->second;
+    const int p01 = CounterSummaryPlace(doc, "01");
+    ASSERT_GE(p01, 0);
+    EXPECT_DOUBLE_EQ(doc.VatSummaryRates[std::size_t(p01)], 23);
+    EXPECT_DOUBLE_EQ(doc.VatSummaryVat[std::size_t(p01)], 4.6);
+}
