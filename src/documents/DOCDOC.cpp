@@ -433,7 +433,7 @@ bool CounterDocumentWindow::AddLine()
     const CounterLine& line = *made.line;
     m_lines.push_back(line);
     // The line's code as the VAT table holds it now, kept by its code.
-    TakeVatCodesFromTable(m_vat, lineVatCodes(m_lines));
+    TakeVatCodeFromTable(m_vat, line.vatCode, lineVatCodes(m_lines));
     m_list->addItem(CounterListText(line, m_variant == Variant::Counter ? CounterListLayout::Counter
                                                                         : CounterListLayout::Revision));
     m_list->setCurrentRow(m_list->count() - 1);
