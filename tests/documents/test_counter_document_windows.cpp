@@ -562,12 +562,35 @@ namespace {
 // with W5 at 5 % in the free row 7 and sets the card of ART2 to W5; "rate"
 // saves the table with code 01 at 23 % (only article cards name it); "swap"
 // saves it with the rows of codes 01 (22 %) and 02 (10 %) exchanged. Ends
-// with 10 + the save's outcome.
+// with 10 + the save's outcome. "offer" registers the sales offer of June
+// at 10 % on ART1 (ends with 0).
 int RunCounterWindowOtherStation(const std::string& orders)
 {
     ScriptedMessages quiet;
     const QStringList words = testsupport::OpenWorkstationCompany(orders);
     if (words.isEmpty()) return 2;
+    if (words[0] == "offer") {
+        // The offer of June at 10 % on ART1, rule 1 (lines without discount).
+        OpenFx();
+        if (ArchiveStatus != VmxStat::Ok) return 7;
+        SalesOfferRecord offer;
+        offer.OfferStartDate = "20240601";
+        offer.OfferEndDate = "20240630";
+        offer.OfferRule = 1;
+        offer.OfferDefaultDiscount = 10;
+        offer.OfferRegistered = 1;
+        if (VmxPut(HandleFx, "1", offer, VmxMode::Store) != VmxStat::Ok) return 8;
+        CloseFx();
+        VmxHandle ma = 0;
+        if (VmxOpen(testsupport::ArchiveName("ma"), 0, 3, ma, ArchivePassword) != VmxStat::Ok) return 4;
+        ArticleRecord a;
+        std::string key = "ART1", key2, pk;
+        if (VmxGet(ma, 0, VmxOp::Find, key, key2, pk, a) != VmxStat::Ok) return 5;
+        a.OfferDiscount = 10;
+        if (VmxPut(ma, pk, a, VmxMode::Replace) != VmxStat::Ok) return 6;
+        VmxClose(ma);
+        return 0;
+    }
     if (VmxOpen(testsupport::ArchiveName("civa"), 0, 3, HandleCiva, ArchivePassword) != VmxStat::Ok) return 3;
     const VatLoadedTable loaded = ReadVatCodeTable(1);
     VatTable rows;
@@ -756,4 +779,29 @@ TEST_F(VatTableElsewhereTest, AnInvoiceRefusedForARateChangedElsewhereIsRegister
     ASSERT_GE(p01, 0);
     EXPECT_DOUBLE_EQ(doc.VatSummaryRates[std::size_t(p01)], 23);
     EXPECT_DOUBLE_EQ(doc.VatSummaryVat[std::size_t(p01)], 4.6);
+}
+
+// A sales offer registered on another workstation while the counter window
+// is open: the next line of the offer's article takes its discount.
+TEST_F(CounterWindowTest, AnOfferRegisteredElsewhereReachesAnOpenCounterWindow)
+{
+    DOCDOC* w = OpenCounter<DOCDOC>("q9", "DOCDOC");
+    ASSERT_NE(w, nullptr);
+    auto station = testsupport::Workstation::Spawn("CounterWindowOtherStation.Run",
+                                                   {"ZUNDO_COUNTER_WINDOW_ORDERS=" + folder + "|offer"});
+    ASSERT_TRUE(station.started());
+    ASSERT_EQ(testsupport::ExitCode(station.Wait()), 0);
+    messages->Clear();
+
+    Enter(Field(w, "Codice"));
+    Keys(QStringLiteral("ART1"));
+    Key(Qt::Key_Return);
+    ASSERT_EQ(Field<QListWidget>(w, "List1")->count(), 1);
+    EXPECT_EQ(Field<QLineEdit>(w, "text50")->text(), "9,00");
+    Key(Qt::Key_R, Qt::AltModifier);  // "Solo &registrazione"
+    ASSERT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    const auto docs = Documents();
+    ASSERT_EQ(docs.size(), 1u);
+    EXPECT_EQ(docs.begin()->second.LineDiscounts1[1], -10);
+    EXPECT_DOUBLE_EQ(docs.begin()->second.LineAmounts[1], 9);
 }
