@@ -532,20 +532,16 @@ def self_test(build):
         with open(os.path.join(top, 'build', 'compile_commands.json'), 'w', encoding='utf-8') as fh:
             json.dump([{'directory': top, 'file': planted,
                         'command': shlex.join(['clang++'] + flags + ['-c', planted])}], fh)
-        listing = os.path.join(top, 'list.txt')
-        with open(listing, 'w', encoding='utf-8') as fh:
-            fh.write('# nothing listed\n')
-        faults = check(top, os.path.join(top, 'build'), listing, 1)
-        if os.environ.get('FILE_CALLS_SHOW'):
-            print('\n'.join(faults))
-        forms = re.findall(r'^void (\w+)\(', PLANTED, re.M) + ['#define OPENER']
-        for form in forms:
-            hit = [f for f in faults if f' {form} `' in f]
-            if (form == 'quiet') == bool(hit):
-                failures.append(f'{form}: ' + ('a site found where none is' if hit else 'not caught'))
-        # Listed, the tree passes; a listed site gone, or made twice, fails.
         sites, _ = scan(top, os.path.join(top, 'build'), 1)
         found = tally(sites)
+        forms = re.findall(r'^void (\w+)\(', PLANTED, re.M) + ['#define OPENER']
+        for form in forms:
+            hit = [k for k in found if k[1] == form]
+            if (form == 'quiet') == bool(hit):
+                failures.append(f'{form}: ' + ('a site found where none is' if hit else 'not caught'))
+        # Listed, the tree passes; a call moved to another function, and a
+        # file no unit reads, fail.
+        listing = os.path.join(top, 'list.txt')
         lines = [f'{k[0]} {k[1]} `{k[2]}`' for k in found] + ['    -- planted']
         with open(listing, 'w', encoding='utf-8') as fh:
             fh.write('\n'.join(lines) + '\n')
@@ -557,10 +553,15 @@ def self_test(build):
             text = fh.read().replace('void call_popen() { popen("a", "r"); }', 'void call_popen() {}')
         with open(planted, 'w', encoding='utf-8') as fh:
             fh.write(text)
+        with open(os.path.join(top, 'src', 'admin', 'Unbuilt.cpp'), 'w', encoding='utf-8') as fh:
+            fh.write('void f() { popen("a", "r"); }\n')
         faults = check(top, os.path.join(top, 'build'), listing, 1)
-        if not any('gone: src/admin/Planted.cpp call_popen `' in f for f in faults) or \
-                not any('not listed: src/admin/Planted.cpp call_popen2 `' in f for f in faults):
-            failures.append('a call moved to another function: ' + '; '.join(faults))
+        for wanted in ('gone: src/admin/Planted.cpp call_popen `', 'not listed: src/admin/Planted.cpp call_popen2 `',
+                       'src/admin/Unbuilt.cpp: read by no translation unit'):
+            if not any(wanted in f for f in faults):
+                failures.append(f'wanted "{wanted}", got: ' + '; '.join(faults))
+    if failures:
+        print('self-test: the sites found:\n  ' + '\n  '.join(f'{k[1]} `{k[2]}`' for k in found))
     for f in failures:
         print('self-test:', f)
     print('self-test: ' + ('failed' if failures else f'every form caught ({len(forms) - 1} forms)'))
