@@ -30,7 +30,10 @@ makes the same call N times:
         -- the zip's work file, outside the data folder
 
 A site not listed, listed with another count, or listed and gone, fails; so
-does a file of src/ no translation unit reads. --print-sites prints the list
+do a unit libclang cannot read (its errors named) and a file of src/ no unit
+reads. A call in a template on a value of the template's own parameter type
+is bound only when the template is used, and is not seen: name the class in
+such code (a QFile&, not a T&). --print-sites prints the list
 for the tree, the reasons kept, the new sites at the end without one. The
 door itself (src/isam/file_door.cpp and .h) is the one place exempt.
 """
