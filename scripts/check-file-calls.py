@@ -138,6 +138,8 @@ CLASSES = {
     'QMediaPlayer': (ONLY, {'setSource'}, NAMED), 'QSoundEffect': (ONLY, {'setSource'}, NAMED),
     'QAudioDecoder': (ONLY, {'setSource'}, NAMED),
     'QMediaRecorder': (ONLY, {'setOutputLocation'}, NAMED),
+    'QMimeDatabase': (ONLY, {'mimeTypeForFile'}, NAMED),
+    'QFileSystemModel': (ONLY, {'setRootPath', 'mkdir', 'remove', 'rmdir'}, NAMED),
     'std::basic_ifstream': (ONLY, {'basic_ifstream', 'open'}, NAMED),
     'std::basic_ofstream': (ONLY, {'basic_ofstream', 'open'}, NAMED),
     'std::basic_fstream': (ONLY, {'basic_fstream', 'open'}, NAMED),
