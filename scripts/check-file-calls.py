@@ -330,10 +330,11 @@ def own_pch(build, entries):
     theirs = os.path.join(entry['directory'], args[args.index('-o') + 1])
     if os.path.exists(ours) and os.path.getmtime(ours) > os.path.getmtime(theirs):
         return ours
-    args[args.index('-o') + 1] = ours + '.part'
+    part = f'{ours}.{os.getpid()}'
+    args[args.index('-o') + 1] = part
     args[1:1] = ['-Xclang', '-detailed-preprocessing-record']
     subprocess.run(args, cwd=entry['directory'], check=True)
-    os.replace(ours + '.part', ours)
+    os.replace(part, ours)
     return ours
 
 
