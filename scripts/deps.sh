@@ -45,6 +45,12 @@ PACKAGES=(
   # it_IT.UTF-8 locale (locales) and read the files back with a second
   # reader (openpyxl)
   locales python3-openpyxl
+  # the check of the calls that name a file (scripts/check-file-calls.py)
+  # reads the build as the compiler does, through libclang's Python bindings:
+  # python3-clang follows the default clang, the build's compiler, whose
+  # precompiled header it reads (Debian 12: python3-clang-14; Debian 13:
+  # python3-clang-19)
+  python3-clang
 )
 
 # The fuzz and sanitizer builds: clang with its runtimes (libFuzzer,

@@ -1,7 +1,6 @@
-"""What the checks over the sources share (scripts/check-file-calls.py,
-scripts/check-locks.py): the sources of a tree in a fixed order, which lines
-of a text belong to a preprocessor directive, and the run of a check from
-the command line."""
+"""What the checks over the sources' text use (scripts/check-locks.py): the
+sources of a tree in a fixed order, which lines of a text belong to a
+preprocessor directive, and the run of a check from the command line."""
 import os
 
 SOURCE_SUFFIXES = ('.h', '.hpp', '.cpp', '.cc', '.cxx')
