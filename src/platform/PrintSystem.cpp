@@ -901,6 +901,8 @@ PrintJobAnswer SubmitHere(const PrintJobOrder& order, const std::atomic<bool>* g
     ipp_t* created = server.request(create, resource.constData());  // frees the request
     if (!created) {
         failed(cupsLastError(), false);
+        // No document left: whatever job was made has nothing to print.
+        out.provedNotPrinting = true;
         // The answer may be lost with the job made. Only a job that is the
         // program's own beyond doubt is cancelled: the user's job of this
         // name made since, still without its document; an earlier print of

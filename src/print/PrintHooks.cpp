@@ -450,7 +450,7 @@ PrintHandOff Submit(const PageDocument& doc, const QString& queue, int copies)
                      answer.provedNotPrinting ? kNotPrinted
                                               : QStringLiteral("Non è certo che il documento non venga stampato: "
                                                                "controllare la coda della stampante."));
-        return answer.provedNotPrinting ? PrintHandOff::Refused : PrintHandOff::NoAnswer;
+        return PrintHandOff::NoAnswer;
     }
     return PrintHandOff::Refused;
 }

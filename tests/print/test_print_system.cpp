@@ -1664,8 +1664,7 @@ TEST_F(PrintSystemTest, ASlowSendGoesOnWhileItMovesAndNoLonger)
                                                  "stato annullato)")))
             << told.toStdString();
         EXPECT_TRUE(told.endsWith(QStringLiteral("Il documento non è stato stampato."))) << told.toStdString();
-        // Proved cancelled: nothing to ask about.
-        EXPECT_EQ(RefusedDocumentCount(), before.refused + 1);
+        EXPECT_EQ(UnansweredDocumentCount(), before.unanswered + 1);
         EXPECT_EQ(server->jobState(1), 7);
         EXPECT_TRUE(server->jobs().empty());
     }

@@ -957,6 +957,7 @@ HandedJob SubmitMarkedJob(const QString& queue, const QString& title)
     order.queue = queue;
     order.title = JobNameOf(job);
     order.pdf = pdf;
+    order.created = [](int, const QString&) {};
     const PrintJobAnswer answer = SubmitPrintJob(order);
     if (answer.outcome == PrintJobOutcome::Accepted) {
         job.id = answer.jobId;
@@ -1116,7 +1117,7 @@ TEST_F(RegisterWindowsTest, FinalPrintOfAKilledProgramSettledAtTheNextEntry)
     const QString title = QStringLiteral("Registro IVA vendite marzo 2024");
 
     // A workstation whose clock runs 5 minutes ahead of its print server's.
-    const std::string faketime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+    const std::string faketime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1";
     const bool clocksApart = QFileInfo::exists(QString::fromStdString(faketime));
     const struct {
         const char* name;
@@ -1124,8 +1125,8 @@ TEST_F(RegisterWindowsTest, FinalPrintOfAKilledProgramSettledAtTheNextEntry)
         bool recorded;
         bool clockAhead;
     } cases[] = {{"still at the printer, NO", false, false, false},
-                 {"printed after the kill", true, true, false},
                  {"clock 5 minutes ahead, still at the printer, NO", false, false, true},
+                 {"printed after the kill", true, true, false},
                  {"clock 5 minutes ahead, printed after the kill", true, true, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1134,6 +1135,7 @@ TEST_F(RegisterWindowsTest, FinalPrintOfAKilledProgramSettledAtTheNextEntry)
             continue;
         }
         SetMark("regiv1", 0, "");
+        QFile::remove(server.folder() + QStringLiteral("/out/release"));  // held again until released
         std::vector<std::string> environment{"ZUNDO_FINAL_PRINT_FOLDER=" + folder.toStdString()};
         if (c.clockAhead) {
             environment.push_back("LD_PRELOAD=" + faketime);
@@ -1141,7 +1143,8 @@ TEST_F(RegisterWindowsTest, FinalPrintOfAKilledProgramSettledAtTheNextEntry)
             environment.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
         }
         auto child = testsupport::Workstation::Spawn("RegisterWindowsTest.FinalPrintChildFollowing", environment);
-        ASSERT_TRUE(child.WaitForMark('w', std::chrono::seconds(50)));
+        ASSERT_TRUE(child.WaitForMark('w', std::chrono::seconds(50)))
+            << "the child ended: " << child.Wait(std::chrono::seconds(10));
         const int status = child.KillAfter(std::chrono::milliseconds(0));
         ASSERT_TRUE(WIFSIGNALED(status)) << status;
 
