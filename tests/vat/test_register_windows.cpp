@@ -816,7 +816,11 @@ TEST_F(RegisterWindowsTest, FinalPrintToARefusingQueueOfARealPrintServer)
     EXPECT_EQ(Mark("regiv1").progressive, 4);
     ASSERT_TRUE(server.waitForJobs(1)) << server.log().toStdString();
     ASSERT_EQ(server.jobs().size(), 1u);
-    EXPECT_EQ(server.jobs().front().title, QStringLiteral("Registro IVA vendite marzo 2024"));
+    // A final print's job carries its own mark in its name.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Registro IVA vendite marzo 2024 \\[Z8-[0-9A-F]{16}\\]$"))
+                    .match(server.jobs().front().title)
+                    .hasMatch())
+        << server.jobs().front().title.toStdString();
 }
 
 // A queue that takes the final print and then gives it up: its device
@@ -853,7 +857,11 @@ TEST_F(RegisterWindowsTest, FinalPrintIsRecordedOnlyOnceTheJobIsPrinted)
             EXPECT_EQ(Mark("regiv1").progressive, 4);
             // Printed whole before the month was recorded.
             ASSERT_EQ(server.jobs().size(), 1u);
-            EXPECT_EQ(server.jobs().front().title, QStringLiteral("Registro IVA vendite marzo 2024"));
+            // A final print's job carries its own mark in its name.
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("^Registro IVA vendite marzo 2024 \\[Z8-[0-9A-F]{16}\\]$"))
+                            .match(server.jobs().front().title)
+                            .hasMatch())
+                << server.jobs().front().title.toStdString();
             continue;
         }
         ASSERT_EQ(messages->Count(), 1) << texts.toStdString();
@@ -924,7 +932,11 @@ TEST_F(RegisterWindowsTest, FinalPrintOnAPrinterThatNeedsAHandIsRecordedOnceItPr
         EXPECT_EQ(Mark("regiv1").monthKey, "03");
         EXPECT_EQ(Mark("regiv1").progressive, 4);
         ASSERT_EQ(server.jobs().size(), 1u);
-        EXPECT_EQ(server.jobs().front().title, QStringLiteral("Registro IVA vendite marzo 2024"));
+        // A final print's job carries its own mark in its name.
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^Registro IVA vendite marzo 2024 \\[Z8-[0-9A-F]{16}\\]$"))
+                        .match(server.jobs().front().title)
+                        .hasMatch())
+            << server.jobs().front().title.toStdString();
     }
 }
 
