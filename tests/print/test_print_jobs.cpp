@@ -8,13 +8,25 @@
 #include "print/SheetPrint.h"
 #include "print_fixture.h"
 
+#include "print/PageRenderer.h"
+#include "print/PendingFinalPrints.h"
+#include "print_server.h"
+#include "test_support.h"
+
+#include "common/Messages.h"
+#include "common/RunState.h"
+#include "platform/PrintSystem.h"
 #include "platform/SheetControl.h"
+#include "platform/WholeFile.h"
 
 #include <QApplication>
 #include <QDateTime>
+#include <QScopeGuard>
 #include <QPrinter>
 #include <QTimeZone>
 #include <QWidget>
+#include <chrono>
+#include <cstdlib>
 #include <vector>
 
 using PrintJobTest = PrintTest;
@@ -221,4 +233,81 @@ TEST_F(PrintJobTest, TheSpreadsheetPrintsThroughTheOnePath)
     EXPECT_FALSE(sheet.Print(true));
     EXPECT_EQ(pages, 0);
     SheetControl::SetPrintHandler({});
+}
+
+// The other workstation of the held entry's test: settles the pending
+// final prints of ZUNDO_HELD_ENTRY_FOLDER, which it must find held: it asks
+// nothing, records nothing and drops nothing.
+TEST_F(PrintJobTest, HeldEntryOtherWorkstation)
+{
+    const char* parentFolder = std::getenv("ZUNDO_HELD_ENTRY_FOLDER");
+    if (!parentFolder) GTEST_SKIP() << "started by the held entry's test only";
+    DataFolder = QString::fromLocal8Bit(parentFolder);
+    CompanyCode = QStringLiteral("AB");
+    SetWorkingYear(QStringLiteral("2024"));
+    int shown = 0;
+    SetMessageResponder([&](const QString&, int, const QString&) {
+        ++shown;
+        return MsgNo;
+    });
+    bool recorded = false;
+    SettlePendingFinalPrints(QStringLiteral("regiv1"), [&](const PendingFinalPrint&) {
+        recorded = true;
+        return FinalRecord::Recorded;
+    });
+    EXPECT_FALSE(recorded);
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(PendingFinalPrints(QStringLiteral("regiv1")).size(), 1u);
+}
+
+// A second workstation that settles at the very moment an entry takes its
+// name (first kept, then kept again with what the server answered) finds
+// it held and leaves it without a word: the claim is the save's own, from
+// before the name. Its job stands at the printer, so that a workstation
+// that took it would ask about it.
+TEST_F(PrintJobTest, AnEntryIsHeldFromTheMomentItTakesItsName)
+{
+    const QString folder = QString::fromStdString(testsupport::FreshFolder("print_held_entry"));
+    DataFolder = folder;
+    CompanyCode = QStringLiteral("AB");
+    SetWorkingYear(QStringLiteral("2024"));
+    TestPrintServer server("print-held-entry");
+    ASSERT_TRUE(server.ok()) << server.failure().toStdString();
+    ASSERT_TRUE(server.addQueue(QStringLiteral("Ufficio"), true)) << server.failure().toStdString();
+    ASSERT_TRUE(server.reportingDevice(QStringLiteral("Ufficio"), QStringLiteral("media-low-report"), true));
+    server.pointHere();
+    PrintOutputHooks().print = nullptr;
+    HandedJob job{QStringLiteral("Ufficio"), 0, QStringLiteral("Registro IVA vendite marzo 2024"), {},
+                  PrintServerIdentity(), QDateTime::currentSecsSinceEpoch()};
+    job.mark = NewFinalPrintMark();
+    PageDocument doc;
+    doc.title = job.title;
+    doc.pages.resize(1);
+    PrintJobOrder order;
+    order.queue = job.queue;
+    order.title = JobNameOf(job);
+    ASSERT_TRUE(ComposeDocumentPdf(doc, &order.pdf));
+    const PrintJobAnswer answer = SubmitPrintJob(order);
+    ASSERT_EQ(answer.outcome, PrintJobOutcome::Accepted) << answer.reason.toStdString();
+    job.id = answer.jobId;
+    PendingFinalPrint pending{QStringLiteral("regiv1"), job, QStringLiteral("la stampa definitiva di marzo"),
+                              QStringLiteral("3;4;-"), ThisWorkstationName()};
+    pending.sending = true;
+    std::vector<int> others;
+    SetWholeFileStepHook([&](const char* step, const QString& path) {
+        if (QByteArray(step) != "named" || !path.contains(QStringLiteral("SD-")))
+            return;
+        auto other = testsupport::Workstation::Spawn("PrintJobTest.HeldEntryOtherWorkstation",
+                                                     {"ZUNDO_HELD_ENTRY_FOLDER=" + folder.toStdString()});
+        others.push_back(testsupport::ExitCode(other.Wait(std::chrono::seconds(60))));
+    });
+    const auto noHook = qScopeGuard([] { SetWholeFileStepHook({}); });
+    ASSERT_EQ(KeepPendingFinalPrint(pending), QString());
+    pending.sending = false;
+    ASSERT_EQ(KeepPendingFinalPrint(pending), QString());
+    SetWholeFileStepHook({});
+    EXPECT_EQ(others, (std::vector<int>{0, 0}));
+    EXPECT_EQ(PendingFinalPrints(QStringLiteral("regiv1")).size(), 1u);
+    EXPECT_EQ(server.jobState(job.id), 5);
+    ASSERT_EQ(DropPendingFinalPrint(pending), QString());
 }

@@ -17,7 +17,6 @@
 #include "print/PendingFinalPrints.h"
 #include "print/PrintHooks.h"
 #include "print/PrintSettings.h"
-#include "platform/WholeFile.h"
 #include "print_server.h"
 #include "register_rows_fixture.h"
 #include "register_workstation_fixture.h"
@@ -1898,43 +1897,6 @@ TEST_F(RegisterWindowsTest, ACopiedEntryIsOneJobAskedAboutOnce)
     EXPECT_TRUE(PendingFinalPrints(QStringLiteral("regiv1")).empty());
     EXPECT_EQ(Mark("regiv1").monthKey, "");
     EXPECT_TRUE(TurnUntil([&] { return server.jobState(job.id) == 7; })) << server.jobState(job.id);
-}
-
-// A second workstation that settles at the very moment an entry takes its
-// name (first kept, and kept again with what the server answered) finds it
-// held and leaves it without a word: the claim is the save's own, from
-// before the name.
-TEST_F(RegisterWindowsTest, AnEntryIsHeldFromTheMomentItTakesItsName)
-{
-    TestPrintServer server("vatreg-named");
-    ASSERT_TRUE(server.ok()) << server.failure().toStdString();
-    ASSERT_TRUE(server.addQueue(QStringLiteral("Ufficio"), true)) << server.failure().toStdString();
-    ASSERT_TRUE(server.reportingDevice(QStringLiteral("Ufficio"), QStringLiteral("media-low-report"), true));
-    server.pointHere();
-    const HandedJob job = SubmitMarkedJob(QStringLiteral("Ufficio"), QStringLiteral("Registro IVA vendite marzo 2024"));
-    ASSERT_GT(job.id, 0);
-    PendingFinalPrint pending{QStringLiteral("regiv1"), job, QStringLiteral("la stampa definitiva di ") + MonthName(3),
-                              QStringLiteral("3;4;-"), ThisWorkstationName()};
-    const std::string mark = folder.toStdString() + "named-answered";
-    std::vector<int> others;
-    SetWholeFileStepHook([&](const char* step, const QString& path) {
-        if (QByteArray(step) != "named" || !path.contains(QStringLiteral("SD-")))
-            return;
-        auto other = testsupport::Workstation::Spawn("RegisterWindowsTest.PendingFinalPrintOtherWorkstation",
-                                                     {"ZUNDO_PENDING_CLAIM_FOLDER=" + folder.toStdString(),
-                                                      "ZUNDO_PENDING_CLAIM_MARK=" + mark,
-                                                      "ZUNDO_PENDING_CLAIM_EXPECT=silent"});
-        others.push_back(testsupport::ExitCode(other.Wait(std::chrono::seconds(60))));
-    });
-    const auto noHook = qScopeGuard([] { SetWholeFileStepHook({}); });
-    ASSERT_EQ(KeepPendingFinalPrint(pending), QString());
-    pending.sending = false;
-    ASSERT_EQ(KeepPendingFinalPrint(pending), QString());
-    SetWholeFileStepHook({});
-    EXPECT_EQ(others, (std::vector<int>{0, 0}));
-    EXPECT_EQ(PendingFinalPrints(QStringLiteral("regiv1")).size(), 1u);
-    EXPECT_EQ(server.jobState(job.id), 5);
-    ASSERT_EQ(DropPendingFinalPrint(pending), QString());
 }
 
 // The other user's workstation of the shared server's test: as the system
