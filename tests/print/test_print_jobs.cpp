@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QScopeGuard>
 #include <QPrinter>
 #include <QTimeZone>
@@ -310,4 +311,28 @@ TEST_F(PrintJobTest, AnEntryIsHeldFromTheMomentItTakesItsName)
     EXPECT_EQ(PendingFinalPrints(QStringLiteral("regiv1")).size(), 1u);
     EXPECT_EQ(server.jobState(job.id), 5);
     ASSERT_EQ(DropPendingFinalPrint(pending), QString());
+}
+
+// A pending final print's file that cannot be read is never settled: the
+// entry into the company tells it, naming the file, and leaves it.
+TEST_F(PrintJobTest, AnUnreadablePendingEntryIsTold)
+{
+    const QString folder = QString::fromStdString(testsupport::FreshFolder("print_unreadable_entry"));
+    DataFolder = folder;
+    CompanyCode = QStringLiteral("AB");
+    SetWorkingYear(QStringLiteral("2024"));
+    QFile broken(folder + QStringLiteral("2024ABSD-rotto.DAT"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("{ non è una stampa");
+    broken.close();
+    QStringList told;
+    SetMessageResponder([&](const QString& text, int, const QString&) {
+        told << text;
+        return MsgOk;
+    });
+    SettleCompanyPendingFinalPrints();
+    ASSERT_EQ(told.size(), 1) << told.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(told.front().contains(QStringLiteral("2024ABSD-rotto.DAT"))) << told.front().toStdString();
+    EXPECT_TRUE(told.front().contains(QStringLiteral("non è leggibile"))) << told.front().toStdString();
+    EXPECT_TRUE(broken.exists());
 }
