@@ -56,6 +56,32 @@ QStringList PendingPrintFiles()
     return out;
 }
 
+// The marks of the final prints settled in the company and year, one a
+// line: a copy of a settled entry that turns up later (a restored backup, a
+// copied data folder) is dropped as settled.
+QString SettledMarksPath()
+{
+    return DataFolder + WorkingYear + CompanyCode + QStringLiteral("SDF.DAT");
+}
+
+QStringList SettledMarks()
+{
+    QByteArray bytes;
+    DoorRefusal why;
+    if (!DoorReadFile(SettledMarksPath(), &bytes, 4 * 1024 * 1024, &why))
+        return {};
+    return QString::fromLatin1(bytes).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// Drops an entry whose outcome is settled, its mark noted first: killed in
+// between, the entry left is dropped as settled.
+void DropSettled(const PendingFinalPrint& p)
+{
+    if (!p.job.mark.isEmpty())
+        AppendWholeEntry(SettledMarksPath(), p.job.mark.toLatin1() + '\n');
+    DropPendingFinalPrint(p);
+}
+
 std::optional<PendingFinalPrint> ReadPendingPrintFile(const QString& path)
 {
     // The entry's token is its file's name: only a plain one counts.
@@ -597,7 +623,7 @@ void FinalPrintKeeping::settle(FinalPrintFate fate)
     const std::lock_guard<std::recursive_mutex> lock(ClaimsMutex());
     for (const PendingFinalPrint& p : kept_) {
         if (fate == FinalPrintFate::Settled)
-            DropPendingFinalPrint(p);
+            DropSettled(p);
         else
             LetGo(PendingFinalPrintPath(p));
     }
@@ -708,6 +734,7 @@ void SettlePendingFinalPrints(const QString& kind, const std::function<FinalReco
         const AliveWhileWorking alive;
         RunBeside([&] { here = PrintServerIdentity(); });
     }
+    const QStringList settled = SettledMarks();
     // One job is one entry: the copies of an entry (its mark the same) are
     // settled together, once.
     std::vector<std::vector<PendingFinalPrint>> jobs;
@@ -744,12 +771,18 @@ void SettlePendingFinalPrints(const QString& kind, const std::function<FinalReco
         }
         if (elsewhere || now.empty())
             continue;
+        // A copy of an entry settled already: dropped as settled.
+        if (!now.front().job.mark.isEmpty() && settled.contains(now.front().job.mark)) {
+            for (const PendingFinalPrint& p : now)
+                DropPendingFinalPrint(p);
+            continue;
+        }
         // The copy that knows most of its job (its id had) is settled.
         const auto best = std::max_element(now.begin(), now.end(), [](const PendingFinalPrint& a, const PendingFinalPrint& b) {
             return (a.job.id > 0) < (b.job.id > 0);
         });
         if (SettleOne(*best, here, record) == FinalPrintFate::Settled)
             for (const PendingFinalPrint& p : now)
-                DropPendingFinalPrint(p);
+                DropSettled(p);
     }
 }

@@ -336,3 +336,45 @@ TEST_F(PrintJobTest, AnUnreadablePendingEntryIsTold)
     EXPECT_TRUE(told.front().contains(QStringLiteral("non è leggibile"))) << told.front().toStdString();
     EXPECT_TRUE(broken.exists());
 }
+
+// One job is one entry, whatever copies exist: a copy of an entry that was
+// settled (a restored backup, a copied data folder) is dropped as settled,
+// nothing asked again.
+TEST_F(PrintJobTest, ACopyOfASettledEntryIsDroppedAsSettled)
+{
+    const QString folder = QString::fromStdString(testsupport::FreshFolder("print_settled_copy"));
+    DataFolder = folder;
+    CompanyCode = QStringLiteral("AB");
+    SetWorkingYear(QStringLiteral("2024"));
+    const HandedJob job{QStringLiteral("Ufficio"), 7, QStringLiteral("Registro IVA vendite marzo 2024"), {},
+                        QStringLiteral("altro-server:631"), 1700000000};
+    PendingFinalPrint pending{QStringLiteral("regiv1"), job, QStringLiteral("la stampa definitiva di marzo"),
+                              QStringLiteral("3;4;-"), ThisWorkstationName()};
+    ASSERT_EQ(KeepPendingFinalPrint(pending), QString());
+    QFile original(PendingFinalPrintPath(pending));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    original.close();
+    int questions = 0;
+    SetMessageResponder([&](const QString&, int style, const QString&) {
+        if (style == MsgConfirmDefaultNo)
+            ++questions;
+        return MsgNo;
+    });
+    auto settle = [] {
+        SettlePendingFinalPrints(QStringLiteral("regiv1"), [](const PendingFinalPrint&) { return FinalRecord::Recorded; });
+    };
+    // Another server's job: its sender asked whether it came out; NO.
+    settle();
+    EXPECT_EQ(questions, 1);
+    EXPECT_TRUE(PendingFinalPrints(QStringLiteral("regiv1")).empty());
+
+    QFile copy(folder + QStringLiteral("2024ABSD-ripristinata.DAT"));
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.write(bytes);
+    copy.close();
+    ASSERT_EQ(PendingFinalPrints(QStringLiteral("regiv1")).size(), 1u);
+    settle();
+    EXPECT_EQ(questions, 1);
+    EXPECT_TRUE(PendingFinalPrints(QStringLiteral("regiv1")).empty());
+}
