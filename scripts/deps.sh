@@ -41,6 +41,9 @@ PACKAGES=(
   # (cupsd) with queues that write to files, and drive it with lpadmin and
   # cupsreject; the program itself needs no server on the machine
   cups-daemon cups-client
+  # for the tests only: a workstation whose clock runs minutes apart from its
+  # print server's (faketime) prints a final register that is still found
+  faketime
   # the workbooks written on an Italian desktop: the tests generate the
   # it_IT.UTF-8 locale (locales) and read the files back with a second
   # reader (openpyxl)

@@ -21,6 +21,20 @@
 
 namespace testsupport {
 
+// The time the calling thread has stood ready for a core (ms; the kernel's
+// run-queue wait, /proc/thread-self/schedstat), or 0 where the kernel does
+// not tell it: a deadline measured by the clock on a busy machine is
+// measured net of it.
+inline qint64 ThreadReadyWaitMs()
+{
+    std::FILE* f = std::fopen("/proc/thread-self/schedstat", "r");
+    if (!f) return 0;
+    unsigned long long running = 0, waiting = 0;
+    const bool read = std::fscanf(f, "%llu %llu", &running, &waiting) == 2;
+    std::fclose(f);
+    return read ? qint64(waiting / 1000000) : 0;
+}
+
 class EventLoopGaps {
 public:
     explicit EventLoopGaps(std::function<void()> onTick = {}) : m_onTick(std::move(onTick))
@@ -37,6 +51,7 @@ public:
     void Measure(const std::function<void()>& work)
     {
         m_clock.start();
+        m_waitedTotal = 0;
         m_last = 0;
         m_lastWaited = ReadyWaitMs();
         m_timer.start();
@@ -50,6 +65,9 @@ public:
     qint64 LongestMs() const { return m_longest; }
     qint64 LongestWallMs() const { return m_longestWall; }
     qint64 TotalMs() const { return m_clock.isValid() ? m_clock.elapsed() : 0; }
+    // The time the machine kept the thread from a core over the whole
+    // measure: what a bound measured by the clock is allowed past it.
+    qint64 ReadyWaitTotalMs() const { return m_waitedTotal; }
     int Ticks() const { return m_ticks; }
 
 private:
@@ -71,10 +89,12 @@ private:
         const qint64 waited = ReadyWaitMs();
         m_longestWall = std::max(m_longestWall, now - m_last);
         m_longest = std::max(m_longest, now - m_last - std::max<qint64>(0, waited - m_lastWaited));
+        m_waitedTotal += std::max<qint64>(0, waited - m_lastWaited);
         m_last = now;
         m_lastWaited = waited;
     }
 
+    qint64 m_waitedTotal = 0;
     std::function<void()> m_onTick;
     QTimer m_timer;
     QElapsedTimer m_clock;

@@ -90,6 +90,14 @@ public:
     QString folder() const { return dir_; }
     pid_t pid() const { return pid_; }
 
+    // Every system user of the machine may reach the server's socket (a
+    // second user's workstation on a shared server).
+    bool openToEveryUser() const
+    {
+        return chmod(socketDir_.toLocal8Bit().constData(), 0755) == 0 &&
+               chmod(socket().toLocal8Bit().constData(), 0777) == 0;
+    }
+
     // The program (this process) asks this server from now on.
     void pointHere()
     {

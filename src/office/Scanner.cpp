@@ -1,6 +1,7 @@
 #include "office/Scanner.h"
 
 #include "shell/scan/ScanWire.h"
+#include "platform/OperatorWait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -124,6 +125,8 @@ constexpr int kTickMs = 50;
 ScannerWireAnswer RunHelper(const QStringList& arguments, int limitMs, const ScanWait& wait,
                        ScannerWireAnswer (*read)(const QByteArray&))
 {
+    // The helper and the scanner are waited for: never under a lock.
+    NoteWaitingStep(QStringLiteral("scanner helper"));
     QProcess helper;
     helper.setProgram(ScannerHelperProgram());
     helper.setArguments(arguments);

@@ -1,5 +1,7 @@
 #include "platform/DesktopOpener.h"
 
+#include "platform/OperatorWait.h"
+
 #include <QDesktopServices>
 #include <QMimeDatabase>
 #include <QProcess>
@@ -9,6 +11,8 @@ bool DesktopHasProgramFor(const QString& mimeType)
 {
     if (mimeType.isEmpty())
         return false;
+    // The desktop's helper is waited for (seconds at most): never under a lock.
+    NoteWaitingStep(QStringLiteral("desktop program looked up"));
     QProcess query;
     query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), mimeType});
     if (!query.waitForStarted(3000))

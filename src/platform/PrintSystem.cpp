@@ -264,6 +264,20 @@ public:
         return LastCupsError();
     }
     bool given() const { return giveUp_ && giveUp_->load(); }
+    // Given up because the document being sent stood still.
+    bool stalledSend() const { return timedOut_.load() && stalled_.load(); }
+    // Closes the connection now (a cut send is reset as it closes).
+    void abort()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            ending_ = true;
+        }
+        wake_.notify_all();
+        if (watcher_.joinable())
+            watcher_.join();
+        close();
+    }
 
     // A request made within the deadline; null when it had none in time
     // (or the connection is gone).
@@ -336,8 +350,16 @@ private:
             if (std::chrono::steady_clock::now() >= deadline_ || given()) {
                 expire();
                 cancel_ = 1;
-                if (http_ && httpGetFd(http_) >= 0)
+                if (http_ && httpGetFd(http_) >= 0) {
+                    // A document being sent is cut, not ended cleanly: the
+                    // connection is reset as it closes, so that what still
+                    // waits in it never reaches the server.
+                    if (sending_.load()) {
+                        const linger reset{1, 0};
+                        ::setsockopt(httpGetFd(http_), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+                    }
                     ::shutdown(httpGetFd(http_), SHUT_RDWR);
+                }
                 return;
             }
             wake_.wait_for(lock, std::chrono::milliseconds(20));
@@ -523,7 +545,8 @@ PrintJobState ReadJobOn(ServerConnection& server, const QString& queue, int jobI
     PrintJobState out;
     static const char* const wanted[] = {"job-state", "job-state-reasons", "job-name", "copies", "media",
                                          "print-scaling", "job-printer-state-message", "job-state-message",
-                                         "job-hold-until", "job-impressions-completed", "time-at-creation"};
+                                         "job-hold-until", "job-impressions-completed", "time-at-creation",
+                                         "job-uuid"};
     ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
     char uri[HTTP_MAX_URI];
     httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/jobs/%d", jobId);
@@ -553,6 +576,7 @@ PrintJobState ReadJobOn(ServerConnection& server, const QString& queue, int jobI
     if (ipp_attribute_t* a = ippFindAttribute(response, "time-at-creation", IPP_TAG_INTEGER))
         out.createdAt = ippGetInteger(a, 0);
     out.name = AttributeText(ippFindAttribute(response, "job-name", IPP_TAG_ZERO));
+    out.uuid = AttributeText(ippFindAttribute(response, "job-uuid", IPP_TAG_ZERO));
     out.media = AttributeText(ippFindAttribute(response, "media", IPP_TAG_ZERO));
     out.scaling = AttributeText(ippFindAttribute(response, "print-scaling", IPP_TAG_ZERO));
     out.holdUntil = AttributeText(ippFindAttribute(response, "job-hold-until", IPP_TAG_ZERO));
@@ -592,18 +616,24 @@ PrintJobState ReadJobOn(ServerConnection& server, const QString& queue, int jobI
     return out;
 }
 
-// The printer's reasons as they stand (empty when not answered).
-QStringList PrinterReasonsOn(ServerConnection& server, const QString& queue)
+// The printer's reasons as they stand (empty when not answered), and the
+// server's own clock then (printer-up-time, which CUPS gives as its time of
+// day; 0 when not told).
+QStringList PrinterReasonsOn(ServerConnection& server, const QString& queue, qint64* serverNow = nullptr)
 {
-    static const char* const wanted[] = {"printer-state-reasons"};
+    static const char* const wanted[] = {"printer-state-reasons", "printer-up-time"};
     ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, PrinterUri(queue).constData());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 1, nullptr, wanted);
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
     ipp_t* response = server.request(request, "/");
     QStringList reasons;
-    if (response && ippGetStatusCode(response) <= IPP_STATUS_OK_CONFLICTING)
+    if (response && ippGetStatusCode(response) <= IPP_STATUS_OK_CONFLICTING) {
         reasons = Keywords(ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD));
+        if (serverNow)
+            if (ipp_attribute_t* a = ippFindAttribute(response, "printer-up-time", IPP_TAG_INTEGER))
+                *serverNow = ippGetInteger(a, 0);
+    }
     ippDelete(response);
     return reasons;
 }
@@ -625,82 +655,37 @@ PrintJobOutcome RefusalOf(ipp_status_t status)
     }
 }
 
-// The user's jobs on the queue named `title`, made since `sentAt` (the
-// server's clock, whole seconds) and still waiting for their document: the
-// ones a Create-Job whose answer was lost may have made. Those with their
-// document, or made before, are someone's earlier print.
-std::vector<int> JobsWithoutDocumentOn(ServerConnection& server, const QString& queue, const QString& title,
-                                       time_t sentAt, bool* answered)
+// One job as the server's list (Get-Jobs) names it.
+struct JobRow {
+    int id = 0;
+    QString name;
+    bool nameTold = false;  // the list gave its name
+    int state = 0;
+    QStringList reasons;
+    QString owner;
+    qint64 made = 0;  // time-at-creation, the server's clock
+};
+
+struct JobList {
+    PrintSystemReach reach = PrintSystemReach::NoServer;
+    bool answered = false;  // the server gave its list (none at all counts)
+    QString reason;
+    std::vector<JobRow> rows;
+};
+
+// The queue's jobs as the server lists them, the one reading of its list:
+// `which` "not-completed" or "all"; `mine` only the requesting user's.
+JobList JobsOn(ServerConnection& server, const QString& queue, const char* which, bool mine)
 {
-    std::vector<int> out;
-    *answered = false;
+    JobList out;
     static const char* const wanted[] = {"job-id", "job-name", "job-state", "job-state-reasons", "time-at-creation",
                                          "job-originating-user-name"};
     ipp_t* request = ippNewRequest(IPP_OP_GET_JOBS);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, PrinterUri(queue).constData());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    ippAddBoolean(request, IPP_TAG_OPERATION, "my-jobs", 1);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "not-completed");
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                  int(sizeof wanted / sizeof *wanted), nullptr, wanted);
-    ipp_t* response = server.request(request, "/");
-    if (!response)
-        return out;
-    *answered = ippGetStatusCode(response) <= IPP_STATUS_OK_CONFLICTING ||
-                ippGetStatusCode(response) == IPP_STATUS_ERROR_NOT_FOUND;
-    const QString user = QString::fromUtf8(cupsUser());
-    int id = 0;
-    QString name;
-    QString owner;
-    int state = 0;
-    QStringList reasons;
-    time_t made = 0;
-    auto take = [&] {
-        if (id > 0 && name == title && (owner.isEmpty() || owner == user) && made + 1 >= sentAt &&
-            (state == IPP_JSTATE_HELD || state == IPP_JSTATE_PENDING) && reasons.contains(QStringLiteral("job-incoming")))
-            out.push_back(id);
-        id = 0;
-        name.clear();
-        owner.clear();
-        state = 0;
-        reasons.clear();
-        made = 0;
-    };
-    for (ipp_attribute_t* attr = ippFirstAttribute(response); attr; attr = ippNextAttribute(response)) {
-        const char* attrName = ippGetName(attr);
-        if (ippGetGroupTag(attr) != IPP_TAG_JOB || !attrName) {
-            take();
-            continue;
-        }
-        if (!std::strcmp(attrName, "job-id"))
-            id = ippGetInteger(attr, 0);
-        else if (!std::strcmp(attrName, "job-name"))
-            name = AttributeText(attr);
-        else if (!std::strcmp(attrName, "job-originating-user-name"))
-            owner = AttributeText(attr);
-        else if (!std::strcmp(attrName, "job-state"))
-            state = ippGetInteger(attr, 0);
-        else if (!std::strcmp(attrName, "job-state-reasons"))
-            reasons = Keywords(attr);
-        else if (!std::strcmp(attrName, "time-at-creation"))
-            made = time_t(ippGetInteger(attr, 0));
-    }
-    take();
-    ippDelete(response);
-    return out;
-}
-
-// The jobs of the queue named `title` made between `from` and `to`, every
-// state (FindPrintJobs).
-PrintJobsFound JobsNamedOn(ServerConnection& server, const QString& queue, const QString& title, qint64 from,
-                           qint64 to)
-{
-    PrintJobsFound out;
-    static const char* const wanted[] = {"job-id", "job-name", "time-at-creation"};
-    ipp_t* request = ippNewRequest(IPP_OP_GET_JOBS);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, PrinterUri(queue).constData());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
+    if (mine)
+        ippAddBoolean(request, IPP_TAG_OPERATION, "my-jobs", 1);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, which);
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                   int(sizeof wanted / sizeof *wanted), nullptr, wanted);
     ipp_t* response = server.request(request, "/");
@@ -709,40 +694,100 @@ PrintJobsFound JobsNamedOn(ServerConnection& server, const QString& queue, const
         out.reason = server.failedReason();
         return out;
     }
-    const ipp_status_t status = ippGetStatusCode(response);
-    if (status > IPP_STATUS_OK_CONFLICTING && status != IPP_STATUS_ERROR_NOT_FOUND) {
-        // The server answered with a refusal: nothing can be found there.
-        out.reach = PrintSystemReach::Answered;
-        out.reason = LastCupsError();
-        ippDelete(response);
-        return out;
-    }
     out.reach = PrintSystemReach::Answered;
-    int id = 0;
-    QString name;
-    qint64 made = 0;
+    const ipp_status_t status = ippGetStatusCode(response);
+    out.answered = status <= IPP_STATUS_OK_CONFLICTING || status == IPP_STATUS_ERROR_NOT_FOUND;
+    if (!out.answered)
+        out.reason = LastCupsError();
+    JobRow row;
     auto take = [&] {
-        if (id > 0 && name == title && made >= from && made <= to)
-            out.ids.push_back(id);
-        id = 0;
-        name.clear();
-        made = 0;
+        if (row.id > 0)
+            out.rows.push_back(row);
+        row = JobRow();
     };
-    for (ipp_attribute_t* attr = ippFirstAttribute(response); attr; attr = ippNextAttribute(response)) {
+    for (ipp_attribute_t* attr = ippFirstAttribute(response); out.answered && attr; attr = ippNextAttribute(response)) {
         const char* attrName = ippGetName(attr);
         if (ippGetGroupTag(attr) != IPP_TAG_JOB || !attrName) {
             take();
             continue;
         }
-        if (!std::strcmp(attrName, "job-id"))
-            id = ippGetInteger(attr, 0);
-        else if (!std::strcmp(attrName, "job-name"))
-            name = AttributeText(attr);
-        else if (!std::strcmp(attrName, "time-at-creation"))
-            made = ippGetInteger(attr, 0);
+        if (!std::strcmp(attrName, "job-id")) {
+            row.id = ippGetInteger(attr, 0);
+        } else if (!std::strcmp(attrName, "job-name")) {
+            row.name = AttributeText(attr);
+            row.nameTold = true;
+        } else if (!std::strcmp(attrName, "job-originating-user-name")) {
+            row.owner = AttributeText(attr);
+        } else if (!std::strcmp(attrName, "job-state")) {
+            row.state = ippGetInteger(attr, 0);
+        } else if (!std::strcmp(attrName, "job-state-reasons")) {
+            row.reasons = Keywords(attr);
+        } else if (!std::strcmp(attrName, "time-at-creation")) {
+            row.made = ippGetInteger(attr, 0);
+        }
     }
     take();
     ippDelete(response);
+    return out;
+}
+
+// The user's jobs on the queue named `jobName` still waiting for their
+// document: the ones a Create-Job whose answer was lost may have made. A
+// name that carries a mark is that print's alone; any other is taken only
+// for a job made since `serverSince` (the server's own clock, read before
+// the send; 0: not read, nothing taken). Those with their document, or made
+// before, are someone's earlier print.
+std::vector<int> JobsWithoutDocumentOn(ServerConnection& server, const QString& queue, const QString& jobName,
+                                       bool marked, qint64 serverSince, bool* answered)
+{
+    std::vector<int> out;
+    const JobList list = JobsOn(server, queue, "not-completed", true);
+    *answered = list.answered;
+    const QString user = QString::fromUtf8(cupsUser());
+    for (const JobRow& row : list.rows)
+        if (row.name == jobName && (row.owner.isEmpty() || row.owner == user) &&
+            (marked || (serverSince > 0 && row.made >= serverSince)) &&
+            (row.state == IPP_JSTATE_HELD || row.state == IPP_JSTATE_PENDING) &&
+            row.reasons.contains(QStringLiteral("job-incoming")))
+            out.push_back(row.id);
+    return out;
+}
+
+// The jobs of the queue named `jobName`, every state (FindPrintJobs).
+PrintJobsFound JobsNamedOn(ServerConnection& server, const QString& queue, const QString& jobName)
+{
+    PrintJobsFound out;
+    const JobList list = JobsOn(server, queue, "all", false);
+    out.reach = list.reach;
+    out.reason = list.reason;
+    if (!list.answered)
+        return out;  // a refusal or no answer: nothing can be found there
+    // The list leaves out the name of a job it keeps in its history only
+    // (one just completed): such a job is read by itself, the latest first,
+    // as many as the bound allows.
+    std::vector<JobRow> rows = list.rows;
+    std::sort(rows.begin(), rows.end(), [](const JobRow& a, const JobRow& b) { return a.id > b.id; });
+    constexpr int kMostReadAlone = 200;
+    int readAlone = 0;
+    for (JobRow& row : rows) {
+        if (!row.nameTold && readAlone < kMostReadAlone) {
+            ++readAlone;
+            server.arm(kAnswerBoundMs);
+            const PrintJobState job = ReadJobOn(server, QString(), row.id);
+            if (job.reach != PrintSystemReach::Answered) {
+                out.reach = job.reach;
+                out.reason = job.reasons;
+                out.ids.clear();
+                return out;
+            }
+            row.name = job.name;
+            row.nameTold = !job.name.isEmpty();
+        }
+        if (!row.nameTold)
+            ++out.hidden;
+        else if (row.name == jobName)
+            out.ids.push_back(row.id);
+    }
     return out;
 }
 
@@ -798,8 +843,10 @@ PrintJobAnswer SubmitHere(const PrintJobOrder& order, const std::atomic<bool>* g
     PrintJobAnswer out;
     ServerConnection server(giveUp);
     if (!server.open()) {
+        // Nothing was sent.
         out.outcome = server.reach() == PrintSystemReach::NoAnswer ? PrintJobOutcome::NoAnswer : PrintJobOutcome::NoServer;
         out.reason = server.reason();
+        out.provedNotPrinting = true;
         return out;
     }
     // Why a request failed: `answered` when the server sent an answer with
@@ -834,8 +881,12 @@ PrintJobAnswer SubmitHere(const PrintJobOrder& order, const std::atomic<bool>* g
     const QByteArray resource = "/printers/" + queue;
     const QByteArray printerUri = PrinterUri(order.queue);
 
-    // What the printer shows before the job goes: an earlier job's reasons.
-    out.printerReasonsBefore = PrinterReasonsOn(server, order.queue);
+    // What the printer shows before the job goes: an earlier job's reasons;
+    // and the server's clock then, the time a job made by this send is
+    // looked for from (never this workstation's clock).
+    qint64 serverBefore = 0;
+    out.printerReasonsBefore = PrinterReasonsOn(server, order.queue, &serverBefore);
+    const bool marked = order.created != nullptr;
 
     // Create-Job: the queue's word before the document goes.
     ipp_t* create = ippNewRequest(IPP_OP_CREATE_JOB);
@@ -846,11 +897,12 @@ PrintJobAnswer SubmitHere(const PrintJobOrder& order, const std::atomic<bool>* g
     if (order.copies > 1)
         ippAddInteger(create, IPP_TAG_JOB, IPP_TAG_INTEGER, "copies", order.copies);
     AddPaper(order, create);
-    const time_t sentAt = time(nullptr);
     server.arm(kAnswerBoundMs);
     ipp_t* created = server.request(create, resource.constData());  // frees the request
     if (!created) {
         failed(cupsLastError(), false);
+        // No document left: whatever job was made has nothing to print.
+        out.provedNotPrinting = true;
         // The answer may be lost with the job made. Only a job that is the
         // program's own beyond doubt is cancelled: the user's job of this
         // name made since, still without its document; an earlier print of
@@ -862,7 +914,7 @@ PrintJobAnswer SubmitHere(const PrintJobOrder& order, const std::atomic<bool>* g
             ServerConnection again(gaveUp ? nullptr : giveUp);
             bool answered = false;
             const std::vector<int> made =
-                again.open() ? JobsWithoutDocumentOn(again, order.queue, order.title, sentAt, &answered)
+                again.open() ? JobsWithoutDocumentOn(again, order.queue, order.title, marked, serverBefore, &answered)
                              : std::vector<int>();
             if (made.size() == 1) {
                 CancelJobOn(again, order.queue, made.front());
@@ -885,10 +937,21 @@ PrintJobAnswer SubmitHere(const PrintJobOrder& order, const std::atomic<bool>* g
     const ipp_status_t createStatus = ippGetStatusCode(created);
     ipp_attribute_t* jobAttr = ippFindAttribute(created, "job-id", IPP_TAG_INTEGER);
     const int job = jobAttr ? ippGetInteger(jobAttr, 0) : 0;
+    out.jobUuid = AttributeText(ippFindAttribute(created, "job-uuid", IPP_TAG_ZERO));
     ippDelete(created);
     if (createStatus > IPP_STATUS_OK_CONFLICTING || job <= 0)
         return failed(createStatus, true);
     out.jobId = job;
+    if (order.created) {
+        // The caller notes the job before its document goes (its uuid read
+        // from the job where Create-Job's answer leaves it out).
+        if (out.jobUuid.isEmpty()) {
+            server.arm(kAnswerBoundMs);
+            out.jobUuid = ReadJobOn(server, QString(), job).uuid;
+        }
+        order.created(job, out.jobUuid);
+        server.arm(kAnswerBoundMs);
+    }
 
     // Send-Document with the PDF, then the server's word on it; the
     // deadline follows the sending (see followSending): a document that
@@ -924,6 +987,36 @@ PrintJobAnswer SubmitHere(const PrintJobOrder& order, const std::atomic<bool>* g
         return out;
     }
     failed(answer ? sendStatus : cupsLastError(), answer != nullptr);
+    const bool stalled = !answer && server.stalledSend();
+    if (stalled) {
+        // The send stood still: the connection is reset at once (what waits
+        // in it for the server is dropped, never delivered later), then the
+        // job is cancelled and read back cancelled on a connection of its
+        // own. Where that cannot be proved, the document may still print.
+        server.abort();
+        ServerConnection again;
+        const bool cancelled = again.open() && CancelJobOn(again, order.queue, job);
+        again.arm(kAnswerBoundMs);
+        const PrintJobState state = again.open() ? ReadJobOn(again, QString(), job) : PrintJobState();
+        const bool answered = state.reach == PrintSystemReach::Answered;
+        if (answered && state.known && state.state == IPP_JSTATE_COMPLETED) {
+            out.outcome = PrintJobOutcome::Accepted;
+            out.reason.clear();
+        } else if (answered && (!state.known || state.state == IPP_JSTATE_CANCELED ||
+                                state.state == IPP_JSTATE_ABORTED)) {
+            out.provedNotPrinting = true;
+            out.reason += QStringLiteral(": il lavoro è stato annullato");
+        } else {
+            out.outcome = PrintJobOutcome::Unsure;
+            out.reason = QStringLiteral("l'invio del documento si è fermato (%1) e non è stato possibile accertare "
+                                        "che il lavoro n. %2 sia stato annullato%3: il documento potrebbe essere "
+                                        "ancora stampato")
+                             .arg(out.reason)
+                             .arg(job)
+                             .arg(cancelled ? QStringLiteral(" (annullamento chiesto, non confermato)") : QString());
+        }
+        return out;
+    }
     if (answer || server.passwordAsked()) {
         // Refused: the job left without its document is cancelled.
         CancelJobOn(server, order.queue, job);
@@ -942,6 +1035,7 @@ PrintJobAnswer SubmitHere(const PrintJobOrder& order, const std::atomic<bool>* g
         } else if ((answered && (!state.known || state.state >= IPP_JSTATE_CANCELED)) ||
                    (again.open() && CancelJobOn(again, order.queue, job))) {
             out.outcome = PrintJobOutcome::GivenUp;
+            out.provedNotPrinting = answered && (!state.known || state.state >= IPP_JSTATE_CANCELED);
             out.reason.clear();
         } else {
             out.outcome = PrintJobOutcome::Unsure;
@@ -1014,8 +1108,9 @@ bool CancelPrintJob(const QString& queue, int jobId)
     });
 }
 
-PrintJobsFound FindPrintJobs(const QString& queue, const QString& title, qint64 from, qint64 to)
+PrintJobsFound FindPrintJobs(const QString& queue, const QString& jobName)
 {
+    NoteWaitingStep(QStringLiteral("print system: jobs found"));
     return OnOwnThread([&] {
         ServerConnection server;
         if (!server.open()) {
@@ -1024,7 +1119,7 @@ PrintJobsFound FindPrintJobs(const QString& queue, const QString& title, qint64 
             out.reason = server.reason();
             return out;
         }
-        return JobsNamedOn(server, queue, title, from, to);
+        return JobsNamedOn(server, queue, jobName);
     });
 }
 

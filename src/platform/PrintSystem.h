@@ -74,13 +74,19 @@ PrintQueues ReadPrintQueues(const std::atomic<bool>* giveUp = nullptr);
 
 struct PrintJobOrder {
     QString queue;
-    QString title;    // the name the job is listed under
+    QString title;    // the name the job is listed under (job-name; a final
+                      // print's carries its mark, print/PendingFinalPrints.h)
     QByteArray pdf;   // the document, a PDF file whole
     int copies = 1;
     // The paper the pages were composed on (mm, either way round); 0: none
     // named. The job names it and asks the printer to fit the page to its
     // own paper, never to cut it.
     double paperWidthMm = 0, paperHeightMm = 0;
+    // Called as soon as the server answered Create-Job, before the document
+    // goes, with the job's id and job-uuid (empty where the server gives
+    // none): the caller notes them at once. It runs on the call's own thread
+    // while the caller waits.
+    std::function<void(int jobId, const QString& uuid)> created;
 };
 
 enum class PrintJobOutcome {
@@ -102,6 +108,10 @@ enum class PrintJobOutcome {
 struct PrintJobAnswer {
     PrintJobOutcome outcome = PrintJobOutcome::NoServer;
     int jobId = 0;
+    QString jobUuid;  // job-uuid, as Create-Job's answer (or the job) gives it
+    // The job is proved to print nothing: none was made, or the one made was
+    // cancelled and read back cancelled (a send that stopped).
+    bool provedNotPrinting = false;
     QString reason;  // the print system's words in Italian (or the connection's)
     // The printer's reasons as they stood before the job was sent (what an
     // earlier job left on it).
@@ -116,10 +126,15 @@ struct PrintJobAnswer {
 // up at once, and the job made is cancelled. A connection broken before the
 // answer is told as such, never with libcups' status of nothing. An answer lost on the way back is checked before it is told:
 // the job made is read by its id (a job with its document is taken); where
-// no id came back, the user's jobs of that name without a document made
-// since it was sent are looked for: one alone is cancelled, several are left
-// as they are (Unsure). Nothing is followed here: where the job goes is read
-// with `ReadPrintJob`.
+// no id came back, the user's jobs of that name without a document are
+// looked for (a name that carries a mark by that name alone; any other made
+// since the server's own clock read before the send): one alone is
+// cancelled, several are left as they are (Unsure). A send that stands
+// still is cut (the connection reset, not closed cleanly, so that the server
+// gets no more of it) and the job cancelled and read back cancelled
+// (`provedNotPrinting`); where that cannot be proved (the line still
+// stopped), Unsure: the document may still print. Nothing is followed here:
+// where the job goes is read with `ReadPrintJob`.
 PrintJobAnswer SubmitPrintJob(const PrintJobOrder& order, const std::atomic<bool>* giveUp = nullptr);
 
 // What the server says of a job and of its printer at one reading, as the
@@ -129,7 +144,8 @@ struct PrintJobState {
     PrintSystemReach reach = PrintSystemReach::NoServer;
     bool known = false;  // false: the server no longer knows the job
     int state = 0;       // IPP job-state: 3 pending … 9 completed
-    QString name;
+    QString name;     // job-name; empty where the server keeps it from this user
+    QString uuid;     // job-uuid; empty: not told
     qint64 createdAt = 0;      // time-at-creation, the server's clock (seconds
                                // since 1970); 0: not told
     int copies = 0;
@@ -153,16 +169,19 @@ PrintJobState ReadPrintJob(int jobId);
 // server did not take the cancellation.
 bool CancelPrintJob(const QString& queue, int jobId);
 
-// The jobs of the queue named `title` that the server made between `from`
-// and `to` (its clock, seconds since 1970), whatever their state (those it
-// still keeps in its history too), as the requesting user sees them: a job
-// of another user whose name the server keeps private is not among them.
+// The jobs of the queue named exactly `jobName` (a final print's, which its
+// mark makes its own), whatever their state (those the server still keeps
+// in its history too), as the requesting user sees them. A job the list
+// names without its name (a job just completed) is read by itself
+// (Get-Job-Attributes); one whose name the server keeps from this user (the
+// default privacy of another user's job) is counted in `hidden`.
 struct PrintJobsFound {
     PrintSystemReach reach = PrintSystemReach::NoServer;
     std::vector<int> ids;
+    int hidden = 0;
     QString reason;  // why it was not answered
 };
-PrintJobsFound FindPrintJobs(const QString& queue, const QString& title, qint64 from, qint64 to);
+PrintJobsFound FindPrintJobs(const QString& queue, const QString& jobName);
 
 // The print server this workstation asks (the one the calls above reach
 // now): its name and port, or its socket; a server on this machine (a

@@ -523,12 +523,17 @@ public:
         return {};
     }
 
-    QString Rename(bool syncFolder = true)
+    // `keep`: the descriptor handed over, still locked, instead of closed.
+    QString Rename(bool syncFolder = true, int* keep = nullptr)
     {
         Step("rename", m_target);
         if (const int error = whole_file::Rename(m_temporary, m_target); error != 0)
             return DiskWriteFailure(error, m_target);
         m_temporary.clear();
+        if (keep) {
+            *keep = m_fd;
+            m_fd = -1;
+        }
         Close();
         if (syncFolder) SyncFolderOf(m_target);
         return {};
@@ -1060,6 +1065,19 @@ QString SaveWholeFile(const QString& path, const QByteArray& bytes, const SavedF
     QString reason = staged.Create();
     if (reason.isEmpty()) reason = staged.Write(bytes);
     if (reason.isEmpty()) reason = Finish(staged, check);
+    return reason;
+}
+
+QString SaveWholeFileHeld(const QString& path, const QByteArray& bytes, int* held)
+{
+    *held = -1;
+    RemoveWholeFileLeftovers(path);
+    Staged staged(path, false);
+    QString reason = staged.Create();
+    if (reason.isEmpty()) reason = staged.Write(bytes);
+    if (reason.isEmpty()) reason = staged.Sync();
+    if (reason.isEmpty()) reason = staged.Rename(true, held);
+    if (reason.isEmpty()) Step("named", path);  // held under its name
     return reason;
 }
 

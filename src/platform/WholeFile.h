@@ -30,6 +30,13 @@ using SavedFileWriter = std::function<QString(const QString& temporaryPath)>;
 // Saves `bytes` as the file `path`.
 QString SaveWholeFile(const QString& path, const QByteArray& bytes, const SavedFileCheck& check = {});
 
+// Saves `bytes` as the file `path` as SaveWholeFile does, and hands the
+// save's own descriptor of the new file to the caller (`*held`, -1 on a
+// failure), still holding the lock the save took on the whole of it
+// (LockWholeFile) before it was written: the file is held from before it
+// takes its name, with no moment free between the save and its holder.
+QString SaveWholeFileHeld(const QString& path, const QByteArray& bytes, int* held);
+
 // Saves the file that `write` produces as the file `path`: the library
 // writes its own file (SavedFileWriter, the step "writer" with its name),
 // whose bytes are then saved as SaveWholeFile saves them.
@@ -174,7 +181,8 @@ void SetWholeFileRoot(WholeFileRoot root);
 // "unlock", "append"; "writer" with the name a library is handed), with
 // the file, so that a test can end the process at any of them; and "wait" before each pause of a save, a reading or an
 // append while another process holds the turn, so that a test sees the wait
-// begun. Empty by default.
+// begun; "named" once a file saved held (SaveWholeFileHeld) has its name.
+// Empty by default.
 using WholeFileStepHook = std::function<void(const char* step, const QString& path)>;
 void SetWholeFileStepHook(WholeFileStepHook hook);
 

@@ -22,9 +22,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <optional>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <unistd.h>
 
 namespace {
@@ -54,6 +56,32 @@ QStringList PendingPrintFiles()
     return out;
 }
 
+// The marks of the final prints settled in the company and year, one a
+// line: a copy of a settled entry that turns up later (a restored backup, a
+// copied data folder) is dropped as settled.
+QString SettledMarksPath()
+{
+    return DataFolder + WorkingYear + CompanyCode + QStringLiteral("SDF.DAT");
+}
+
+QStringList SettledMarks()
+{
+    QByteArray bytes;
+    DoorRefusal why;
+    if (!DoorReadFile(SettledMarksPath(), &bytes, 4 * 1024 * 1024, &why))
+        return {};
+    return QString::fromLatin1(bytes).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// Drops an entry whose outcome is settled, its mark noted first: killed in
+// between, the entry left is dropped as settled.
+void DropSettled(const PendingFinalPrint& p)
+{
+    if (!p.job.mark.isEmpty())
+        AppendWholeEntry(SettledMarksPath(), p.job.mark.toLatin1() + '\n');
+    DropPendingFinalPrint(p);
+}
+
 std::optional<PendingFinalPrint> ReadPendingPrintFile(const QString& path)
 {
     // The entry's token is its file's name: only a plain one counts.
@@ -78,6 +106,9 @@ std::optional<PendingFinalPrint> ReadPendingPrintFile(const QString& path)
     p.job.title = o.value(QStringLiteral("title")).toString();
     p.job.server = o.value(QStringLiteral("server")).toString();
     p.job.sentAt = qint64(o.value(QStringLiteral("sent")).toDouble());
+    p.job.mark = o.value(QStringLiteral("mark")).toString();
+    p.job.uuid = o.value(QStringLiteral("uuid")).toString();
+    p.user = o.value(QStringLiteral("user")).toString();
     p.what = o.value(QStringLiteral("what")).toString();
     p.data = o.value(QStringLiteral("data")).toString();
     p.workstation = o.value(QStringLiteral("workstation")).toString();
@@ -113,8 +144,18 @@ std::map<QString, HeldClaim>& Claims()
     return claims;
 }
 
+// The claims and the entries a print keeps are brought up to date from the
+// submission's own thread too (Create-Job's answer, FinalPrintKeeping::
+// Created): one at a time.
+std::recursive_mutex& ClaimsMutex()
+{
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
 void LetGo(const QString& path)
 {
+    const std::lock_guard<std::recursive_mutex> lock(ClaimsMutex());
     const auto it = Claims().find(path);
     if (it == Claims().end())
         return;
@@ -138,6 +179,7 @@ int OpenPendingFile(const QString& path, DoorRefusal* why)
 // or a print in progress here keeps it; Gone when it is no longer there.
 Claim ClaimPendingFile(const QString& path)
 {
+    const std::lock_guard<std::recursive_mutex> lock(ClaimsMutex());
     if (const auto it = Claims().find(path); it != Claims().end())
         return it->second.busy ? Claim::Elsewhere : Claim::Taken;
     // Through the door: never through a link, never held by a FIFO.
@@ -194,7 +236,7 @@ const QString kSettledWhen =
 enum class Unproved {
     OtherServer,  // sent to a print server this workstation does not ask
     Forgotten,    // the server does not know it (or its id is another job now)
-    Several,      // more than one job of its name and time
+    Several,      // more than one job with its mark
 };
 
 // "il 15/03/2024 alle 10:20", or nothing when the time is not known.
@@ -222,11 +264,36 @@ FinalPrintFate FateOfRecord(FinalRecord record, const PendingFinalPrint& p, cons
     return FinalPrintFate::Kept;
 }
 
-// A print this workstation cannot ask about: the operator says whether it
-// came out of the printer. Nothing is cancelled.
+// Whether this workstation and user sent the entry's job: the one that may
+// be asked what its server cannot say.
+bool SentHere(const PendingFinalPrint& p)
+{
+    return p.workstation == ThisWorkstationName() && (p.user.isEmpty() || p.user == ThisUserName());
+}
+
+// An entry only its sender can settle: left to it, its operator told who
+// holds it. Nothing asked, nothing dropped.
+FinalPrintFate LeaveToSender(const PendingFinalPrint& p)
+{
+    const QString who = p.user.isEmpty() ? QStringLiteral("dalla postazione «%1»").arg(p.workstation)
+                                         : QStringLiteral("dalla postazione «%1» (utente «%2»)").arg(p.workstation, p.user);
+    ShowMessage(QStringLiteral("%1 è stata inviata alla stampante «%2» %3%4 e non è ancora registrata: questa "
+                               "postazione non può leggerne l'esito, che sarà registrato dalla postazione che l'ha "
+                               "inviata.")
+                    .arg(Capitalised(p.what), p.job.queue, who, SentWhen(p.job.sentAt)),
+                MsgInformation, QStringLiteral("Stampa"));
+    return FinalPrintFate::Kept;
+}
+
+// A print whose job its sender's server cannot say about (another server,
+// a job it no longer knows): the sender's operator says whether it came out
+// of the printer, and nothing is cancelled; any other workstation leaves it
+// to the sender.
 FinalPrintFate AskUnproved(const PendingFinalPrint& p, Unproved why,
                            const std::function<FinalRecord(const PendingFinalPrint&)>& record)
 {
+    if (!SentHere(p))
+        return LeaveToSender(p);
     QString because;
     switch (why) {
     case Unproved::OtherServer:
@@ -236,11 +303,11 @@ FinalPrintFate AskUnproved(const PendingFinalPrint& p, Unproved why,
         because = QStringLiteral("il sistema di stampa non ne ha più notizia");
         break;
     case Unproved::Several:
-        because = QStringLiteral("il sistema di stampa ha più lavori con lo stesso nome e della stessa ora");
+        because = QStringLiteral("il sistema di stampa ha più lavori con il suo contrassegno");
         break;
     }
     const QString by = p.workstation.isEmpty() ? QString() : QStringLiteral(" dalla postazione «%1»").arg(p.workstation);
-    const QString question = QStringLiteral("%1 non è stata registrata e %2.\nIl lavoro «%3», stampato su «%4»%5%6: è "
+    const QString question = QStringLiteral("%1 non è stata registrata e %2.\nIl lavoro «%3», inviato a «%4»%5%6: è "
                                             "uscito dalla stampante?")
                                  .arg(Capitalised(p.what), because, p.job.title, p.job.queue, by, SentWhen(p.job.sentAt));
     // NO: the operator says it did not print.
@@ -255,19 +322,21 @@ FinalPrintFate SettleOne(const PendingFinalPrint& p, const QString& here,
 {
     if (p.job.server.isEmpty() || p.job.server != here)
         return AskUnproved(p, Unproved::OtherServer, record);
+    const bool sender = SentHere(p);
     HandedJob job = p.job;
     if (job.id <= 0) {
-        // Sent and not answered: the job made then, looked for by its name
-        // and time.
+        // Sent and not answered: the job made then, looked for by its mark.
+        if (job.mark.isEmpty())
+            return AskUnproved(p, Unproved::Forgotten, record);
         PrintJobsFound found;
         {
             const AliveWhileWorking alive;
-            RunBeside([&] {
-                found = FindPrintJobs(job.queue, job.title, job.sentAt - kSameJobSeconds, job.sentAt + kSameJobSeconds);
-            });
+            RunBeside([&] { found = FindPrintJobs(job.queue, JobNameOf(job)); });
         }
         if (found.reach != PrintSystemReach::Answered)
             return FinalPrintFate::Kept;  // asked again next time
+        if (found.ids.empty() && found.hidden > 0 && !sender)
+            return LeaveToSender(p);  // its name may be among those kept from this user
         if (found.ids.size() != 1)
             return AskUnproved(p, found.ids.empty() ? Unproved::Forgotten : Unproved::Several, record);
         job.id = found.ids.front();
@@ -275,13 +344,18 @@ FinalPrintFate SettleOne(const PendingFinalPrint& p, const QString& here,
     const PrintJobState now = ReadBeside(job);
     if (now.reach != PrintSystemReach::Answered)
         return FinalPrintFate::Kept;  // asked again next time
-    if (!now.known || !IsThatJob(job, now.name, now.createdAt))
+    if (!now.known)
         return AskUnproved(p, Unproved::Forgotten, record);
+    if (!IsThatJob(job, now.name, now.uuid)) {
+        // Another job under that id, or one whose name the server keeps from
+        // this user: only its sender can know.
+        return sender && !now.name.isEmpty() ? AskUnproved(p, Unproved::Forgotten, record) : LeaveToSender(p);
+    }
     // Its document never reached the server whole (the program ended while
     // sending it): it will never print.
     if ((now.state == kJobPending || now.state == kJobHeld) && now.jobReasons.contains(QStringLiteral("job-incoming"))) {
         if (!CancelBeside(job))
-            return FinalPrintFate::Kept;  // asked again next time
+            return sender ? FinalPrintFate::Kept : LeaveToSender(p);  // asked again next time
         ShowMessage(QStringLiteral("Il documento del lavoro «%1» non è giunto per intero alla stampante «%2» e il "
                                    "lavoro è stato annullato: %3 non è stata registrata.")
                         .arg(job.title, job.queue, p.what),
@@ -294,14 +368,18 @@ FinalPrintFate SettleOne(const PendingFinalPrint& p, const QString& here,
     case JobVerdict::Printed:
         return FateOfRecord(record(p), p, nullptr);
     case JobVerdict::Failed:
-        if (j.cancel)
-            CancelBeside(job);
+        // A job stopped that might go on is cancelled first: another user's
+        // is left to its sender when its server refuses.
+        if (j.cancel && !CancelBeside(job) && !sender)
+            return LeaveToSender(p);
         ShowMessage(QStringLiteral("Il lavoro «%1» inviato alla stampante «%2» non è stato stampato (%3): %4 non "
                                    "è stata registrata.")
                         .arg(job.title, job.queue, j.words, p.what),
                     MsgWarning, QStringLiteral("Stampa"));
         return FinalPrintFate::Settled;
     case JobVerdict::Waiting:
+        if (!sender)
+            return LeaveToSender(p);
         switch (AskToRecordQueuedJob(job, p.what)) {
         case QueuedJobAnswer::Record:
             return FateOfRecord(record(p), p, &job);
@@ -327,10 +405,28 @@ QString ThisWorkstationName()
     return name.isEmpty() ? QStringLiteral("senza nome") : name;
 }
 
-bool IsThatJob(const HandedJob& job, const QString& name, qint64 createdAt)
+QString ThisUserName()
 {
-    return name == job.title && job.sentAt > 0 && createdAt > 0 &&
-           std::abs(createdAt - job.sentAt) <= kSameJobSeconds;
+    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name)
+        return QString::fromLocal8Bit(pw->pw_name);
+    return QString::number(::geteuid());
+}
+
+QString NewFinalPrintMark()
+{
+    return QStringLiteral("Z8-") + QUuid::createUuid().toString(QUuid::Id128).left(16).toUpper();
+}
+
+QString JobNameOf(const HandedJob& job)
+{
+    return job.mark.isEmpty() ? job.title : job.title + QStringLiteral(" [") + job.mark + QLatin1Char(']');
+}
+
+bool IsThatJob(const HandedJob& job, const QString& name, const QString& uuid)
+{
+    if (!job.uuid.isEmpty() && !uuid.isEmpty())
+        return job.uuid == uuid;
+    return !job.mark.isEmpty() && name == JobNameOf(job);
 }
 
 QString PendingFinalPrintPath(const PendingFinalPrint& print)
@@ -340,41 +436,40 @@ QString PendingFinalPrintPath(const PendingFinalPrint& print)
 
 QString KeepPendingFinalPrint(PendingFinalPrint& print)
 {
+    const std::lock_guard<std::recursive_mutex> lock(ClaimsMutex());
     if (!PlainToken(print.token))
         print.token = QUuid::createUuid().toString(QUuid::Id128);
+    if (print.job.mark.isEmpty())
+        print.job.mark = NewFinalPrintMark();
+    if (print.user.isEmpty())
+        print.user = ThisUserName();
     const QJsonObject o{{QStringLiteral("kind"), print.kind},
                         {QStringLiteral("queue"), print.job.queue},
                         {QStringLiteral("job"), print.job.id},
                         {QStringLiteral("title"), print.job.title},
                         {QStringLiteral("server"), print.job.server},
                         {QStringLiteral("sent"), double(print.job.sentAt)},
+                        {QStringLiteral("mark"), print.job.mark},
+                        {QStringLiteral("uuid"), print.job.uuid},
+                        {QStringLiteral("user"), print.user},
                         {QStringLiteral("workstation"), print.workstation},
                         {QStringLiteral("sending"), print.sending},
                         {QStringLiteral("what"), print.what},
                         {QStringLiteral("data"), print.data}};
     const QString path = PendingFinalPrintPath(print);
-    // Claimed as it takes its name, so that no other workstation settles a
-    // job this one sends or follows: the file is opened before its rename,
-    // and locked as the save lets go of its own lock on it (the save holds
-    // the file as its own until it has its name). An earlier claim of the
-    // entry holds the file it replaces until then.
+    // Held from before it takes its name, so that no other workstation
+    // settles a job this one sends or follows: the save's own descriptor,
+    // locked before the file was written, becomes the claim. An earlier
+    // claim of the entry holds the file it replaces until then.
     int claim = -1;
-    const QString saved = SaveWholeFile(path, QJsonDocument(o).toJson(), [&claim](const QString& temporary) {
-        claim = OpenPendingFile(temporary, nullptr);
-        return QString();
-    });
-    if (!saved.isEmpty()) {
-        if (claim >= 0)
-            ::close(claim);
+    const QString saved = SaveWholeFileHeld(path, QJsonDocument(o).toJson(), &claim);
+    if (!saved.isEmpty())
         return saved;
-    }
     const bool busy = Claims().count(path) && Claims()[path].busy;
     LetGo(path);
-    // Not claimed (a file system that keeps no locks): kept all the same.
-    if (claim >= 0 && LockWholeFile(claim, F_WRLCK) == WholeFileLock::Claimed)
+    // Not locked (a file system that keeps no locks): kept all the same.
+    if (claim >= 0)
         Claims()[path] = HeldClaim{claim, busy};
-    else if (claim >= 0)
-        ::close(claim);
     return QString();
 }
 
@@ -437,6 +532,58 @@ std::optional<FinalPrintFate> AskAboutQueuedFinalPrint(const HandedJob& job, con
     return FinalPrintFate::Kept;
 }
 
+FinalPrintFate DecideFinalPrint(const PrintJobWatch& handOff, bool kept, const QString& what,
+                                const QString& unprintedQuestion, bool nothingToRecord,
+                                const std::function<FinalRecord()>& record)
+{
+    const std::optional<HandedJob> queued = handOff.stillQueued();
+    const PrintRecordStep step = RecordStepFor(handOff.outcome());
+    switch (step) {
+    case PrintRecordStep::Skip:
+        // Pages the print system refused are no final print: told already.
+        return FinalPrintFate::Settled;
+    case PrintRecordStep::Ask:
+        // A job the print system took and then stopped answering about (a
+        // server restarted, a slow line): settled once it says.
+        if (handOff.outcome() == PrintHandOff::NoAnswer && kept && !queued)
+            return TellFinalPrintKept(handOff.handedJobs(), what);
+        // A job still in the print system is named: NO cancels it, so that
+        // no final page comes out unrecorded.
+        if (queued) {
+            if (const std::optional<FinalPrintFate> fate = AskAboutQueuedFinalPrint(*queued, what))
+                return *fate;
+            if (nothingToRecord)
+                return FinalPrintFate::Settled;
+            break;
+        }
+        if (nothingToRecord)
+            return FinalPrintFate::Settled;
+        if (ShowMessage(unprintedQuestion, MsgConfirmDefaultNo, QString()) != MsgYes)
+            return FinalPrintFate::Settled;  // the operator: not printed
+        break;
+    case PrintRecordStep::Record:
+        break;
+    }
+    switch (record()) {
+    case FinalRecord::Recorded:
+        return FinalPrintFate::Settled;
+    case FinalRecord::Changed:
+        // A job still queued would print pages that are no final print.
+        return queued && step == PrintRecordStep::Ask ? CancelUnrecordedJob(*queued) : FinalPrintFate::Settled;
+    case FinalRecord::NotRecorded:
+        break;
+    }
+    // The lock not had (the wait given up: nothing said yet) or the write
+    // failed (told): settled later while an entry is kept.
+    if (!kept) {
+        ShowMessage(Capitalised(what) + QStringLiteral(" non è stata registrata: ripetere la stampa."), MsgWarning,
+                    QStringLiteral("Stampa"));
+        return FinalPrintFate::Settled;
+    }
+    ShowMessage(FinalPrintKeptMessage(what), MsgWarning, QStringLiteral("Stampa"));
+    return FinalPrintFate::Kept;
+}
+
 FinalPrintFate CancelUnrecordedJob(const HandedJob& job)
 {
     if (CancelBeside(job))
@@ -473,9 +620,10 @@ FinalPrintKeeping::~FinalPrintKeeping()
 
 void FinalPrintKeeping::settle(FinalPrintFate fate)
 {
+    const std::lock_guard<std::recursive_mutex> lock(ClaimsMutex());
     for (const PendingFinalPrint& p : kept_) {
         if (fate == FinalPrintFate::Settled)
-            DropPendingFinalPrint(p);
+            DropSettled(p);
         else
             LetGo(PendingFinalPrintPath(p));
     }
@@ -483,16 +631,20 @@ void FinalPrintKeeping::settle(FinalPrintFate fate)
     settled_ = true;
 }
 
-QString FinalPrintKeeping::BeforeSend(const HandedJob& job)
+QString FinalPrintKeeping::BeforeSend(HandedJob& job)
 {
     if (!g_keeping)
         return QString();
     PendingFinalPrint p = g_keeping->base_;
     p.job = job;
     p.job.id = 0;
+    p.job.uuid.clear();
+    p.job.mark = NewFinalPrintMark();
     p.sending = true;
+    const std::lock_guard<std::recursive_mutex> lock(ClaimsMutex());
     if (const QString why = KeepPendingFinalPrint(p); !why.isEmpty())
         return why;
+    job.mark = p.job.mark;
     if (const auto it = Claims().find(PendingFinalPrintPath(p)); it != Claims().end())
         it->second.busy = true;
     g_keeping->kept_.push_back(p);
@@ -500,15 +652,32 @@ QString FinalPrintKeeping::BeforeSend(const HandedJob& job)
     return QString();
 }
 
-void FinalPrintKeeping::Answered(const HandedJob& job, Answer answer)
+void FinalPrintKeeping::Created(const HandedJob& job)
 {
-    if (!g_keeping)
+    const std::lock_guard<std::recursive_mutex> lock(ClaimsMutex());
+    if (!g_keeping || job.mark.isEmpty() || job.id <= 0)
         return;
     auto& kept = g_keeping->kept_;
-    const auto it = std::find_if(kept.begin(), kept.end(), [&job](const PendingFinalPrint& p) {
-        return p.sending && p.job.queue == job.queue && p.job.title == job.title && p.job.server == job.server &&
-               p.job.sentAt == job.sentAt;
-    });
+    const auto it = std::find_if(kept.begin(), kept.end(),
+                                 [&job](const PendingFinalPrint& p) { return p.sending && p.job.mark == job.mark; });
+    if (it == kept.end())
+        return;
+    PendingFinalPrint p = *it;
+    p.job.id = job.id;
+    p.job.uuid = job.uuid;
+    // Not saved: the entry being sent stays, its job found by its mark.
+    if (KeepPendingFinalPrint(p).isEmpty())
+        *it = p;
+}
+
+void FinalPrintKeeping::Answered(const HandedJob& job, Answer answer)
+{
+    const std::lock_guard<std::recursive_mutex> lock(ClaimsMutex());
+    if (!g_keeping || job.mark.isEmpty())
+        return;
+    auto& kept = g_keeping->kept_;
+    const auto it = std::find_if(kept.begin(), kept.end(),
+                                 [&job](const PendingFinalPrint& p) { return p.sending && p.job.mark == job.mark; });
     if (it == kept.end())
         return;
     switch (answer) {
@@ -520,12 +689,14 @@ void FinalPrintKeeping::Answered(const HandedJob& job, Answer answer)
         it->sending = false;
         break;
     case Answer::Unanswered:
-        if (job.id <= 0)
-            return;  // found by its name and time when settled
+        if (job.id <= 0 || job.id == it->job.id)
+            return;  // found by its mark (or its id) when settled
         break;
     }
     it->job.id = job.id;
-    // Not saved: the entry being sent stays, found by its name and time.
+    if (!job.uuid.isEmpty())
+        it->job.uuid = job.uuid;
+    // Not saved: the entry stays as it was, its job found by its mark.
     KeepPendingFinalPrint(*it);
 }
 
@@ -539,6 +710,14 @@ void SettleCompanyPendingFinalPrints()
     for (const auto& [kind, settle] : PendingPrintSettlers())
         if (settle && !PendingFinalPrints(kind).empty())
             settle();
+    // An entry that cannot be read is never settled: told, naming its file.
+    for (const QString& path : PendingPrintFiles())
+        if (!ReadPendingPrintFile(path))
+            ShowMessage(QStringLiteral("Il file %1, che tiene nota di una stampa definitiva inviata e non ancora "
+                                       "registrata, non è leggibile: la stampa non può essere registrata da questo "
+                                       "file, che resta dov'è.")
+                            .arg(QDir::toNativeSeparators(path)),
+                        MsgWarning, QStringLiteral("Stampa"));
 }
 
 void SettlePendingFinalPrints(const QString& kind, const std::function<FinalRecord(const PendingFinalPrint&)>& record)
@@ -555,19 +734,55 @@ void SettlePendingFinalPrints(const QString& kind, const std::function<FinalReco
         const AliveWhileWorking alive;
         RunBeside([&] { here = PrintServerIdentity(); });
     }
+    const QStringList settled = SettledMarks();
+    // One job is one entry: the copies of an entry (its mark the same) are
+    // settled together, once.
+    std::vector<std::vector<PendingFinalPrint>> jobs;
     for (const PendingFinalPrint& p : pending) {
+        const auto same = std::find_if(jobs.begin(), jobs.end(), [&p](const std::vector<PendingFinalPrint>& j) {
+            return !p.job.mark.isEmpty() && j.front().job.mark == p.job.mark;
+        });
+        if (same == jobs.end())
+            jobs.push_back({p});
+        else
+            same->push_back(p);
+    }
+    for (const std::vector<PendingFinalPrint>& copies : jobs) {
         // One workstation settles a job: one settling it or following it
-        // elsewhere has it claimed, and nothing is said here.
-        const QString path = PendingFinalPrintPath(p);
-        if (ClaimPendingFile(path) != Claim::Taken)
+        // elsewhere has it (or a copy of it) claimed, and nothing is said here.
+        std::vector<QString> claimed;
+        const auto letGo = qScopeGuard([&claimed] {
+            for (const QString& path : claimed)
+                LetGo(path);
+        });
+        bool elsewhere = false;
+        std::vector<PendingFinalPrint> now;
+        for (const PendingFinalPrint& p : copies) {
+            const QString path = PendingFinalPrintPath(p);
+            const Claim claim = ClaimPendingFile(path);
+            elsewhere = elsewhere || claim == Claim::Elsewhere;
+            if (claim != Claim::Taken)
+                continue;
+            claimed.push_back(path);
+            // Read again under the claim: a workstation may have settled it,
+            // or brought it up to date, between the listing and the claim.
+            if (std::optional<PendingFinalPrint> read = ReadPendingPrintFile(path); read && read->kind == kind)
+                now.push_back(*read);
+        }
+        if (elsewhere || now.empty())
             continue;
-        const auto letGo = qScopeGuard([&path] { LetGo(path); });
-        // Read again under the claim: a workstation may have settled it, or
-        // brought it up to date, between the listing and the claim.
-        const std::optional<PendingFinalPrint> now = ReadPendingPrintFile(path);
-        if (!now || now->kind != kind)
+        // A copy of an entry settled already: dropped as settled.
+        if (!now.front().job.mark.isEmpty() && settled.contains(now.front().job.mark)) {
+            for (const PendingFinalPrint& p : now)
+                DropPendingFinalPrint(p);
             continue;
-        if (SettleOne(*now, here, record) == FinalPrintFate::Settled)
-            DropPendingFinalPrint(*now);
+        }
+        // The copy that knows most of its job (its id had) is settled.
+        const auto best = std::max_element(now.begin(), now.end(), [](const PendingFinalPrint& a, const PendingFinalPrint& b) {
+            return (a.job.id > 0) < (b.job.id > 0);
+        });
+        if (SettleOne(*best, here, record) == FinalPrintFate::Settled)
+            for (const PendingFinalPrint& p : now)
+                DropSettled(p);
     }
 }

@@ -2,29 +2,35 @@
 // Final prints sent and not yet recorded. A caller that records a print (a
 // register's final print, a final VAT settlement) keeps each job it hands
 // over in a small file of the data folder, saved whole, BEFORE the document
-// is sent ("being sent": the server, the queue, the title, the time and the
-// workstation), then with the job's id once the server answered. The entry
+// is sent ("being sent": the server, the queue, the title, the workstation
+// and its user, and a mark made for that print alone, which the job's name
+// carries), then with the job's id and job-uuid as soon as Create-Job
+// answered, before the document goes. The entry
 // lives until its outcome is recorded: the month recorded, the job proved
 // failed or cancelled by the program, or the operator saying it did not
 // print. A server that does not answer, a cancel the server refuses, a lock
 // wait given up, a record refused while the job is still queued: the entry
 // stays and the operator is told when it will be settled.
 //
-// A job is known by the server that took it, its id and its name, with the
-// time it was sent: what a program ended meanwhile left is settled by a
-// workstation that asks that same server, and only on an answer whose name
-// and time are the job's (a job sent and not answered is looked for there
-// by name and time). Printed, recorded; failed, told; still queued, asked
-// (NO cancels it). A print that cannot be asked about (another
-// workstation's server, a server that no longer knows the job) is asked
-// about naming the printer, the workstation, the time and the month, and
-// nothing is cancelled: the program never cancels a job it cannot prove is
-// that one.
+// A job is known by the server that took it and by its mark (its job-uuid
+// too, once had): what a program ended meanwhile left is settled only by a
+// workstation that reads that job on that same server, and only on an
+// answer that carries its mark or its uuid (a job sent and not answered is
+// looked for there by its mark alone). No clock is compared with another.
+// Printed, recorded; failed, told. What only the sender can settle (a
+// job still queued, asked about: NO cancels it; a job the server no longer
+// knows or another server's, asked whether it came out) is settled by the
+// workstation and user that sent it: any other leaves the entry to them,
+// tells its operator who holds it, asks nothing and drops nothing.
 //
 // One workstation settles a job: the process that keeps a file (sending or
-// following its job) or settles it holds a lock on it; another finds it
-// held and leaves it without a word. The lock ends with the process, so a
-// file a program killed meanwhile left is free for the next to settle.
+// following its job) or settles it holds a lock on it from before the file
+// takes its name (the save's own descriptor and lock carried over) to its
+// end; another finds it held and leaves it without a word. The lock ends
+// with the process, so a file a program killed meanwhile left is free for
+// the next to settle. One job is one entry: copies of an entry (a restored
+// backup, a copied data folder) carry the same mark and are settled as one,
+// and dropped with it.
 #include "print/PrintHooks.h"
 
 #include <QString>
@@ -41,17 +47,22 @@ struct PendingFinalPrint {
     QString workstation;  // the workstation that sent it (ThisWorkstationName)
     bool sending = false;  // sent, the server's answer not had
     QString token;   // names its file: made once, on its first keeping
+    QString user;    // the user that sent it (ThisUserName)
 };
 
 // The name of this workstation, as the operator knows it (the machine's).
 QString ThisWorkstationName();
+// The system user this program runs as (the print jobs' owner).
+QString ThisUserName();
+// A new mark for a final print's job: no other print has it.
+QString NewFinalPrintMark();
 
 // The file of one entry: DataFolder + WorkingYear + CompanyCode + "SD-" +
 // its token + ".DAT". The token is made of letters, digits, '-' and '_'.
 QString PendingFinalPrintPath(const PendingFinalPrint& print);
-// Saves the entry whole (a token made for it when it has none): empty on
-// success, else the reason. The process keeps it as its own until dropped
-// or let go.
+// Saves the entry whole (a token made for it when it has none, and a mark
+// for its job): empty on success, else the reason. The process keeps it as
+// its own, from before it takes its name, until dropped or let go.
 QString KeepPendingFinalPrint(PendingFinalPrint& print);
 QString DropPendingFinalPrint(const PendingFinalPrint& print);
 std::vector<PendingFinalPrint> PendingFinalPrints(const QString& kind);
@@ -88,11 +99,13 @@ public:
     void settle(FinalPrintFate fate);
 
     // The print layer's steps (SendToPrinter): before the document is sent
-    // (empty, or why it cannot be kept: then nothing is sent), and once the
-    // server answered: `taken` with the job's id, `refused` when no job
-    // with the document can be there, otherwise unanswered (`id` when the
-    // job was made).
-    static QString BeforeSend(const HandedJob& job);
+    // (empty, or why it cannot be kept: then nothing is sent; `job.mark` set
+    // to the mark its name must carry), as soon as Create-Job answered (the
+    // job's id and uuid; called on the submission's own thread), and once
+    // the server answered: `taken`, `refused` when no job with the document
+    // can be there (or it is proved cancelled), otherwise unanswered.
+    static QString BeforeSend(HandedJob& job);
+    static void Created(const HandedJob& job);
     enum class Answer { Taken, Refused, Unanswered };
     static void Answered(const HandedJob& job, Answer answer);
 
@@ -122,6 +135,20 @@ FinalPrintFate TellFinalPrintKept(const std::vector<HandedJob>& handed, const QS
 // that no final page comes out unrecorded): nothing when the operator
 // chose to record it, else what becomes of the entry.
 std::optional<FinalPrintFate> AskAboutQueuedFinalPrint(const HandedJob& job, const QString& what);
+
+// What becomes of a final print once its print is done (a register's month,
+// a final settlement): the one decision both make. Printed (or a PDF file
+// written), recorded; refused by the print system, nothing; a job the
+// print system stopped answering about while an entry is kept, left to the
+// entry (told); a job still queued, asked about (NO cancels it); nothing
+// handed to a printer, `unprintedQuestion` asked (NO: not printed), unless
+// there is `nothingToRecord`. `record` writes the record (it tells a
+// Changed itself); one refused cancels a job still queued; one not written
+// leaves the entry, told, or, with no entry kept, tells to print again.
+class PrintJobWatch;
+FinalPrintFate DecideFinalPrint(const PrintJobWatch& handOff, bool kept, const QString& what,
+                                const QString& unprintedQuestion, bool nothingToRecord,
+                                const std::function<FinalRecord()>& record);
 
 // A job still in the print system whose print was not recorded (the archives
 // changed meanwhile, the operator declined the record): cancelled, so that

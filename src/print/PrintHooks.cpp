@@ -354,8 +354,20 @@ PrintHandOff Submit(const PageDocument& doc, const QString& queue, int copies)
             notKept = FinalPrintKeeping::BeforeSend(sending);
         }
         if (composed && notKept.isEmpty()) {
+            if (!sending.mark.isEmpty()) {
+                // A final print: its job is listed under a name that carries
+                // its mark, and noted the moment the server made it.
+                order.title = JobNameOf(sending);
+                order.created = [sending](int id, const QString& uuid) {
+                    HandedJob made = sending;
+                    made.id = id;
+                    made.uuid = uuid;
+                    FinalPrintKeeping::Created(made);
+                };
+            }
             answer = SubmitBeside(order);
             sending.id = answer.jobId;
+            sending.uuid = answer.jobUuid;
         }
         if (answer.outcome == PrintJobOutcome::Accepted) {
             // A job stopped at once (the device failing, the queue holding
@@ -380,21 +392,23 @@ PrintHandOff Submit(const PageDocument& doc, const QString& queue, int copies)
     // What the server answered, for the final print kept: a job taken, a
     // refusal where no job with its document can be, or no answer (the job
     // may be there, with its document).
-    const bool noJobMade = answer.jobId <= 0 && answer.outcome == PrintJobOutcome::NoServer;
+    const bool noJobMade =
+        answer.provedNotPrinting || (answer.jobId <= 0 && answer.outcome == PrintJobOutcome::NoServer);
     FinalPrintKeeping::Answered(
         sending, answer.outcome == PrintJobOutcome::Accepted && followed.end != FollowEnd::Failed
                      ? FinalPrintKeeping::Answer::Taken
-                 : answer.outcome == PrintJobOutcome::NoAnswer || answer.outcome == PrintJobOutcome::Unsure ||
-                         (answer.outcome == PrintJobOutcome::NoServer && !noJobMade)
+                 : !noJobMade && (answer.outcome == PrintJobOutcome::NoAnswer || answer.outcome == PrintJobOutcome::Unsure ||
+                                  answer.outcome == PrintJobOutcome::NoServer)
                      ? FinalPrintKeeping::Answer::Unanswered
                      : FinalPrintKeeping::Answer::Refused);
     if (answer.outcome == PrintJobOutcome::Accepted) {
         if (followed.end == FollowEnd::Failed) {
-            TellJobStopped(queue, order.title, Reason(followed.words));
+            TellJobStopped(queue, sending.title, Reason(followed.words));
             return PrintHandOff::Refused;
         }
-        HandedJobs().push_back(HandedJob{queue, answer.jobId, order.title, answer.printerReasonsBefore, sending.server,
-                                         sending.sentAt});
+        HandedJob handed = sending;
+        handed.printerReasonsBefore = answer.printerReasonsBefore;
+        HandedJobs().push_back(handed);
         // A job not yet printed is not left at the short follow: it is
         // followed beside the windows and its failure told, unless a print
         // that records follows it itself (FollowHandedJob).
@@ -420,7 +434,7 @@ PrintHandOff Submit(const PageDocument& doc, const QString& queue, int copies)
         return PrintHandOff::Refused;
     case PrintJobOutcome::Unsure:
         Tell(QStringLiteral("La stampante «%1» non ha confermato il lavoro «%2»: %3. Controllare la coda della stampante.")
-                 .arg(queue, order.title, why));
+                 .arg(queue, sending.title, why));
         return PrintHandOff::NoAnswer;
     case PrintJobOutcome::NeedsPassword:
         Tell(QStringLiteral("La stampante «%1» richiede una password: %2. ").arg(queue, why) + kNotPrinted);
@@ -430,8 +444,12 @@ PrintHandOff Submit(const PageDocument& doc, const QString& queue, int copies)
              kNotPrinted);
         return PrintHandOff::Refused;
     case PrintJobOutcome::NoAnswer:
+        // Said not printed only where it is proved; a job that may be there
+        // is told as such.
         TellNoAnswer(QStringLiteral("la stampante «%1» non ha ricevuto il documento (%2)").arg(queue, why),
-                     kNotPrinted);
+                     answer.provedNotPrinting ? kNotPrinted
+                                              : QStringLiteral("Non è certo che il documento non venga stampato: "
+                                                               "controllare la coda della stampante."));
         return PrintHandOff::NoAnswer;
     }
     return PrintHandOff::Refused;

@@ -84,24 +84,29 @@ int UnansweredDocumentCount();
 void NoteHandOff(PrintHandOff outcome);
 // The jobs the print system took, in the order handed over (a caller that
 // records a print follows those handed over since its watch began).
-// A job is known by the server that took it, its id and its name, with
-// the time it was sent: ids start again on every server, so an id alone
-// names nobody's job.
+// A job is known by the server that took it and its id (ids start again on
+// every server, so an id alone names nobody's job); a final print's job
+// also by the mark made for it, which its name carries (no other print has
+// it), and by its job-uuid once the server gave it.
 struct HandedJob {
     QString queue;
     int id = 0;  // 0: not yet answered
     QString title;
     QStringList printerReasonsBefore;  // what the printer showed as it was sent
     QString server;    // PrintServerIdentity() as it was sent
-    qint64 sentAt = 0;  // when it was sent, this workstation's clock (seconds since 1970)
+    qint64 sentAt = 0;  // when it was sent, this workstation's clock (seconds
+                        // since 1970): told to the operator, never compared
+    QString mark;  // a final print's own mark; empty: none
+    QString uuid;  // job-uuid; empty: not had
 };
-// Whether a reading of the job `job.id` is that job: the same name, made
-// within a couple of minutes of its sending (the server's clock may differ
-// a little from the workstation's). A job whose sending time is not known
-// is never proved.
-bool IsThatJob(const HandedJob& job, const QString& name, qint64 createdAt);
-// How far from its sending a job of the same name is taken as that one (s).
-constexpr qint64 kSameJobSeconds = 120;
+// The name the job is listed under on its server: its title, with its mark
+// where it has one ("Registro IVA vendite marzo 2024 [Z8-…]").
+QString JobNameOf(const HandedJob& job);
+// Whether a reading of the job `job.id` (its name and job-uuid as the
+// server told them) is that job: the same job-uuid, or the name that
+// carries its mark. A job with neither is never proved; no clock is
+// compared.
+bool IsThatJob(const HandedJob& job, const QString& name, const QString& uuid);
 const std::vector<HandedJob>& JobsHandedOver();
 // Follows a job the print system took until it is printed (see
 // print/PrintJobWatch.h, the rules in print/PrintJobJudge.h): Delivered once

@@ -422,48 +422,11 @@ FinalPrintFate VatRegisterPrintWindow::RecordFinalPrint(Kind kind, int month, in
                                                         const std::optional<std::string>& printedRows, bool kept)
 {
     const QString what = QStringLiteral("la stampa definitiva di ") + MonthName(month);
-    const PrintHandOff handedOver = handOff.outcome();
-    const std::optional<HandedJob> stillQueued = handOff.stillQueued();
-    // Pages the print system refused are no register: the operator has been
-    // told, and prints the month again.
-    const PrintRecordStep step = RecordStepFor(handedOver);
-    if (step == PrintRecordStep::Skip) return FinalPrintFate::Settled;
-    // A job the print system took and then stopped answering about (a
-    // server restarted, a slow line): settled once it says.
-    if (step == PrintRecordStep::Ask && handedOver == PrintHandOff::NoAnswer && kept && !stillQueued) {
-        return TellFinalPrintKept(handOff.handedJobs(), what);
-    }
-    // A job still in the print system is named: NO cancels it, so that no
-    // final page comes out unrecorded.
-    if (step == PrintRecordStep::Ask && stillQueued) {
-        if (const std::optional<FinalPrintFate> fate = AskAboutQueuedFinalPrint(*stillQueued, what)) return *fate;
-    }
-    if (step == PrintRecordStep::Ask && !stillQueued &&
-        ShowMessage(QStringLiteral("Il registro non risulta stampato né salvato in PDF.\nRegistrare comunque la "
-                                   "stampa definitiva del mese di ") +
-                        MonthName(month) + QStringLiteral("?"),
-                    MsgConfirmDefaultNo, QString()) != MsgYes)
-        return FinalPrintFate::Settled;  // the operator: not printed
-    switch (WriteFinalPrintRecord(kind, month, lastProgressive, printedRows, std::nullopt)) {
-    case FinalRecord::Recorded:
-        return FinalPrintFate::Settled;
-    case FinalRecord::Changed:
-        // A job still queued would print pages that are no final print.
-        return stillQueued && step == PrintRecordStep::Ask ? CancelUnrecordedJob(*stillQueued)
-                                                            : FinalPrintFate::Settled;
-    case FinalRecord::NotRecorded:
-        break;
-    }
-    // The lock not had (the wait given up: nothing said yet) or the write
-    // failed (told): settled later while an entry is kept.
-    if (!kept) {
-        ShowMessage(what.left(1).toUpper() + what.mid(1) +
-                        QStringLiteral(" non è stata registrata: ripetere la stampa."),
-                    MsgWarning, QStringLiteral("Stampa"));
-        return FinalPrintFate::Settled;
-    }
-    ShowMessage(FinalPrintKeptMessage(what), MsgWarning, QStringLiteral("Stampa"));
-    return FinalPrintFate::Kept;
+    return DecideFinalPrint(handOff, kept, what,
+                            QStringLiteral("Il registro non risulta stampato né salvato in PDF.\nRegistrare comunque la "
+                                           "stampa definitiva del mese di ") +
+                                MonthName(month) + QStringLiteral("?"),
+                            false, [&] { return WriteFinalPrintRecord(kind, month, lastProgressive, printedRows, std::nullopt); });
 }
 
 FinalRecord VatRegisterPrintWindow::WriteFinalPrintRecord(Kind kind, int month, int lastProgressive,

@@ -167,54 +167,21 @@ FinalPrintFate RecordPrintedSettlement(const SettlementOptions& options, const S
                                        const PrintJobWatch& handOff, bool kept)
 {
     const QString what = FinalSettlementRecordedWhat(options);
-    const std::optional<HandedJob> queued = handOff.stillQueued();
-    const PrintRecordStep step = RecordStepFor(handOff.outcome());
-    // Only a settlement on paper (or in a PDF file) is recorded: one the
-    // print system refused has been told and is run again; one that reached
-    // no printer is recorded when the operator says so.
-    switch (step) {
-    case PrintRecordStep::Skip:
-        return FinalPrintFate::Settled;
-    case PrintRecordStep::Ask:
-        // A job the print system took and then stopped answering about (a
-        // server restarted, a slow line): settled once it says.
-        if (handOff.outcome() == PrintHandOff::NoAnswer && kept && !queued) {
-            return TellFinalPrintKept(handOff.handedJobs(), what);
-        }
-        // A job still in the print system is named: NO cancels it.
-        if (queued) {
-            if (const std::optional<FinalPrintFate> fate = AskAboutQueuedFinalPrint(*queued, what)) return *fate;
-            if (!result.storeSlot) return FinalPrintFate::Settled;
+    // Only a settlement on paper (or in a PDF file) is recorded; a debt paid
+    // in the period stores nothing: nothing to ask about.
+    return DecideFinalPrint(handOff, kept, what, FinalSettlementUnprintedQuestion(options), !result.storeSlot, [&] {
+        switch (RecordFinalSettlement(options, result)) {
+        case FinalSettlementRecord::Stored:
+        case FinalSettlementRecord::NothingStored:
+            return FinalRecord::Recorded;
+        case FinalSettlementRecord::Changed:
+            ShowMessage(FinalSettlementChangedMessage(options), MsgWarning, QStringLiteral("Attenzione"));
+            return FinalRecord::Changed;
+        case FinalSettlementRecord::NotRecorded:
             break;
         }
-        // A debt paid in the period stores nothing: nothing to ask about.
-        if (!result.storeSlot) return FinalPrintFate::Settled;
-        if (ShowMessage(FinalSettlementUnprintedQuestion(options), MsgConfirmDefaultNo, QString()) != MsgYes)
-            return FinalPrintFate::Settled;  // the operator: not printed
-        break;
-    case PrintRecordStep::Record:
-        break;
-    }
-    switch (RecordFinalSettlement(options, result)) {
-    case FinalSettlementRecord::Stored:
-    case FinalSettlementRecord::NothingStored:
-        return FinalPrintFate::Settled;
-    case FinalSettlementRecord::Changed:
-        ShowMessage(FinalSettlementChangedMessage(options), MsgWarning, QStringLiteral("Attenzione"));
-        // A job still queued would print pages that are no final settlement.
-        return queued && step == PrintRecordStep::Ask ? CancelUnrecordedJob(*queued) : FinalPrintFate::Settled;
-    case FinalSettlementRecord::NotRecorded:
-        break;
-    }
-    // The lock not had (the wait given up: nothing said yet) or the store
-    // failed (told): settled later while an entry is kept.
-    if (!kept) {
-        ShowMessage(what.left(1).toUpper() + what.mid(1) + QStringLiteral(" non è stata registrata: ripetere la stampa."),
-                    MsgWarning, QStringLiteral("Stampa"));
-        return FinalPrintFate::Settled;
-    }
-    ShowMessage(FinalPrintKeptMessage(what), MsgWarning, QStringLiteral("Stampa"));
-    return FinalPrintFate::Kept;
+        return FinalRecord::NotRecorded;
+    });
 }
 
 // A run of the settlement windows: the settlement computed, the run's

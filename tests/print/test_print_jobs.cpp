@@ -8,13 +8,26 @@
 #include "print/SheetPrint.h"
 #include "print_fixture.h"
 
+#include "print/PageRenderer.h"
+#include "print/PendingFinalPrints.h"
+#include "print_server.h"
+#include "test_support.h"
+
+#include "common/Messages.h"
+#include "common/RunState.h"
+#include "platform/PrintSystem.h"
 #include "platform/SheetControl.h"
+#include "platform/WholeFile.h"
 
 #include <QApplication>
 #include <QDateTime>
+#include <QFile>
+#include <QScopeGuard>
 #include <QPrinter>
 #include <QTimeZone>
 #include <QWidget>
+#include <chrono>
+#include <cstdlib>
 #include <vector>
 
 using PrintJobTest = PrintTest;
@@ -221,4 +234,147 @@ TEST_F(PrintJobTest, TheSpreadsheetPrintsThroughTheOnePath)
     EXPECT_FALSE(sheet.Print(true));
     EXPECT_EQ(pages, 0);
     SheetControl::SetPrintHandler({});
+}
+
+// The other workstation of the held entry's test: settles the pending
+// final prints of ZUNDO_HELD_ENTRY_FOLDER, which it must find held: it asks
+// nothing, records nothing and drops nothing.
+TEST_F(PrintJobTest, HeldEntryOtherWorkstation)
+{
+    const char* parentFolder = std::getenv("ZUNDO_HELD_ENTRY_FOLDER");
+    if (!parentFolder) GTEST_SKIP() << "started by the held entry's test only";
+    DataFolder = QString::fromLocal8Bit(parentFolder);
+    CompanyCode = QStringLiteral("AB");
+    SetWorkingYear(QStringLiteral("2024"));
+    int shown = 0;
+    SetMessageResponder([&](const QString&, int, const QString&) {
+        ++shown;
+        return MsgNo;
+    });
+    bool recorded = false;
+    SettlePendingFinalPrints(QStringLiteral("regiv1"), [&](const PendingFinalPrint&) {
+        recorded = true;
+        return FinalRecord::Recorded;
+    });
+    EXPECT_FALSE(recorded);
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(PendingFinalPrints(QStringLiteral("regiv1")).size(), 1u);
+}
+
+// A second workstation that settles at the very moment an entry takes its
+// name (first kept, then kept again with what the server answered) finds
+// it held and leaves it without a word: the claim is the save's own, from
+// before the name. Its job stands at the printer, so that a workstation
+// that took it would ask about it.
+TEST_F(PrintJobTest, AnEntryIsHeldFromTheMomentItTakesItsName)
+{
+    const QString folder = QString::fromStdString(testsupport::FreshFolder("print_held_entry"));
+    DataFolder = folder;
+    CompanyCode = QStringLiteral("AB");
+    SetWorkingYear(QStringLiteral("2024"));
+    TestPrintServer server("print-held-entry");
+    ASSERT_TRUE(server.ok()) << server.failure().toStdString();
+    ASSERT_TRUE(server.addQueue(QStringLiteral("Ufficio"), true)) << server.failure().toStdString();
+    ASSERT_TRUE(server.reportingDevice(QStringLiteral("Ufficio"), QStringLiteral("media-low-report"), true));
+    server.pointHere();
+    PrintOutputHooks().print = nullptr;
+    HandedJob job{QStringLiteral("Ufficio"), 0, QStringLiteral("Registro IVA vendite marzo 2024"), {},
+                  PrintServerIdentity(), QDateTime::currentSecsSinceEpoch()};
+    job.mark = NewFinalPrintMark();
+    PageDocument doc;
+    doc.title = job.title;
+    doc.pages.resize(1);
+    PrintJobOrder order;
+    order.queue = job.queue;
+    order.title = JobNameOf(job);
+    ASSERT_TRUE(ComposeDocumentPdf(doc, &order.pdf));
+    const PrintJobAnswer answer = SubmitPrintJob(order);
+    ASSERT_EQ(answer.outcome, PrintJobOutcome::Accepted) << answer.reason.toStdString();
+    job.id = answer.jobId;
+    PendingFinalPrint pending{QStringLiteral("regiv1"), job, QStringLiteral("la stampa definitiva di marzo"),
+                              QStringLiteral("3;4;-"), ThisWorkstationName()};
+    pending.sending = true;
+    std::vector<int> others;
+    SetWholeFileStepHook([&](const char* step, const QString& path) {
+        if (QByteArray(step) != "named" || !path.contains(QStringLiteral("SD-")))
+            return;
+        auto other = testsupport::Workstation::Spawn("PrintJobTest.HeldEntryOtherWorkstation",
+                                                     {"ZUNDO_HELD_ENTRY_FOLDER=" + folder.toStdString()});
+        others.push_back(testsupport::ExitCode(other.Wait(std::chrono::seconds(60))));
+    });
+    const auto noHook = qScopeGuard([] { SetWholeFileStepHook({}); });
+    ASSERT_EQ(KeepPendingFinalPrint(pending), QString());
+    pending.sending = false;
+    ASSERT_EQ(KeepPendingFinalPrint(pending), QString());
+    SetWholeFileStepHook({});
+    EXPECT_EQ(others, (std::vector<int>{0, 0}));
+    EXPECT_EQ(PendingFinalPrints(QStringLiteral("regiv1")).size(), 1u);
+    EXPECT_EQ(server.jobState(job.id), 5);
+    ASSERT_EQ(DropPendingFinalPrint(pending), QString());
+}
+
+// A pending final print's file that cannot be read is never settled: the
+// entry into the company tells it, naming the file, and leaves it.
+TEST_F(PrintJobTest, AnUnreadablePendingEntryIsTold)
+{
+    const QString folder = QString::fromStdString(testsupport::FreshFolder("print_unreadable_entry"));
+    DataFolder = folder;
+    CompanyCode = QStringLiteral("AB");
+    SetWorkingYear(QStringLiteral("2024"));
+    QFile broken(folder + QStringLiteral("2024ABSD-rotto.DAT"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("{ non è una stampa");
+    broken.close();
+    QStringList told;
+    SetMessageResponder([&](const QString& text, int, const QString&) {
+        told << text;
+        return MsgOk;
+    });
+    SettleCompanyPendingFinalPrints();
+    ASSERT_EQ(told.size(), 1) << told.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(told.front().contains(QStringLiteral("2024ABSD-rotto.DAT"))) << told.front().toStdString();
+    EXPECT_TRUE(told.front().contains(QStringLiteral("non è leggibile"))) << told.front().toStdString();
+    EXPECT_TRUE(broken.exists());
+}
+
+// One job is one entry, whatever copies exist: a copy of an entry that was
+// settled (a restored backup, a copied data folder) is dropped as settled,
+// nothing asked again.
+TEST_F(PrintJobTest, ACopyOfASettledEntryIsDroppedAsSettled)
+{
+    const QString folder = QString::fromStdString(testsupport::FreshFolder("print_settled_copy"));
+    DataFolder = folder;
+    CompanyCode = QStringLiteral("AB");
+    SetWorkingYear(QStringLiteral("2024"));
+    const HandedJob job{QStringLiteral("Ufficio"), 7, QStringLiteral("Registro IVA vendite marzo 2024"), {},
+                        QStringLiteral("altro-server:631"), 1700000000};
+    PendingFinalPrint pending{QStringLiteral("regiv1"), job, QStringLiteral("la stampa definitiva di marzo"),
+                              QStringLiteral("3;4;-"), ThisWorkstationName()};
+    ASSERT_EQ(KeepPendingFinalPrint(pending), QString());
+    QFile original(PendingFinalPrintPath(pending));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    original.close();
+    int questions = 0;
+    SetMessageResponder([&](const QString&, int style, const QString&) {
+        if (style == MsgConfirmDefaultNo)
+            ++questions;
+        return MsgNo;
+    });
+    auto settle = [] {
+        SettlePendingFinalPrints(QStringLiteral("regiv1"), [](const PendingFinalPrint&) { return FinalRecord::Recorded; });
+    };
+    // Another server's job: its sender asked whether it came out; NO.
+    settle();
+    EXPECT_EQ(questions, 1);
+    EXPECT_TRUE(PendingFinalPrints(QStringLiteral("regiv1")).empty());
+
+    QFile copy(folder + QStringLiteral("2024ABSD-ripristinata.DAT"));
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.write(bytes);
+    copy.close();
+    ASSERT_EQ(PendingFinalPrints(QStringLiteral("regiv1")).size(), 1u);
+    settle();
+    EXPECT_EQ(questions, 1);
+    EXPECT_TRUE(PendingFinalPrints(QStringLiteral("regiv1")).empty());
 }

@@ -52,6 +52,11 @@
 
 namespace {
 
+// What a call given up at its deadline may take past it (ms), the time the
+// machine kept the test's thread from a core left out: a deadline twice as
+// long does not pass.
+constexpr qint64 kDeadlineRoomMs = 3000;
+
 // A document of `pages` pages, each naming its number.
 PageDocument NumberedDocument(int pages, const QString& title)
 {
@@ -269,10 +274,14 @@ private:
 // at once), each connection on a thread of its own. With `stallAfter` >= 0,
 // a connection that carries a document stops taking it after that many of
 // its bytes (a server that stands still), until the program closes it.
+// With `lineStopMs` > 0 the whole line stops there instead, every
+// connection both ways, for that long, then goes on: a connection its
+// program reset meanwhile passes nothing more of what it had sent.
 class ThrottlingProxy {
 public:
-    ThrottlingProxy(const QString& path, const QString& server, qint64 bytesPerSecond, qint64 stallAfter = -1)
-        : server_(server.toStdString()), rate_(bytesPerSecond), stallAfter_(stallAfter)
+    ThrottlingProxy(const QString& path, const QString& server, qint64 bytesPerSecond, qint64 stallAfter = -1,
+                    qint64 lineStopMs = 0)
+        : server_(server.toStdString()), rate_(bytesPerSecond), stallAfter_(stallAfter), lineStopMs_(lineStopMs)
     {
         listener_ = testsupport::ListenOnUnixSocket(path.toStdString(), 8);
         ok_ = listener_ >= 0;
@@ -299,6 +308,12 @@ public:
 
 private:
     int connectServer() const { return testsupport::ConnectToUnixSocket(server_); }
+
+    bool lineStopped() const
+    {
+        const qint64 at = stalledAt_.load();
+        return lineStopMs_ > 0 && at >= 0 && clock_.elapsed() < at + lineStopMs_;
+    }
 
     void run()
     {
@@ -333,6 +348,18 @@ private:
         refill.start();
         char buffer[65536];
         while (!stop_.load()) {
+            if (lineStopped()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                continue;
+            }
+            if (lineStopMs_ > 0 && stalledAt_.load() >= 0) {
+                // The line is back: a connection reset meanwhile is gone,
+                // with all it had not passed.
+                pollfd gone{client, POLLRDHUP, 0};
+                if (::poll(&gone, 1, 0) > 0 && (gone.revents & (POLLRDHUP | POLLHUP | POLLERR)))
+                    return;
+                stalled = false;
+            }
             budget = std::min(budget + double(rate_) * double(refill.restart()) / 1000.0, double(rate_) / 10.0);
             const bool take = !stalled && budget >= 1;
             pollfd both[2] = {{client, short(take ? POLLIN : 0), 0}, {server, POLLIN, 0}};
@@ -353,7 +380,7 @@ private:
                 if (document) {
                     passed += n;
                     documentBytes_.fetch_add(n);
-                    if (stallAfter_ >= 0 && passed >= stallAfter_) {
+                    if (stallAfter_ >= 0 && passed >= stallAfter_ && stalledAt_.load() < 0) {
                         stalled = true;
                         stalledAt_.store(clock_.elapsed());
                     }
@@ -370,6 +397,7 @@ private:
     std::string server_;
     qint64 rate_;
     qint64 stallAfter_;
+    qint64 lineStopMs_;
     int listener_ = -1;
     bool ok_ = false;
     std::atomic<bool> stop_{false};
@@ -713,10 +741,11 @@ TEST_F(PrintSystemTest, StoppedServerLeavesTheWindowAliveAndEndsWithinTheBound)
         server->resume();
 
         EXPECT_FALSE(done);
-        // Given up at the bound: the room past it is the machine's (the
-        // pages drawn, the wait window shown), far short of what a call
-        // without the bound waits on a server that stands still.
-        EXPECT_LT(took, bound + 10000);
+        // Given up at the bound: the room past it is the pages drawn and the
+        // wait window shown, with the time the machine kept the thread
+        // from a core left out (a bound twice as long fails).
+        EXPECT_LT(took - gaps.ReadyWaitTotalMs(), bound + kDeadlineRoomMs)
+            << took << " ms, " << gaps.ReadyWaitTotalMs() << " ms of them waiting for a core";
         RecordProperty(std::string("ms ") + step.name, int(took));
         // The window's event loop turned all along (the time the machine
         // kept the thread from a core left out).
@@ -1345,13 +1374,14 @@ TEST_F(PrintSystemTest, ATricklingServerIsGivenUpAtTheDeadlineOrWithAnnulla)
 
     QElapsedTimer elapsed;
     elapsed.start();
+    const qint64 waitedBefore = testsupport::ThreadReadyWaitMs();
     const PrintQueues queues = ReadPrintQueues();
-    const qint64 took = elapsed.elapsed();
+    const qint64 took = elapsed.elapsed() - (testsupport::ThreadReadyWaitMs() - waitedBefore);
     RecordProperty("ms trickling server", int(took));
     EXPECT_EQ(queues.reach, PrintSystemReach::NoAnswer) << queues.reason.toStdString();
-    // The room past the deadline is the machine's; the answer trickled whole
-    // would take minutes.
-    EXPECT_LT(took, bound + 10000);
+    // Given up at the deadline (the time the machine kept the thread from a
+    // core left out); the answer trickled whole would take minutes.
+    EXPECT_LT(took, bound + kDeadlineRoomMs);
 
     qint64 clickedAt = -1;
     const WindowLook choosing = OnPrinterChoice([&](PrinterChoiceDialog* choice) { EXPECT_EQ(choice, nullptr); });
@@ -1568,7 +1598,7 @@ PageDocument HeavyDocument(qint64 bytes, const QString& title)
 // 500-page register at 60 KB/s in a twentieth of the time.)
 TEST_F(PrintSystemTest, ASlowSendGoesOnWhileItMovesAndNoLonger)
 {
-    testsupport::AllowTestTime(std::chrono::minutes(3));
+    testsupport::AllowTestTime(std::chrono::minutes(4));
     const PageDocument doc = HeavyDocument(700 * 1000, QStringLiteral("Registro IVA vendite dicembre 2024"));
     QByteArray pdf;
     ASSERT_TRUE(ComposeDocumentPdf(doc, &pdf));
@@ -1610,25 +1640,60 @@ TEST_F(PrintSystemTest, ASlowSendGoesOnWhileItMovesAndNoLonger)
         ASSERT_TRUE(line.ok());
         setenv("CUPS_SERVER", proxyPath.toLocal8Bit().constData(), 1);
         const Counts before;
+        const qint64 waitedBefore = testsupport::ThreadReadyWaitMs();
         const bool sent = SendToPrinter(doc, nullptr);
         const qint64 ended = line.nowMs();
+        const qint64 waited = testsupport::ThreadReadyWaitMs() - waitedBefore;
         server->pointHere();
         EXPECT_FALSE(sent);
         ASSERT_GE(line.stalledAtMs(), 0);
         const qint64 givenUpAfter = ended - line.stalledAtMs();
         RecordProperty("ms given up after the stall", int(givenUpAfter));
         // Not before the 5 s (a deadline for the whole send would give up
-        // sooner); past them, the room is the machine's.
+        // sooner); past them, the cancel read back, with the time the
+        // machine kept the thread from a core left out.
         EXPECT_GE(givenUpAfter, PrintSystemAnswerBoundMs() - 500);
-        EXPECT_LT(givenUpAfter, PrintSystemAnswerBoundMs() + 10000);
+        EXPECT_LT(givenUpAfter - waited, PrintSystemAnswerBoundMs() + kDeadlineRoomMs)
+            << givenUpAfter << " ms, " << waited << " ms of them waiting for a core";
         ASSERT_EQ(messages.Count(), 1);
         const QString told = messages.Last().text;
         EXPECT_TRUE(told.startsWith(QStringLiteral("Il sistema di stampa non risponde: la stampante «Ufficio» non ha "
                                                    "ricevuto il documento (il server di stampa ")))
             << told.toStdString();
-        EXPECT_TRUE(told.contains(QStringLiteral("non ha ricevuto altro del documento per 5 secondi"))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("non ha ricevuto altro del documento per 5 secondi: il lavoro è "
+                                                 "stato annullato)")))
+            << told.toStdString();
+        EXPECT_TRUE(told.endsWith(QStringLiteral("Il documento non è stato stampato."))) << told.toStdString();
         EXPECT_EQ(UnansweredDocumentCount(), before.unanswered + 1);
-        EXPECT_TRUE(WaitUntil([&] { return server->jobState(1) == 7; })) << server->jobState(1);
+        EXPECT_EQ(server->jobState(1), 7);
+        EXPECT_TRUE(server->jobs().empty());
+    }
+
+    // The whole line stops for 12 s: the send is cut at 5 s, but neither
+    // the cancel nor its reading back gets through; the operator is told
+    // the document may still print, never that it did not. Nothing that was
+    // sent reaches the server once the line is back.
+    {
+        messages.Clear();
+        auto server = startServer({QStringLiteral("Ufficio")});
+        ASSERT_TRUE(server->ok());
+        const QString proxyPath = server->socketBeside(QStringLiteral("stop.sock"));
+        ThrottlingProxy line(proxyPath, server->socket(), kRate, 100 * 1000, 12000);
+        ASSERT_TRUE(line.ok());
+        setenv("CUPS_SERVER", proxyPath.toLocal8Bit().constData(), 1);
+        const Counts before;
+        const bool sent = SendToPrinter(doc, nullptr);
+        server->pointHere();
+        EXPECT_FALSE(sent);
+        ASSERT_GE(line.stalledAtMs(), 0);
+        ASSERT_EQ(messages.Count(), 1) << messages.Texts().join(QStringLiteral(" | ")).toStdString();
+        const QString told = messages.Last().text;
+        EXPECT_TRUE(told.contains(QStringLiteral("il documento potrebbe essere ancora stampato"))) << told.toStdString();
+        EXPECT_FALSE(told.contains(QStringLiteral("non è stato stampato"))) << told.toStdString();
+        EXPECT_EQ(UnansweredDocumentCount(), before.unanswered + 1);
+        // The line back: the job never gets its document.
+        ASSERT_TRUE(WaitUntil([&] { return line.nowMs() > line.stalledAtMs() + 14000; }));
+        EXPECT_NE(server->jobState(1), 9);
         EXPECT_TRUE(server->jobs().empty());
     }
 

@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QCheckBox>
 #include <QDate>
@@ -53,7 +54,9 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 void RegisterVatRegisterWindows();
 
@@ -812,7 +815,11 @@ TEST_F(RegisterWindowsTest, FinalPrintToARefusingQueueOfARealPrintServer)
     EXPECT_EQ(Mark("regiv1").progressive, 4);
     ASSERT_TRUE(server.waitForJobs(1)) << server.log().toStdString();
     ASSERT_EQ(server.jobs().size(), 1u);
-    EXPECT_EQ(server.jobs().front().title, QStringLiteral("Registro IVA vendite marzo 2024"));
+    // A final print's job carries its own mark in its name.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Registro IVA vendite marzo 2024 \\[Z8-[0-9A-F]{16}\\]$"))
+                    .match(server.jobs().front().title)
+                    .hasMatch())
+        << server.jobs().front().title.toStdString();
 }
 
 // A queue that takes the final print and then gives it up: its device
@@ -849,7 +856,11 @@ TEST_F(RegisterWindowsTest, FinalPrintIsRecordedOnlyOnceTheJobIsPrinted)
             EXPECT_EQ(Mark("regiv1").progressive, 4);
             // Printed whole before the month was recorded.
             ASSERT_EQ(server.jobs().size(), 1u);
-            EXPECT_EQ(server.jobs().front().title, QStringLiteral("Registro IVA vendite marzo 2024"));
+            // A final print's job carries its own mark in its name.
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("^Registro IVA vendite marzo 2024 \\[Z8-[0-9A-F]{16}\\]$"))
+                            .match(server.jobs().front().title)
+                            .hasMatch())
+                << server.jobs().front().title.toStdString();
             continue;
         }
         ASSERT_EQ(messages->Count(), 1) << texts.toStdString();
@@ -920,7 +931,11 @@ TEST_F(RegisterWindowsTest, FinalPrintOnAPrinterThatNeedsAHandIsRecordedOnceItPr
         EXPECT_EQ(Mark("regiv1").monthKey, "03");
         EXPECT_EQ(Mark("regiv1").progressive, 4);
         ASSERT_EQ(server.jobs().size(), 1u);
-        EXPECT_EQ(server.jobs().front().title, QStringLiteral("Registro IVA vendite marzo 2024"));
+        // A final print's job carries its own mark in its name.
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^Registro IVA vendite marzo 2024 \\[Z8-[0-9A-F]{16}\\]$"))
+                        .match(server.jobs().front().title)
+                        .hasMatch())
+            << server.jobs().front().title.toStdString();
     }
 }
 
@@ -930,6 +945,36 @@ namespace {
 bool TurnUntil(const std::function<bool()>& done, int limitMs = 20000)
 {
     return QTest::qWaitFor(done, limitMs);
+}
+
+}  // namespace
+
+
+namespace {
+
+// A final print's job sent straight to the print server the process points
+// at now, its name carrying a mark of its own, as the program sends it.
+HandedJob SubmitMarkedJob(const QString& queue, const QString& title)
+{
+    HandedJob job{queue, 0, title, {}, PrintServerIdentity(), QDateTime::currentSecsSinceEpoch()};
+    job.mark = NewFinalPrintMark();
+    QByteArray pdf;
+    PageDocument doc;
+    doc.title = title;
+    doc.pages.resize(1);
+    if (!ComposeDocumentPdf(doc, &pdf))
+        return job;
+    PrintJobOrder order;
+    order.queue = queue;
+    order.title = JobNameOf(job);
+    order.pdf = pdf;
+    order.created = [](int, const QString&) {};
+    const PrintJobAnswer answer = SubmitPrintJob(order);
+    if (answer.outcome == PrintJobOutcome::Accepted) {
+        job.id = answer.jobId;
+        job.uuid = answer.jobUuid;
+    }
+    return job;
 }
 
 }  // namespace
@@ -991,19 +1036,9 @@ TEST_F(RegisterWindowsTest, FinalPrintSentIsKeptUntilRecordedAndSettledWhenTheWi
                                  QCryptographicHash::Sha256)
             .toHex();
     auto submit = [&](const QString& queue) {
-        QByteArray pdf;
-        PageDocument doc;
-        doc.title = title;
-        doc.pages.resize(1);
-        EXPECT_TRUE(ComposeDocumentPdf(doc, &pdf));
-        PrintJobOrder order;
-        order.queue = queue;
-        order.title = title;
-        order.pdf = pdf;
-        const qint64 sentAt = QDateTime::currentSecsSinceEpoch();
-        const PrintJobAnswer answer = SubmitPrintJob(order);
-        EXPECT_EQ(answer.outcome, PrintJobOutcome::Accepted) << answer.reason.toStdString();
-        return HandedJob{queue, answer.jobId, title, {}, PrintServerIdentity(), sentAt};
+        const HandedJob job = SubmitMarkedJob(queue, title);
+        EXPECT_GT(job.id, 0);
+        return job;
     };
     const struct {
         const char* name;
@@ -1092,17 +1127,35 @@ TEST_F(RegisterWindowsTest, FinalPrintOfAKilledProgramSettledAtTheNextEntry)
     RegisterVatRegisterWindows();
     const QString title = QStringLiteral("Registro IVA vendite marzo 2024");
 
+    // A workstation whose clock runs 5 minutes ahead of its print server's.
+    const std::string faketime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1";
+    const bool clocksApart = QFileInfo::exists(QString::fromStdString(faketime));
     const struct {
         const char* name;
         bool releasedAfterTheKill;
         bool recorded;
-    } cases[] = {{"still at the printer, NO", false, false}, {"printed after the kill", true, true}};
+        bool clockAhead;
+    } cases[] = {{"still at the printer, NO", false, false, false},
+                 {"clock 5 minutes ahead, still at the printer, NO", false, false, true},
+                 {"printed after the kill", true, true, false},
+                 {"clock 5 minutes ahead, printed after the kill", true, true, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.clockAhead && !clocksApart) {
+            ADD_FAILURE() << "faketime is not installed (scripts/deps.sh)";
+            continue;
+        }
         SetMark("regiv1", 0, "");
-        auto child = testsupport::Workstation::Spawn("RegisterWindowsTest.FinalPrintChildFollowing",
-                                                     {"ZUNDO_FINAL_PRINT_FOLDER=" + folder.toStdString()});
-        ASSERT_TRUE(child.WaitForMark('w', std::chrono::seconds(50)));
+        QFile::remove(server.folder() + QStringLiteral("/out/release"));  // held again until released
+        std::vector<std::string> environment{"ZUNDO_FINAL_PRINT_FOLDER=" + folder.toStdString()};
+        if (c.clockAhead) {
+            environment.push_back("LD_PRELOAD=" + faketime);
+            environment.push_back("FAKETIME=+5m");
+            environment.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
+        }
+        auto child = testsupport::Workstation::Spawn("RegisterWindowsTest.FinalPrintChildFollowing", environment);
+        ASSERT_TRUE(child.WaitForMark('w', std::chrono::seconds(50)))
+            << "the child ended: " << child.Wait(std::chrono::seconds(10));
         const int status = child.KillAfter(std::chrono::milliseconds(0));
         ASSERT_TRUE(WIFSIGNALED(status)) << status;
 
@@ -1112,6 +1165,8 @@ TEST_F(RegisterWindowsTest, FinalPrintOfAKilledProgramSettledAtTheNextEntry)
         EXPECT_EQ(job.queue, QStringLiteral("Ufficio"));
         EXPECT_EQ(job.title, title);
         EXPECT_EQ(Mark("regiv1").monthKey, "");
+        if (c.clockAhead)  // the child's own clock, told, never compared
+            EXPECT_GE(job.sentAt, QDateTime::currentSecsSinceEpoch() + 200);
         if (c.releasedAfterTheKill) {
             server.release();
             ASSERT_TRUE(TurnUntil([&] { return server.jobState(job.id) == 9; })) << server.jobState(job.id);
@@ -1178,19 +1233,8 @@ TEST_F(RegisterWindowsTest, APendingFinalPrintIsSettledByOneWorkstation)
         << server.failure().toStdString();
     server.pointHere();
     const QString title = QStringLiteral("Registro IVA vendite marzo 2024");
-    QByteArray pdf;
-    PageDocument doc;
-    doc.title = title;
-    doc.pages.resize(1);
-    ASSERT_TRUE(ComposeDocumentPdf(doc, &pdf));
-    PrintJobOrder order;
-    order.queue = QStringLiteral("Ufficio");
-    order.title = title;
-    order.pdf = pdf;
-    const qint64 sentAt = QDateTime::currentSecsSinceEpoch();
-    const PrintJobAnswer answer = SubmitPrintJob(order);
-    ASSERT_EQ(answer.outcome, PrintJobOutcome::Accepted) << answer.reason.toStdString();
-    const HandedJob job{QStringLiteral("Ufficio"), answer.jobId, title, {}, PrintServerIdentity(), sentAt};
+    const HandedJob job = SubmitMarkedJob(QStringLiteral("Ufficio"), title);
+    ASSERT_GT(job.id, 0);
     PendingFinalPrint pending{QStringLiteral("regiv1"), job, QStringLiteral("la stampa definitiva di ") + MonthName(3),
                               QStringLiteral("3;4;-"), ThisWorkstationName()};
     const std::string mark = folder.toStdString() + "claim-answered";
@@ -1306,7 +1350,7 @@ int SubmitNamed(const QString& queue, const QString& title)
 // ask about names what the operator needs to find the paper.
 bool NamesPrinterWorkstationAndMonth(const QString& question)
 {
-    return question.contains(QStringLiteral("stampato su «Ufficio» dalla postazione «") + ThisWorkstationName() +
+    return question.contains(QStringLiteral("inviato a «Ufficio» dalla postazione «") + ThisWorkstationName() +
                              QStringLiteral("»")) &&
            question.contains(QStringLiteral("La stampa definitiva di ") + MonthName(3)) &&
            question.contains(QStringLiteral("«Registro IVA vendite marzo 2024»")) &&
@@ -1340,6 +1384,14 @@ public:
     }
     bool ok() const { return ok_; }
     void killAtTheAnswer(pid_t victim) { victim_.store(victim); }
+    // Drops instead the Create-Job of a final print (its job's name carries
+    // a mark): the request never reaches the server, and the program named
+    // by `victim` is killed there. Once only.
+    void killAtTheMarkedCreate(pid_t victim)
+    {
+        atCreate_.store(true);
+        victim_.store(victim);
+    }
     bool killed() const { return killed_.load(); }
 
 private:
@@ -1377,7 +1429,16 @@ private:
                 continue;
             if (both[0].revents) {
                 const ssize_t n = ::read(client, buffer, sizeof buffer);
-                if (n <= 0 || ::write(server, buffer, size_t(n)) != n)
+                if (n <= 0)
+                    return;
+                if (atCreate_.load() && !killed_.load() && QByteArray(buffer, int(n)).contains(" [Z8-")) {
+                    for (int waited = 0; victim_.load() <= 0 && waited < 3000 && !stop_.load(); ++waited)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    if (victim_.load() > 0 && ::kill(victim_.load(), SIGKILL) == 0)
+                        killed_.store(true);
+                    return;
+                }
+                if (::write(server, buffer, size_t(n)) != n)
                     return;
                 if (!document) {
                     sent.append(buffer, n);
@@ -1409,6 +1470,7 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<pid_t> victim_{0};
     std::atomic<bool> killed_{false};
+    std::atomic<bool> atCreate_{false};
     std::thread acceptor_;
     std::vector<std::thread> relays_;
 };
@@ -1501,11 +1563,12 @@ TEST_F(RegisterWindowsTest, APendingPrintOfAnotherServerIsAskedAboutAndNothingCa
 }
 
 // A program killed after its final print's job was made and its document
-// taken, before it read the server's answer: the entry kept before the
-// send, with no id, is settled at the next entry by the job found on that
-// server by its name and time: printed, recorded; still at the printer,
-// asked about (NO cancels it).
-TEST_F(RegisterWindowsTest, AFinalPrintWhoseProgramEndedWhileSendingIsFoundByNameAndTime)
+// taken, before it read the server's answer to the document: the entry
+// kept before the send has the job's id and uuid from Create-Job's answer,
+// and is settled at the next entry by that job read on that server:
+// completed, recorded with nothing asked; still at the printer, asked
+// about (NO cancels it).
+TEST_F(RegisterWindowsTest, AFinalPrintWhoseProgramEndedWhileSendingIsSettledByItsJob)
 {
     MarchFixture();
     const struct {
@@ -1536,7 +1599,9 @@ TEST_F(RegisterWindowsTest, AFinalPrintWhoseProgramEndedWhileSendingIsFoundByNam
         const std::vector<PendingFinalPrint> left = PendingFinalPrints(QStringLiteral("regiv1"));
         ASSERT_EQ(left.size(), 1u);
         EXPECT_TRUE(left.front().sending);
-        EXPECT_EQ(left.front().job.id, 0);
+        EXPECT_EQ(left.front().job.id, 1);  // the child's, the server's first
+        EXPECT_FALSE(left.front().job.uuid.isEmpty());
+        EXPECT_FALSE(left.front().job.mark.isEmpty());
         EXPECT_EQ(left.front().job.title, QStringLiteral("Registro IVA vendite marzo 2024"));
         EXPECT_EQ(left.front().job.server, PrintServerIdentity());
         EXPECT_EQ(Mark("regiv1").monthKey, "");
@@ -1626,8 +1691,8 @@ TEST_F(RegisterWindowsTest, ACancelTheServerRefusesKeepsThePendingPrint)
     ASSERT_TRUE(server.refuseCancel(QStringLiteral("Ufficio"))) << server.failure().toStdString();
     server.pointHere();
     const QString title = QStringLiteral("Registro IVA vendite marzo 2024");
-    const qint64 sentAt = QDateTime::currentSecsSinceEpoch();
-    const int job = SubmitNamed(QStringLiteral("Ufficio"), title);
+    const HandedJob sent = SubmitMarkedJob(QStringLiteral("Ufficio"), title);
+    const int job = sent.id;
     ASSERT_GT(job, 0);
     ASSERT_TRUE(TurnUntil([&] { return server.jobState(job) == 5; })) << server.jobState(job);
     const QByteArray digest =
@@ -1635,7 +1700,7 @@ TEST_F(RegisterWindowsTest, ACancelTheServerRefusesKeepsThePendingPrint)
                                  QCryptographicHash::Sha256)
             .toHex();
     PendingFinalPrint pending{QStringLiteral("regiv1"),
-                              {QStringLiteral("Ufficio"), job, title, {}, PrintServerIdentity(), sentAt},
+                              sent,
                               QStringLiteral("la stampa definitiva di ") + MonthName(3),
                               QStringLiteral("3;4;") + QString::fromLatin1(digest),
                               ThisWorkstationName()};
@@ -1758,4 +1823,159 @@ TEST_F(RegisterWindowsTest, AHeldFinalPrintRecordedWithSiAfterTheMonthChangedIsC
     // Released at the printer: there is nothing to print.
     server.releaseJob(job);
     EXPECT_TRUE(server.jobs().empty());
+}
+
+// A draft of March printed seconds before, then March's final print whose
+// Create-Job a go-between drops (its program killed there): the draft has
+// the final print's title, but not its mark. The entry left, being sent
+// with no job, is never settled by the draft: nothing is recorded, and the
+// operator who sent it is asked whether it came out.
+TEST_F(RegisterWindowsTest, ADraftIsNeverTakenForAFinalPrintWhoseCreateJobWasLost)
+{
+    MarchFixture();
+    TestPrintServer server("vatreg-draft");
+    ASSERT_TRUE(server.ok()) << server.failure().toStdString();
+    ASSERT_TRUE(server.addQueue(QStringLiteral("Ufficio"), true)) << server.failure().toStdString();
+    const QString title = QStringLiteral("Registro IVA vendite marzo 2024");
+    server.pointHere();
+    const int draft = SubmitNamed(QStringLiteral("Ufficio"), title);
+    ASSERT_GT(draft, 0);
+    ASSERT_TRUE(TurnUntil([&] { return server.jobState(draft) == 9; })) << server.jobState(draft);
+
+    const QString proxySocket = server.socketBeside(QStringLiteral("dropping.sock"));
+    AnswerHoldingProxy proxy(proxySocket, server.socket());
+    ASSERT_TRUE(proxy.ok());
+    setenv("CUPS_SERVER", proxySocket.toLocal8Bit().constData(), 1);
+    const auto unset = qScopeGuard([] { unsetenv("CUPS_SERVER"); });
+    auto child = testsupport::Workstation::Spawn("RegisterWindowsTest.FinalPrintChildFollowing",
+                                                 {"ZUNDO_FINAL_PRINT_FOLDER=" + folder.toStdString()});
+    proxy.killAtTheMarkedCreate(child.pid());
+    const int status = child.Wait(std::chrono::seconds(60));
+    ASSERT_TRUE(proxy.killed());
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    const std::vector<PendingFinalPrint> left = PendingFinalPrints(QStringLiteral("regiv1"));
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(left.front().sending);
+    EXPECT_EQ(left.front().job.id, 0);
+    EXPECT_EQ(left.front().job.title, title);
+
+    messages->Clear();
+    messages->Answer(MsgNo);
+    VatRegisterPrintWindow::SettlePendingFinalPrints(VatRegisterPrintWindow::Kind::Sales);
+    EXPECT_EQ(Mark("regiv1").monthKey, "");
+    ASSERT_EQ(Questions(), 1) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(LastQuestion().contains(QStringLiteral("non ne ha più notizia"))) << LastQuestion().toStdString();
+    EXPECT_TRUE(PendingFinalPrints(QStringLiteral("regiv1")).empty());
+    EXPECT_EQ(server.jobState(draft), 9);
+}
+
+// One job is one entry: a byte copy of an entry (a restored backup, a
+// copied data folder) is settled with it, with one question, and both go.
+TEST_F(RegisterWindowsTest, ACopiedEntryIsOneJobAskedAboutOnce)
+{
+    MarchFixture();
+    TestPrintServer server("vatreg-copied");
+    ASSERT_TRUE(server.ok()) << server.failure().toStdString();
+    ASSERT_TRUE(server.addQueue(QStringLiteral("Ufficio"), true)) << server.failure().toStdString();
+    ASSERT_TRUE(server.reportingDevice(QStringLiteral("Ufficio"), QStringLiteral("media-low-report"), true));
+    server.pointHere();
+    const QString title = QStringLiteral("Registro IVA vendite marzo 2024");
+    const HandedJob job = SubmitMarkedJob(QStringLiteral("Ufficio"), title);
+    ASSERT_GT(job.id, 0);
+    ASSERT_TRUE(TurnUntil([&] { return server.jobState(job.id) == 5; })) << server.jobState(job.id);
+    PendingFinalPrint pending{QStringLiteral("regiv1"), job, QStringLiteral("la stampa definitiva di ") + MonthName(3),
+                              QStringLiteral("3;4;-"), ThisWorkstationName()};
+    ASSERT_EQ(KeepPendingFinalPrint(pending), QString());
+    ASSERT_TRUE(QFile::copy(PendingFinalPrintPath(pending), folder + QStringLiteral("2024ABSD-copia.DAT")));
+    ASSERT_EQ(PendingFinalPrints(QStringLiteral("regiv1")).size(), 2u);
+
+    messages->Clear();
+    messages->Answer(MsgNo);
+    VatRegisterPrintWindow::SettlePendingFinalPrints(VatRegisterPrintWindow::Kind::Sales);
+    ASSERT_EQ(Questions(), 1) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(LastQuestion().contains(QStringLiteral("è ancora in coda su «Ufficio»"))) << LastQuestion().toStdString();
+    EXPECT_TRUE(PendingFinalPrints(QStringLiteral("regiv1")).empty());
+    EXPECT_EQ(Mark("regiv1").monthKey, "");
+    EXPECT_TRUE(TurnUntil([&] { return server.jobState(job.id) == 7; })) << server.jobState(job.id);
+}
+
+// The other user's workstation of the shared server's test: as the system
+// user "nobody", settles the sales register's pending final prints of
+// ZUNDO_OTHER_USER_FOLDER. It must ask nothing, record nothing and drop
+// nothing; it tells its operator who holds the print.
+TEST_F(RegisterWindowsTest, PendingFinalPrintOtherUser)
+{
+    const char* parentFolder = std::getenv("ZUNDO_OTHER_USER_FOLDER");
+    if (!parentFolder) GTEST_SKIP() << "started by the shared server's test only";
+    DataFolder = QString::fromLocal8Bit(parentFolder);
+    ASSERT_EQ(::setgid(65534), 0);
+    ASSERT_EQ(::setuid(65534), 0);
+    ASSERT_NE(ThisUserName(), QStringLiteral("root"));
+    int questions = 0;
+    QStringList told;
+    SetMessageResponder([&](const QString& text, int style, const QString&) {
+        if (style == MsgConfirmDefaultNo) ++questions;
+        told << text;
+        return MsgNo;
+    });
+    bool recorded = false;
+    SettlePendingFinalPrints(QStringLiteral("regiv1"), [&](const PendingFinalPrint&) {
+        recorded = true;
+        return FinalRecord::Recorded;
+    });
+    EXPECT_FALSE(recorded);
+    EXPECT_EQ(questions, 0) << told.join(QStringLiteral(" | ")).toStdString();
+    ASSERT_EQ(told.size(), 1) << told.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(told.front().contains(QStringLiteral("dalla postazione «") + ThisWorkstationName() +
+                                      QStringLiteral("» (utente «root»)")))
+        << told.front().toStdString();
+    EXPECT_TRUE(told.front().contains(QStringLiteral("sarà registrato dalla postazione che l'ha inviata")))
+        << told.front().toStdString();
+    EXPECT_EQ(PendingFinalPrints(QStringLiteral("regiv1")).size(), 1u);
+}
+
+// A shared print server with its default privacy (a job's name shown only
+// to its owner): a second system user's workstation that meets a final
+// print another user's program left (its job at the printer, known by its
+// id and uuid, or being sent, known by its mark alone) asks nothing and
+// drops nothing: the entry is left to its sender, and the job stays.
+TEST_F(RegisterWindowsTest, AnotherUserOnASharedServerLeavesTheFinalPrintToItsSender)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "a second system user needs root to become it";
+    TestPrintServer server("vatreg-shared");
+    ASSERT_TRUE(server.ok()) << server.failure().toStdString();
+    ASSERT_TRUE(server.addQueue(QStringLiteral("Ufficio"), true)) << server.failure().toStdString();
+    ASSERT_TRUE(server.reportingDevice(QStringLiteral("Ufficio"), QStringLiteral("media-low-report"), true));
+    ASSERT_TRUE(server.openToEveryUser());
+    server.pointHere();
+    ASSERT_EQ(::chmod(folder.toLocal8Bit().constData(), 0777), 0);
+    const HandedJob job = SubmitMarkedJob(QStringLiteral("Ufficio"), QStringLiteral("Registro IVA vendite marzo 2024"));
+    ASSERT_GT(job.id, 0);
+    ASSERT_FALSE(job.uuid.isEmpty());
+    ASSERT_TRUE(TurnUntil([&] { return server.jobState(job.id) == 5; })) << server.jobState(job.id);
+    for (const bool known : {true, false}) {
+        SCOPED_TRACE(known ? "its job known by id and uuid" : "being sent, known by its mark");
+        PendingFinalPrint pending{QStringLiteral("regiv1"), job, QStringLiteral("la stampa definitiva di ") + MonthName(3),
+                                  QStringLiteral("3;4;-"), ThisWorkstationName()};
+        if (!known) {
+            pending.job.id = 0;
+            pending.job.uuid.clear();
+            pending.sending = true;
+        }
+        // Kept by a program that ended meanwhile.
+        auto keeper = testsupport::Workstation::Fork([&] { return KeepPendingFinalPrint(pending).isEmpty() ? 0 : 1; });
+        ASSERT_EQ(testsupport::ExitCode(keeper.Wait(std::chrono::seconds(60))), 0);
+        const std::vector<PendingFinalPrint> left = PendingFinalPrints(QStringLiteral("regiv1"));
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_EQ(left.front().user, QStringLiteral("root"));
+        ASSERT_EQ(::chmod(PendingFinalPrintPath(left.front()).toLocal8Bit().constData(), 0666), 0);
+
+        auto other = testsupport::Workstation::Spawn("RegisterWindowsTest.PendingFinalPrintOtherUser",
+                                                     {"ZUNDO_OTHER_USER_FOLDER=" + folder.toStdString()});
+        EXPECT_EQ(testsupport::ExitCode(other.Wait(std::chrono::seconds(60))), 0);
+        EXPECT_EQ(PendingFinalPrints(QStringLiteral("regiv1")).size(), 1u);
+        EXPECT_EQ(server.jobState(job.id), 5);
+        for (const PendingFinalPrint& p : PendingFinalPrints(QStringLiteral("regiv1")))
+            ASSERT_EQ(DropPendingFinalPrint(p), QString());
+    }
 }

@@ -14,6 +14,7 @@
 #include "vat/SettlementWindows.h"
 #include "print/PendingFinalPrints.h"
 
+#include <QRegularExpression>
 #include <QTimer>
 #include <QFile>
 #include <QApplication>
@@ -252,7 +253,11 @@ TEST_F(SettlementWindowsTest, FinalRunStoredOnlyOnceItsJobIsPrinted)
             EXPECT_EQ(messages->Count(), 0) << texts.toStdString();
             EXPECT_DOUBLE_EQ(Balances().PeriodBalance[3], 110);
             ASSERT_EQ(server.jobs().size(), 1u);
-            EXPECT_EQ(server.jobs().front().title, QStringLiteral("Liquidazione IVA marzo 2024"));
+            // A final print's job carries its own mark in its name.
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("^Liquidazione IVA marzo 2024 \\[Z8-[0-9A-F]{16}\\]$"))
+                            .match(server.jobs().front().title)
+                            .hasMatch())
+                << server.jobs().front().title.toStdString();
             continue;
         }
         ASSERT_EQ(messages->Count(), 1) << texts.toStdString();
