@@ -98,12 +98,18 @@ struct RestoreSettling {
         Waiting,    // left standing: another workstation uses what it names
         Busy,       // left standing: a restore runs on another workstation meanwhile
         Failed,     // left standing: a file could not be moved, or the journal not read
+        SetAside,   // a work folder without a journal that can be read: the old files set aside
+                    // came back where nothing stood, the rest moved to `kept`, nothing removed
     };
     Outcome outcome = Outcome::None;
     RestoreScope scope;       // what the journal names (nothing when it could not be read)
     bool unreadable = false;  // Failed because the journal could not be read
     QString refused;          // Failed because of what stands under a name of the work folder
                               // (a link, a file): the operator's words naming it
+    QString kept;             // where the work folder was moved in place of being removed
+    QStringList returned;     // SetAside: old files put back in the data folder
+    QStringList fromBackup;   // SetAside: files of the data folder already the backup's (their old
+                              // files in `kept`)
 
     // True when the journal names company `code` (or the installation).
     bool Concerns(const QString& code) const;

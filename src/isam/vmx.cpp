@@ -2550,17 +2550,86 @@ int StillMadeAs(sqlite3* t, const std::string& tmp, const Meta& m)
     return found.Serialize() == m.Serialize() ? SQLITE_OK : Refuse(tmp, "contiene un descrittore diverso");
 }
 
+// Whether the plain file open on `fd` is the one a connection of this
+// process holds under its write lock: SQLite's reserved lock (a POSIX lock
+// on the byte at 0x40000001) is met by a lock asked for on another open
+// file description of that very file, and on no other file. True too on a
+// file system that keeps no locks (nothing can be told there).
+bool LockedHere(int fd)
+{
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0x40000001;
+    fl.l_len = 1;
+    if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return true;
+    return fl.l_type != F_UNLCK && fl.l_pid == ::getpid();
+}
+
+// Gives the data file `from` (full path; a connection of this process on it
+// holds its write lock) the name `to`, through the door: the file that
+// takes the name is proved to be the one the connection checked, on a
+// descriptor of it, and the earlier file under `to` is let go only then
+// (DoorRenameOpened). SQLITE_OK, SQLITE_IOERR, or kNotAnArchiveRc with the
+// refusal when something else stands under `from`. `*held`: a descriptor to
+// close only after the connection (closing it lets go of the connection's
+// locks on the file).
+int MoveLockedDataFile(const std::string& from, const std::string& to, int* held)
+{
+    *held = -1;
+    std::string fromName, toName;
+    DoorRefusal why;
+    const DoorFolder fromFolder = DoorOpenPathFolder(from, &fromName, &why);
+    const DoorFolder toFolder = fromFolder.valid() ? DoorOpenPathFolder(to, &toName, &why) : DoorFolder();
+    if (!toFolder.valid()) {
+        errno = why.error ? why.error : ELOOP;
+        return SQLITE_IOERR;
+    }
+    const std::string base = from.substr(0, from.size() - 4);
+    const int fd = DoorOpenFile(fromFolder, fromName, O_RDONLY, &why);
+    if (fd < 0) {
+        if (why.fault == DoorFault::Link || why.fault == DoorFault::NotPlainFile || why.fault == DoorFault::Missing)
+            return Refuse(base, "la copia controllata è stata sostituita da un altro file: l'archivio non è stato "
+                                "cambiato");
+        errno = why.error ? why.error : EIO;
+        return SQLITE_IOERR;
+    }
+    *held = fd;
+    if (!LockedHere(fd))
+        return Refuse(base, "la copia controllata è stata sostituita da un altro file: l'archivio non è stato cambiato");
+    if (!DoorRenameOpened(fd, fromFolder, fromName, toFolder, toName, &why)) {
+        if (why.fault == DoorFault::Link || why.fault == DoorFault::NotPlainFile)
+            return Refuse(base, "la copia controllata è stata sostituita da un altro file: l'archivio non è stato "
+                                "cambiato");
+        errno = why.error ? why.error : EIO;
+        return SQLITE_IOERR;
+    }
+    return SQLITE_OK;
+}
+
+// Moves the descriptor's text `from` to `to` through the door (it is for
+// people and tools: the engine reads the layout from the data file).
+void MoveDescriptorText(const std::string& from, const std::string& to)
+{
+    std::string fromName, toName;
+    const DoorFolder fromFolder = DoorOpenPathFolder(from, &fromName, nullptr);
+    const DoorFolder toFolder = fromFolder.valid() ? DoorOpenPathFolder(to, &toName, nullptr) : DoorFolder();
+    if (toFolder.valid()) DoorRename(fromFolder, fromName, toFolder, toName, nullptr);
+}
+
 // Puts the copy `tmp` (its data file checked whole, under its write lock)
 // in the place of the archive `dst`: its descriptor written beside it, then
-// both renamed into place, so that after a kill at any point the target's
-// data file is its old self or the whole copy.
-int PutCopyInPlace(const std::string& tmp, const std::string& dst, const Meta& m)
+// both moved into place (the data file proved the copy checked), so that
+// after a kill at any point the target's data file is its old self or the
+// whole copy. `*held` as MoveLockedDataFile.
+int PutCopyInPlace(const std::string& tmp, const std::string& dst, const Meta& m, int* held)
 {
+    *held = -1;
     if (!WriteTextFile(tmp + ".ISM", "ZUNDO ARCHIVE 1\n" + m.Serialize()))
         return t_textRefused ? kNotAnArchiveRc : SQLITE_IOERR;
     ::unlink((dst + ".ISD-journal").c_str());
-    if (::rename((tmp + ".ISD").c_str(), (dst + ".ISD").c_str()) != 0) return SQLITE_IOERR;
-    ::rename((tmp + ".ISM").c_str(), (dst + ".ISM").c_str());
+    if (const int rc = MoveLockedDataFile(tmp + ".ISD", dst + ".ISD", held); rc != SQLITE_OK) return rc;
+    MoveDescriptorText(tmp + ".ISM", dst + ".ISM");
     EnsureLockFile(dst);
     return SQLITE_OK;
 }
@@ -3119,11 +3188,17 @@ VmxStatus VmxCompactCopy(const std::string& sourceName, const std::string& targe
     rc = Exec(t, "BEGIN IMMEDIATE");
     if (rc == SQLITE_OK) rc = StillMadeAs(t, tmp, m);
     if (rc == SQLITE_OK) rc = expected == copied ? CopyWhole(t, expected) : SQLITE_CORRUPT;
-    if (rc == SQLITE_OK) rc = PutCopyInPlace(tmp, dst, m);
-    if (rc != SQLITE_OK) return fail(rc);
+    int held = -1;
+    if (rc == SQLITE_OK) rc = PutCopyInPlace(tmp, dst, m, &held);
+    if (rc != SQLITE_OK) {
+        const VmxStatus s = fail(rc);
+        if (held >= 0) ::close(held);
+        return s;
+    }
     Exec(t, "COMMIT");
     sqlite3_close_v2(t);
     t = nullptr;
+    if (held >= 0) ::close(held);
     return VmxStat::Ok;
 }
 
@@ -3210,11 +3285,17 @@ VmxStatus VmxReplaceArchive(const std::string& sourceName, const std::string& ta
     rc = Exec(t, "BEGIN IMMEDIATE");
     if (rc == SQLITE_OK) rc = StillMadeAs(t, tmp, m);
     if (rc == SQLITE_OK) rc = CopyWhole(t, expected);
-    if (rc == SQLITE_OK) rc = PutCopyInPlace(tmp, dst, m);
-    if (rc != SQLITE_OK) return fail(rc);
+    int held = -1;
+    if (rc == SQLITE_OK) rc = PutCopyInPlace(tmp, dst, m, &held);
+    if (rc != SQLITE_OK) {
+        const VmxStatus s = fail(rc);
+        if (held >= 0) ::close(held);
+        return s;
+    }
     Exec(t, "COMMIT");
     sqlite3_close_v2(t);
     t = nullptr;
+    if (held >= 0) ::close(held);
     return VmxStat::Ok;
 }
 
@@ -3424,17 +3505,22 @@ VmxStatus VmxPutArchiveInPlace(const std::string& sourceName, const std::string&
     // was rolled back), so it goes first.
     ::unlink((dst + ".ISD-journal").c_str());
     ::unlink((src + ".ISD-journal").c_str());
-    if (::rename((src + ".ISD").c_str(), (dst + ".ISD").c_str()) != 0) {
+    // The file that takes the name is proved to be the one checked (held
+    // under this connection's lock), before the archive's file is let go.
+    int held = -1;
+    if (const int moved = MoveLockedDataFile(src + ".ISD", dst + ".ISD", &held); moved != SQLITE_OK) {
         const int e = errno;
-        fail(SQLITE_OK);
-        return StatusOfErrno(e);
+        const VmxStatus s = moved == kNotAnArchiveRc ? fail(moved) : (fail(SQLITE_OK), StatusOfErrno(e));
+        if (held >= 0) ::close(held);
+        return s;
     }
     // Nothing was written under the lock: its end writes nothing.
     Exec(db, "COMMIT");
     sqlite3_close_v2(db);
     db = nullptr;
+    if (held >= 0) ::close(held);
     PutInPlaceStep("data in place");
-    ::rename((src + ".ISM").c_str(), (dst + ".ISM").c_str());
+    MoveDescriptorText(src + ".ISM", dst + ".ISM");
     PutInPlaceStep("descriptor in place");
     ::unlink((src + ".ISF").c_str());
     EnsureLockFile(dst);

@@ -359,7 +359,7 @@ QString KeepPendingFinalPrint(PendingFinalPrint& print)
     // the file as its own until it has its name). An earlier claim of the
     // entry holds the file it replaces until then.
     int claim = -1;
-    const QString saved = SaveWholeFile(path, QJsonDocument(o).toJson(), [&claim](const QString& temporary) {
+    const QString saved = SaveWholeFile(path, QJsonDocument(o).toJson(), [&claim](const QString& temporary, const QByteArray&) {
         claim = OpenPendingFile(temporary, nullptr);
         return QString();
     });
