@@ -174,7 +174,7 @@ bool Move(const DoorFolder& from, const QString& name, const DoorFolder& to)
 // journal recorded it when the program wrote it: a plain file of one name,
 // its size and CRC-32. A file the journal knows no size of (a journal of an
 // earlier version) is never proved.
-bool Proved(const DoorFolder& folder, const Journal& j, qsizetype i)
+bool Proved(const DoorFolder& folder, const Journal& j, qsizetype i, int* opened = nullptr)
 {
     const qint64 size = j.sizes.value(i, -1);
     if (!folder.valid() || size < 0) return false;
@@ -193,8 +193,20 @@ bool Proved(const DoorFolder& folder, const Journal& j, qsizetype i)
         crc = crc32_z(crc, reinterpret_cast<const Bytef*>(buffer.data()), size_t(got));
         read += got;
     }
-    ::close(fd);
-    return same && read == size && quint32(crc) == j.checksums.value(i);
+    same = same && read == size && quint32(crc) == j.checksums.value(i);
+    if (same && opened) *opened = fd;
+    else ::close(fd);
+    return same;
+}
+
+QString& NotDone();
+
+// The names the new files moved in by this process (MoveIn): the only ones
+// an undo takes out of the data folder where no old file comes back.
+QSet<QString>& MovedIn()
+{
+    static QSet<QString> movedIn;
+    return movedIn;
 }
 
 // The names of the plain files of `folder`, nothing when it is missing;
@@ -230,8 +242,33 @@ bool MoveIn(const Journal& j)
 {
     MoveFolders at;
     if (!at.Open()) return false;
-    for (const QString& n : j.names)
-        if (Exists(at.staging, n) && !Move(at.staging, n, at.data)) return false;
+    for (qsizetype i = 0; i < j.names.size(); ++i) {
+        const QString& n = j.names[i];
+        if (!Exists(at.staging, n)) continue;
+        if (j.sizes.value(i, -1) < 0) {
+            // A journal of an earlier version knows no size: moved as it stands.
+            if (!Move(at.staging, n, at.data)) return false;
+            MovedIn().insert(n);
+            continue;
+        }
+        // Proved the file unpacked, on the descriptor that moves it: another
+        // put in its place meanwhile never takes the name.
+        int fd = -1;
+        if (!Proved(at.staging, j, i, &fd)) {
+            NotDone() = QStringLiteral("il file %1 messo al suo posto non ha i dati del file di backup").arg(DataFolder + n);
+            return false;
+        }
+        DoorRefusal why;
+        FileStep("rename");
+        const bool moved = DoorMoveOpened(fd, at.staging, QFile::encodeName(n).toStdString(), at.data,
+                                          QFile::encodeName(n).toStdString(), &why);
+        ::close(fd);
+        if (!moved) {
+            Refusal() = DoorRefusalText(why);
+            return false;
+        }
+        MovedIn().insert(n);
+    }
     return true;
 }
 
@@ -247,8 +284,10 @@ bool PutBack(const Journal& j)
     bool ok = true;
     for (qsizetype i = 0; i < j.names.size(); ++i) {
         const QString& n = j.names[i];
+        // Only a new file: proved, and either moved in by this process or with
+        // an old file waiting to come back under its name.
         if (at.staging.valid() && DoorKindOf(at.staging, QFile::encodeName(n).toStdString()) == DoorKind::Missing &&
-            Proved(at.data, j, i) && !Move(at.data, n, at.staging))
+            (MovedIn().contains(n) || Exists(at.aside, n)) && Proved(at.data, j, i) && !Move(at.data, n, at.staging))
             ok = false;
     }
     for (const QString& n : Everything(j)) {
@@ -375,8 +414,10 @@ bool Close(const Journal& j, bool forward)
     if (forward) {
         for (const QString& n : EntriesOf(AsideFolder()))
             if (Exists(at.aside, n) && !Everything(j).contains(n)) copies = false;
+        // Each new file was proved in place just before (InPlace); one the
+        // journal knows no size of is not proved, and its old file is kept.
         for (qsizetype i = 0; copies && i < j.names.size(); ++i)
-            if (!Proved(at.data, j, i)) copies = false;
+            if (j.sizes.value(i, -1) < 0) copies = false;
     } else {
         for (const QString& n : EntriesOf(AsideFolder()))
             if (Exists(at.aside, n)) copies = false;
@@ -564,6 +605,7 @@ bool InstallRestoredFiles(const std::vector<RestoredFile>& files, const QStringL
     NotDone().clear();
     Refusal().clear();
     Kept().clear();
+    MovedIn().clear();
     const bool done = Carry(j);
     QString kept;
     if (!Kept().isEmpty())
@@ -686,6 +728,7 @@ RestoreSettling FinishInterruptedRestore()
         return settling;
     }
     Kept().clear();
+    MovedIn().clear();
     bool forward = false;
     if (j.phase == kUndo) {
         if (PutBack(j)) Close(j, false);

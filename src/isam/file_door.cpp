@@ -642,8 +642,10 @@ bool DoorRename(const DoorFolder& fromFolder, std::string_view from, const DoorF
     return MoveChecked(fromFolder, from, toFolder, to, true, why);
 }
 
-bool DoorRenameOpened(int fd, const DoorFolder& fromFolder, std::string_view from, const DoorFolder& toFolder,
-                      std::string_view to, DoorRefusal* why)
+namespace {
+
+bool MoveOpened(int fd, const DoorFolder& fromFolder, std::string_view from, const DoorFolder& toFolder,
+                std::string_view to, bool replace, DoorRefusal* why)
 {
     if (!DoorIsPlainName(from)) return Refuse(why, from, DoorFault::NotPlainName);
     if (!DoorIsPlainName(to)) return Refuse(why, to, DoorFault::NotPlainName);
@@ -653,7 +655,21 @@ bool DoorRenameOpened(int fd, const DoorFolder& fromFolder, std::string_view fro
     const std::string f(from), t(to);
     if (KindAt(toFolder.fd(), t.c_str()) == DoorKind::Folder) return Refuse(why, to, DoorFault::NotPlainFile);
     Step("rename", f);
-    return ReplaceProved(fromFolder, f, toFolder, t, written, true, why);
+    return ReplaceProved(fromFolder, f, toFolder, t, written, replace, why);
+}
+
+}  // namespace
+
+bool DoorRenameOpened(int fd, const DoorFolder& fromFolder, std::string_view from, const DoorFolder& toFolder,
+                      std::string_view to, DoorRefusal* why)
+{
+    return MoveOpened(fd, fromFolder, from, toFolder, to, true, why);
+}
+
+bool DoorMoveOpened(int fd, const DoorFolder& fromFolder, std::string_view from, const DoorFolder& toFolder,
+                    std::string_view to, DoorRefusal* why)
+{
+    return MoveOpened(fd, fromFolder, from, toFolder, to, false, why);
 }
 
 bool DoorMove(const DoorFolder& fromFolder, std::string_view from, const DoorFolder& toFolder, std::string_view to,

@@ -127,6 +127,10 @@ bool DoorRename(const DoorFolder& fromFolder, std::string_view from, const DoorF
 // caller wrote): whatever stands under `from` when it is moved.
 bool DoorRenameOpened(int fd, const DoorFolder& fromFolder, std::string_view from, const DoorFolder& toFolder,
                       std::string_view to, DoorRefusal* why);
+// The same move where nothing may stand under `to`, the file proved being
+// the one open on `fd`.
+bool DoorMoveOpened(int fd, const DoorFolder& fromFolder, std::string_view from, const DoorFolder& toFolder,
+                    std::string_view to, DoorRefusal* why);
 // The same move where nothing may stand under `to` (Exists otherwise):
 // nothing is replaced, nothing removed.
 bool DoorMove(const DoorFolder& fromFolder, std::string_view from, const DoorFolder& toFolder, std::string_view to,

@@ -2550,31 +2550,37 @@ int StillMadeAs(sqlite3* t, const std::string& tmp, const Meta& m)
     return found.Serialize() == m.Serialize() ? SQLITE_OK : Refuse(tmp, "contiene un descrittore diverso");
 }
 
-// Whether the plain file open on `fd` is the one a connection of this
-// process holds under its write lock: SQLite's reserved lock (a POSIX lock
-// on the byte at 0x40000001) is met by a lock asked for on another open
-// file description of that very file, and on no other file. True too on a
-// file system that keeps no locks (nothing can be told there).
-bool LockedHere(int fd)
+// Whether the plain file open on `fd` is the very file the connection `db`
+// has open as its main database: the same device and inode as the
+// descriptor SQLite's unix file holds (its handle, after the methods, the
+// file system and the inode record of its file object).
+bool SameAsConnection(sqlite3* db, int fd)
 {
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = 0x40000001;
-    fl.l_len = 1;
-    if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return true;
-    return fl.l_type != F_UNLCK && fl.l_pid == ::getpid();
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods)
+        return false;
+    struct UnixFileHead {
+        const sqlite3_io_methods* methods;
+        sqlite3_vfs* vfs;
+        void* inode;
+        int h;
+    };
+    const int own = reinterpret_cast<const UnixFileHead*>(file)->h;
+    struct stat theirs {}, ours {};
+    return own >= 0 && ::fstat(own, &theirs) == 0 && S_ISREG(theirs.st_mode) && ::fstat(fd, &ours) == 0 &&
+           theirs.st_dev == ours.st_dev && theirs.st_ino == ours.st_ino;
 }
 
-// Gives the data file `from` (full path; a connection of this process on it
+// Gives the data file `from` (full path; the connection `db` has it open and
 // holds its write lock) the name `to`, through the door: the file that
 // takes the name is proved to be the one the connection checked, on a
-// descriptor of it, and the earlier file under `to` is let go only then
-// (DoorRenameOpened). SQLITE_OK, SQLITE_IOERR, or kNotAnArchiveRc with the
-// refusal when something else stands under `from`. `*held`: a descriptor to
-// close only after the connection (closing it lets go of the connection's
-// locks on the file).
-int MoveLockedDataFile(const std::string& from, const std::string& to, int* held)
+// descriptor of it (SameAsConnection), and the earlier file under `to` is
+// let go only then (DoorRenameOpened). SQLITE_OK, SQLITE_IOERR, or
+// kNotAnArchiveRc with the refusal when something else stands under
+// `from`. `*held`: a descriptor to close only after the connection (closing
+// it lets go of the connection's locks on the file).
+int MoveLockedDataFile(sqlite3* db, const std::string& from, const std::string& to, int* held)
 {
     *held = -1;
     std::string fromName, toName;
@@ -2595,7 +2601,7 @@ int MoveLockedDataFile(const std::string& from, const std::string& to, int* held
         return SQLITE_IOERR;
     }
     *held = fd;
-    if (!LockedHere(fd))
+    if (!SameAsConnection(db, fd))
         return Refuse(base, "la copia controllata è stata sostituita da un altro file: l'archivio non è stato cambiato");
     if (!DoorRenameOpened(fd, fromFolder, fromName, toFolder, toName, &why)) {
         if (why.fault == DoorFault::Link || why.fault == DoorFault::NotPlainFile)
@@ -2622,13 +2628,13 @@ void MoveDescriptorText(const std::string& from, const std::string& to)
 // both moved into place (the data file proved the copy checked), so that
 // after a kill at any point the target's data file is its old self or the
 // whole copy. `*held` as MoveLockedDataFile.
-int PutCopyInPlace(const std::string& tmp, const std::string& dst, const Meta& m, int* held)
+int PutCopyInPlace(sqlite3* t, const std::string& tmp, const std::string& dst, const Meta& m, int* held)
 {
     *held = -1;
     if (!WriteTextFile(tmp + ".ISM", "ZUNDO ARCHIVE 1\n" + m.Serialize()))
         return t_textRefused ? kNotAnArchiveRc : SQLITE_IOERR;
     ::unlink((dst + ".ISD-journal").c_str());
-    if (const int rc = MoveLockedDataFile(tmp + ".ISD", dst + ".ISD", held); rc != SQLITE_OK) return rc;
+    if (const int rc = MoveLockedDataFile(t, tmp + ".ISD", dst + ".ISD", held); rc != SQLITE_OK) return rc;
     MoveDescriptorText(tmp + ".ISM", dst + ".ISM");
     EnsureLockFile(dst);
     return SQLITE_OK;
@@ -3189,7 +3195,7 @@ VmxStatus VmxCompactCopy(const std::string& sourceName, const std::string& targe
     if (rc == SQLITE_OK) rc = StillMadeAs(t, tmp, m);
     if (rc == SQLITE_OK) rc = expected == copied ? CopyWhole(t, expected) : SQLITE_CORRUPT;
     int held = -1;
-    if (rc == SQLITE_OK) rc = PutCopyInPlace(tmp, dst, m, &held);
+    if (rc == SQLITE_OK) rc = PutCopyInPlace(t, tmp, dst, m, &held);
     if (rc != SQLITE_OK) {
         const VmxStatus s = fail(rc);
         if (held >= 0) ::close(held);
@@ -3286,7 +3292,7 @@ VmxStatus VmxReplaceArchive(const std::string& sourceName, const std::string& ta
     if (rc == SQLITE_OK) rc = StillMadeAs(t, tmp, m);
     if (rc == SQLITE_OK) rc = CopyWhole(t, expected);
     int held = -1;
-    if (rc == SQLITE_OK) rc = PutCopyInPlace(tmp, dst, m, &held);
+    if (rc == SQLITE_OK) rc = PutCopyInPlace(t, tmp, dst, m, &held);
     if (rc != SQLITE_OK) {
         const VmxStatus s = fail(rc);
         if (held >= 0) ::close(held);
@@ -3508,7 +3514,7 @@ VmxStatus VmxPutArchiveInPlace(const std::string& sourceName, const std::string&
     // The file that takes the name is proved to be the one checked (held
     // under this connection's lock), before the archive's file is let go.
     int held = -1;
-    if (const int moved = MoveLockedDataFile(src + ".ISD", dst + ".ISD", &held); moved != SQLITE_OK) {
+    if (const int moved = MoveLockedDataFile(db, src + ".ISD", dst + ".ISD", &held); moved != SQLITE_OK) {
         const int e = errno;
         const VmxStatus s = moved == kNotAnArchiveRc ? fail(moved) : (fail(SQLITE_OK), StatusOfErrno(e));
         if (held >= 0) ::close(held);
