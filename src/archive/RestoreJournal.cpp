@@ -286,8 +286,13 @@ bool PutBack(const Journal& j)
         const QString& n = j.names[i];
         // Only a new file: proved, and either moved in by this process or with
         // an old file waiting to come back under its name.
+        // A journal of an earlier version knows no size: its file goes back
+        // only where an old one waits, and is kept, not removed (Close).
+        const bool sized = j.sizes.value(i, -1) >= 0;
         if (at.staging.valid() && DoorKindOf(at.staging, QFile::encodeName(n).toStdString()) == DoorKind::Missing &&
-            (MovedIn().contains(n) || Exists(at.aside, n)) && Proved(at.data, j, i) && !Move(at.data, n, at.staging))
+            (sized ? (MovedIn().contains(n) || Exists(at.aside, n)) && Proved(at.data, j, i)
+                   : Exists(at.aside, n) && Exists(at.data, n)) &&
+            !Move(at.data, n, at.staging))
             ok = false;
     }
     for (const QString& n : Everything(j)) {
@@ -422,7 +427,9 @@ bool Close(const Journal& j, bool forward)
         for (const QString& n : EntriesOf(AsideFolder()))
             if (Exists(at.aside, n)) copies = false;
         for (const QString& n : EntriesOf(RestoreStagingFolder()))
-            if (Exists(at.staging, n) && j.names.contains(n) && !Exists(at.data, n)) copies = false;
+            if (Exists(at.staging, n) && j.names.contains(n) &&
+                (!Exists(at.data, n) || j.sizes.value(j.names.indexOf(n), -1) < 0))
+                copies = false;
     }
     if (copies) {
         QString refusal;
