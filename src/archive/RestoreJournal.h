@@ -11,6 +11,15 @@
 // Until then no workstation enters those companies. A step that fails, or a
 // new file that does not stand in its place as it was staged, puts the old
 // files back: the whole old set.
+//
+// Nothing is removed that is not proved a copy: the moves replace nothing;
+// an old file goes only once its new file stands in place proved (a plain
+// file of one name, the size and CRC-32 the journal recorded); an undo
+// takes out of the data folder only new files it proves (moved in by this
+// process, or with an old file waiting to come back). Whatever cannot be
+// so proved, and a work folder without a journal that reads, is moved
+// whole to "ripristino-non-concluso-…" and named to the operator; a
+// journal written by anyone can at worst move files there.
 #include "archive/CompanyUse.h"
 
 #include <QList>
