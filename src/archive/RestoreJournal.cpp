@@ -422,7 +422,7 @@ bool Close(const Journal& j, bool forward)
         // Each new file was proved in place just before (InPlace); one the
         // journal knows no size of is not proved, and its old file is kept.
         for (qsizetype i = 0; copies && i < j.names.size(); ++i)
-            if (j.sizes.value(i, -1) < 0) copies = false;
+            if (j.sizes.value(i, -1) < 0 && Exists(at.aside, j.names[i])) copies = false;
     } else {
         for (const QString& n : EntriesOf(AsideFolder()))
             if (Exists(at.aside, n)) copies = false;
@@ -645,7 +645,14 @@ RestoreSettling SettleWithoutJournal(bool damaged)
     using Outcome = RestoreSettling::Outcome;
     RestoreSettling settling;
     settling.unreadable = damaged;
-    const bool work = DoorKindOf(OpenDoorFolder(DataFolder, nullptr), "ripristino-in-corso") != DoorKind::Missing;
+    const DoorFolder data = OpenDoorFolder(DataFolder, nullptr);
+    if (damaged && DoorKindOf(data, "ripristino-in-corso.jnl") != DoorKind::File) {
+        // Something else than a file under the journal's name (a FIFO, a
+        // link): nothing is moved, the operator is told to look at it.
+        settling.outcome = Outcome::Failed;
+        return settling;
+    }
+    const bool work = DoorKindOf(data, "ripristino-in-corso") != DoorKind::Missing;
     if (!work && !damaged) return settling;
     // The old files set aside: plain files of the old files' folder (what
     // else stands there is none of the program's).
