@@ -357,7 +357,7 @@ RestoreClaim::RestoreClaim(const QString& zipPath, bool withRegistry)
         return;
     }
     if (settling.outcome == RestoreSettling::Outcome::Completed || settling.outcome == RestoreSettling::Outcome::Undone ||
-        settling.outcome == RestoreSettling::Outcome::Abandoned)
+        settling.outcome == RestoreSettling::Outcome::Abandoned || settling.outcome == RestoreSettling::Outcome::SetAside)
         m_settled = RestoreSettlingMessage(settling);
     QStringList names;
     if (ReadRestoreNames(zipPath, withRegistry, names, nullptr) != ZIP_ER_OK) {

@@ -77,6 +77,18 @@ bool StepRenameAt(const DoorFolder& fromFolder, const QString& from, const DoorF
     return false;
 }
 
+bool StepMoveAt(const DoorFolder& fromFolder, const QString& from, const DoorFolder& toFolder, const QString& to,
+                QString* refusal)
+{
+    FileStep("rename");
+    DoorRefusal why;
+    if (DoorMove(fromFolder, QFile::encodeName(from).toStdString(), toFolder, QFile::encodeName(to).toStdString(),
+                 &why))
+        return true;
+    if (refusal) *refusal = DoorRefusalText(why);
+    return false;
+}
+
 bool StepRemove(const QString& path)
 {
     FileStep("unlink");
@@ -88,7 +100,7 @@ bool StepWriteFile(const QString& path, const QByteArray& bytes)
 {
     FileStep("write");
     // The rename's step comes once the file is whole on the disk.
-    return SaveWholeFile(path, bytes, [](const QString&) {
+    return SaveWholeFile(path, bytes, [](const QString&, const QByteArray&) {
                FileStep("rename");
                return QString();
            })

@@ -22,6 +22,10 @@ bool StepRename(const QString& from, const QString& to);
 // naming it.
 bool StepRenameAt(const DoorFolder& fromFolder, const QString& from, const DoorFolder& toFolder, const QString& to,
                   QString* refusal = nullptr);
+// The same move where nothing may stand under `to`: nothing is replaced
+// (DoorMove).
+bool StepMoveAt(const DoorFolder& fromFolder, const QString& from, const DoorFolder& toFolder, const QString& to,
+                QString* refusal = nullptr);
 // Removes a file; true when it is gone (also when it was not there).
 bool StepRemove(const QString& path);
 // Writes the file whole under a temporary name, forces it to the disk and

@@ -5,6 +5,7 @@
 #include "common/RunState.h"
 #include "platform/WholeFile.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QCryptographicHash>
@@ -12,6 +13,7 @@
 #include <QSet>
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits>
 #include <optional>
@@ -158,12 +160,70 @@ bool Exists(const DoorFolder& folder, const QString& name)
     return folder.valid() && DoorKindOf(folder, QFile::encodeName(name).toStdString()) == DoorKind::File;
 }
 
+// Moves `name` of `from` to `to`; nothing standing under the name in `to`
+// is replaced (a file there stays, and the move is refused).
 bool Move(const DoorFolder& from, const QString& name, const DoorFolder& to)
 {
     QString refusal;
-    if (to.valid() && StepRenameAt(from, name, to, name, &refusal)) return true;
+    if (to.valid() && StepMoveAt(from, name, to, name, &refusal)) return true;
     if (!refusal.isEmpty()) Refusal() = refusal;
     return false;
+}
+
+// The new file `i` of the journal stands under its name in `folder` as the
+// journal recorded it when the program wrote it: a plain file of one name,
+// its size and CRC-32. A file the journal knows no size of (a journal of an
+// earlier version) is never proved.
+bool Proved(const DoorFolder& folder, const Journal& j, qsizetype i, int* opened = nullptr)
+{
+    const qint64 size = j.sizes.value(i, -1);
+    if (!folder.valid() || size < 0) return false;
+    const int fd = DoorOpenFile(folder, QFile::encodeName(j.names[i]).toStdString(), O_RDONLY, nullptr);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_size == size;
+    std::vector<char> buffer(1 << 20);
+    uLong crc = crc32_z(0, nullptr, 0);
+    qint64 read = 0;
+    while (same) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) same = false;
+        if (got <= 0) break;
+        crc = crc32_z(crc, reinterpret_cast<const Bytef*>(buffer.data()), size_t(got));
+        read += got;
+    }
+    same = same && read == size && quint32(crc) == j.checksums.value(i);
+    if (same && opened) *opened = fd;
+    else ::close(fd);
+    return same;
+}
+
+QString& NotDone();
+
+// The names the new files moved in by this process (MoveIn): the only ones
+// an undo takes out of the data folder where no old file comes back.
+QSet<QString>& MovedIn()
+{
+    static QSet<QString> movedIn;
+    return movedIn;
+}
+
+// The names of the plain files of `folder`, nothing when it is missing;
+// "." when it cannot be read (not known to hold none).
+QStringList EntriesOf(const QString& folder)
+{
+    DoorRefusal why;
+    const DoorFolder opened = OpenDoorFolder(folder, &why);
+    QStringList names;
+    if (!opened.valid()) {
+        if (why.fault != DoorFault::Missing) names << QStringLiteral(".");
+        return names;
+    }
+    std::vector<std::string> files;
+    if (!DoorListFiles(opened, &files, nullptr)) return {QStringLiteral(".")};
+    for (const std::string& file : files) names << QFile::decodeName(QByteArray::fromStdString(file));
+    return names;
 }
 
 // The old files go aside (each step may be repeated).
@@ -176,26 +236,79 @@ bool MoveAside(const Journal& j)
     return true;
 }
 
-// The new files come in (each step may be repeated).
+// The new files come in (each step may be repeated): a file standing under
+// a name in the data folder is never replaced.
 bool MoveIn(const Journal& j)
 {
     MoveFolders at;
     if (!at.Open()) return false;
-    for (const QString& n : j.names)
-        if (Exists(at.staging, n) && !Move(at.staging, n, at.data)) return false;
+    for (qsizetype i = 0; i < j.names.size(); ++i) {
+        const QString& n = j.names[i];
+        if (!Exists(at.staging, n)) continue;
+        if (j.sizes.value(i, -1) < 0) {
+            // A journal of an earlier version knows no size: moved as it stands.
+            if (!Move(at.staging, n, at.data)) return false;
+            MovedIn().insert(n);
+            continue;
+        }
+        // Proved the file unpacked, on the descriptor that moves it: another
+        // put in its place meanwhile never takes the name.
+        int fd = -1;
+        if (!Proved(at.staging, j, i, &fd)) {
+            NotDone() = QStringLiteral("il file %1 messo al suo posto non ha i dati del file di backup").arg(DataFolder + n);
+            return false;
+        }
+        DoorRefusal why;
+        FileStep("rename");
+        const bool moved = DoorMoveOpened(fd, at.staging, QFile::encodeName(n).toStdString(), at.data,
+                                          QFile::encodeName(n).toStdString(), &why);
+        ::close(fd);
+        if (!moved) {
+            Refusal() = DoorRefusalText(why);
+            return false;
+        }
+        MovedIn().insert(n);
+    }
     return true;
 }
 
 // The new files go back to the staging folder and the old ones come back.
+// Only a file proved to be a new one the restore moved in goes back (a
+// file of the data folder that is not, an old one among them, stays where
+// it is), and an old file comes back only where nothing stands. True when
+// nothing the journal names is left in the old files' folder.
 bool PutBack(const Journal& j)
 {
     MoveFolders at;
     if (!at.Open()) return false;
     bool ok = true;
-    for (const QString& n : j.names)
-        if (!Exists(at.staging, n) && Exists(at.data, n) && !Move(at.data, n, at.staging)) ok = false;
-    for (const QString& n : Everything(j))
-        if (Exists(at.aside, n) && !Move(at.aside, n, at.data)) ok = false;
+    for (qsizetype i = 0; i < j.names.size(); ++i) {
+        const QString& n = j.names[i];
+        // Only a new file: proved, and either moved in by this process or with
+        // an old file waiting to come back under its name.
+        // A journal of an earlier version knows no size: its file goes back
+        // only where an old one waits, and is kept, not removed (Close).
+        const bool sized = j.sizes.value(i, -1) >= 0;
+        if (at.staging.valid() && DoorKindOf(at.staging, QFile::encodeName(n).toStdString()) == DoorKind::Missing &&
+            (sized ? (MovedIn().contains(n) || Exists(at.aside, n)) && Proved(at.data, j, i)
+                   : Exists(at.aside, n) && Exists(at.data, n)) &&
+            !Move(at.data, n, at.staging))
+            ok = false;
+    }
+    for (const QString& n : Everything(j)) {
+        if (!at.aside.valid()) break;
+        switch (DoorKindOf(at.aside, QFile::encodeName(n).toStdString())) {
+        case DoorKind::Missing: break;
+        case DoorKind::File:
+            if (!Move(at.aside, n, at.data)) ok = false;
+            break;
+        default:
+            // Something else was put there: left, and told.
+            Refusal() = DoorRefusalText(DoorRefusal{QFile::encodeName(AsideFolder() + n).toStdString(),
+                                                    DoorFault::NotPlainFile, 0});
+            ok = false;
+        }
+    }
     return ok;
 }
 
@@ -204,6 +317,14 @@ QString& NotDone()
 {
     static QString notDone;
     return notDone;
+}
+
+// The folder the work folder of a restore was moved to, in place of being
+// removed, when not all it held was proved a copy: told to the operator.
+QString& Kept()
+{
+    static QString kept;
+    return kept;
 }
 
 // Each new file stands in the data folder as the plain file that was
@@ -217,7 +338,6 @@ bool InPlace(const Journal& j)
         NotDone() = QStringLiteral("il file %1 %2").arg(DataFolder + name, QString::fromUtf8(what));
         return false;
     };
-    std::vector<char> buffer(1 << 20);
     for (qsizetype i = 0; i < j.names.size(); ++i) {
         const QString& n = j.names[i];
         DoorRefusal why;
@@ -226,22 +346,12 @@ bool InPlace(const Journal& j)
             return fault(n, why.fault == DoorFault::Missing ? "non è stato messo al suo posto"
                                                             : "messo al suo posto non è un file normale");
         struct stat st {};
-        bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
-                    (j.sizes.value(i, -1) < 0 || st.st_size == j.sizes[i]);
-        uLong crc = crc32_z(0, nullptr, 0);
-        qint64 read = 0;
-        while (same) {
-            const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) same = false;
-            if (got <= 0) break;
-            crc = crc32_z(crc, reinterpret_cast<const Bytef*>(buffer.data()), size_t(got));
-            read += got;
-        }
+        const bool plain = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
         ::close(fd);
-        if (same && j.sizes.value(i, -1) >= 0 && (read != j.sizes[i] || quint32(crc) != j.checksums.value(i)))
-            same = false;
-        if (!same) return fault(n, "messo al suo posto non ha i dati del file di backup");
+        // A journal of an earlier version knows no size: its file is taken
+        // as it stands, and nothing it replaces is removed (Close).
+        if (!plain || (j.sizes.value(i, -1) >= 0 && !Proved(at.data, j, i)))
+            return fault(n, "messo al suo posto non ha i dati del file di backup");
     }
     for (const QString& n : j.removed)
         if (DoorKindOf(at.data, QFile::encodeName(n).toStdString()) != DoorKind::Missing)
@@ -249,21 +359,132 @@ bool InPlace(const Journal& j)
     return true;
 }
 
-bool Close()
+// Moves the work folder (with the journal, when `journal` and it stands)
+// to a folder of its own in the data folder, "ripristino-non-concluso-…",
+// in place of removing anything; Kept() names it. False when it could not
+// be moved.
+bool KeepWorkFolder(bool journal)
 {
+    DoorRefusal why;
+    const DoorFolder data = OpenDoorFolder(DataFolder, &why);
+    if (!data.valid()) {
+        Refusal() = DoorRefusalText(why);
+        return false;
+    }
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const bool work = DoorKindOf(data, "ripristino-in-corso") != DoorKind::Missing;
+    if (!work && !journal) return true;
+    for (int n = 0; n < 100; ++n) {
+        const QString name = QStringLiteral("ripristino-non-concluso-") + stamp +
+                             (n ? QStringLiteral("-%1").arg(n) : QString());
+        const std::string kept = QFile::encodeName(name).toStdString();
+        if (DoorKindOf(data, kept) != DoorKind::Missing) continue;
+        FileStep("rename");
+        if (work) {
+            if (!DoorMoveFolder(data, "ripristino-in-corso", kept, &why)) {
+                if (why.fault == DoorFault::Exists) continue;
+                Refusal() = DoorRefusalText(why, RestoreWorkFolder());
+                return false;
+            }
+        } else if (!DoorOpenSub(data, kept, &why, true).valid()) {
+            Refusal() = DoorRefusalText(why);
+            return false;
+        }
+        Kept() = DataFolder + name;
+        if (journal && DoorKindOf(data, "ripristino-in-corso.jnl") == DoorKind::File) {
+            const DoorFolder into = DoorOpenSub(data, kept, nullptr);
+            if (!into.valid() || !Move(data, QStringLiteral("ripristino-in-corso.jnl"), into)) return false;
+        }
+        return true;
+    }
+    Refusal() = DoorRefusalText(DoorRefusal{"ripristino-in-corso", DoorFault::Exists, EEXIST}, RestoreWorkFolder());
+    return false;
+}
+
+// The end of a restore carried to its end (`forward`) or undone: the work
+// folder is removed only when every old file it holds is proved replaced
+// (carried: each new file proved in place) or back in place (undone: no old
+// file left aside, and each new file in the staging folder has an old file
+// standing again under its name); otherwise it is kept whole, moved aside
+// (KeepWorkFolder). What is no plain file there (a link, a FIFO) is no file
+// of the program's and goes with the folder. The journal goes last: a kill
+// before leaves it for the settling to finish.
+bool Close(const Journal& j, bool forward)
+{
+    MoveFolders at;
+    if (!at.Open()) return false;
+    // A folder that cannot be read is not known to hold no old file.
+    bool copies = !EntriesOf(AsideFolder()).contains(QStringLiteral(".")) &&
+                  !EntriesOf(RestoreStagingFolder()).contains(QStringLiteral("."));
+    if (forward) {
+        for (const QString& n : EntriesOf(AsideFolder()))
+            if (Exists(at.aside, n) && !Everything(j).contains(n)) copies = false;
+        // Each new file was proved in place just before (InPlace); one the
+        // journal knows no size of is not proved, and its old file is kept.
+        for (qsizetype i = 0; copies && i < j.names.size(); ++i)
+            if (j.sizes.value(i, -1) < 0 && Exists(at.aside, j.names[i])) copies = false;
+    } else {
+        for (const QString& n : EntriesOf(AsideFolder()))
+            if (Exists(at.aside, n)) copies = false;
+        for (const QString& n : EntriesOf(RestoreStagingFolder()))
+            if (Exists(at.staging, n) && j.names.contains(n) &&
+                (!Exists(at.data, n) || j.sizes.value(j.names.indexOf(n), -1) < 0))
+                copies = false;
+    }
+    if (copies) {
+        QString refusal;
+        if (!StepRemoveFolder(RestoreWorkFolder(), &refusal)) {
+            Refusal() = refusal;
+            return false;
+        }
+    } else if (!KeepWorkFolder(false)) {
+        return false;
+    }
     if (!StepRemove(RestoreJournalPath())) return false;
     SyncPath(DataFolder);
-    QString refusal;
-    if (!StepRemoveFolder(RestoreWorkFolder(), &refusal)) Refusal() = refusal;
     return true;
 }
 
+// What a journal still standing leaves for the settling to do, as the
+// operator is told it when the restore stops short.
+QString NextStart(const Journal& j)
+{
+    if (j.phase == kUndo)
+        return QStringLiteral("Gli archivi di prima del ripristino non sono ancora tutti al loro posto: lo saranno "
+                              "alla prossima scelta dell'azienda.");
+    return QStringLiteral("Il ripristino sarà ripreso alla prossima scelta dell'azienda: sarà completato se i file "
+                          "del backup potranno essere messi al loro posto, altrimenti gli archivi di prima saranno "
+                          "rimessi al loro posto.");
+}
+
+// The journal as it stands after the restore stopped short (its phase).
+Journal& Standing()
+{
+    static Journal standing;
+    return standing;
+}
+
 // Undoes the restore: the old files back, the journal and the work folder
-// gone once they are.
+// gone once they are. When the phase cannot be written (a full disk), the
+// old files are put back all the same and the journal, whose phase would
+// take the restore on again, is removed once they all are.
 void Undo(Journal& j)
 {
+    const QString phase = j.phase;
     j.phase = kUndo;
-    if (WriteJournal(j) && PutBack(j)) Close();
+    if (WriteJournal(j)) {
+        Standing() = j;
+        if (PutBack(j)) Close(j, false);
+        return;
+    }
+    j.phase = phase;
+    Standing() = j;
+    if (PutBack(j) && StepRemove(RestoreJournalPath())) {
+        SyncPath(DataFolder);
+        // Only the unpacked copies are left: removed, or kept when anything
+        // else stands there.
+        if (EntriesOf(AsideFolder()).isEmpty()) StepRemoveFolder(RestoreWorkFolder());
+    }
 }
 
 // Carries the journal on from its phase; false when it had to be undone.
@@ -271,22 +492,31 @@ void Undo(Journal& j)
 // stands in place.
 bool Carry(Journal j)
 {
+    Standing() = j;
     if (j.phase == kMoveAside) {
         if (!MoveAside(j)) {
             Undo(j);
             return false;
         }
         j.phase = kMoveIn;
-        if (!WriteJournal(j)) return false;
+        if (!WriteJournal(j)) {
+            // The phase is not written: the old files come back (the journal
+            // still says they go aside, so it goes once they are back).
+            NotDone() = QStringLiteral("il file %1 non può essere scritto").arg(RestoreJournalPath());
+            j.phase = kMoveAside;
+            Undo(j);
+            return false;
+        }
+        Standing() = j;
     }
     if (j.phase == kMoveIn) {
         if (!MoveIn(j) || !InPlace(j)) {
             Undo(j);
             return false;
         }
-        return Close();
+        return Close(j, true);
     }
-    if (PutBack(j)) Close();
+    if (PutBack(j)) Close(j, false);
     return false;
 }
 
@@ -381,15 +611,104 @@ bool InstallRestoredFiles(const std::vector<RestoredFile>& files, const QStringL
     }
     NotDone().clear();
     Refusal().clear();
-    if (Carry(j)) return true;
+    Kept().clear();
+    MovedIn().clear();
+    const bool done = Carry(j);
+    QString kept;
+    if (!Kept().isEmpty())
+        kept = QStringLiteral(" I file che il ripristino ha lasciato (gli archivi sostituiti e quelli estratti dal "
+                              "backup) sono stati spostati nella cartella %1: possono essere eliminati quando non "
+                              "servono più.")
+                   .arg(Kept());
+    if (done) {
+        if (notDone) *notDone = kept.trimmed();
+        return true;
+    }
     QString reason = !NotDone().isEmpty() ? NotDone() : Refusal();
     if (!reason.isEmpty()) reason += reason.endsWith(QLatin1Char('.')) ? QStringLiteral(" ") : QStringLiteral(". ");
-    if (JournalStands())
-        return failed(reason + QStringLiteral("Gli archivi di prima del ripristino non sono ancora tutti al loro "
-                                              "posto: lo saranno alla prossima scelta dell'azienda."));
-    return failed(reason +
-                  QStringLiteral("Gli archivi sono quelli di prima del ripristino."));
+    // Told as the journal left standing makes the next start carry it on.
+    Journal standing;
+    if (JournalStands()) return failed(reason + NextStart(ReadJournal(standing) == JournalFound::Read ? standing : Standing()) + kept);
+    return failed(reason + QStringLiteral("Gli archivi sono quelli di prima del ripristino.") + kept);
 }
+
+namespace {
+
+// A work folder without a journal that can be read (killed while it
+// unpacked; the journal removed or damaged by anyone): nothing is removed
+// but the unpacked copies of a restore that moved nothing. Old files set
+// aside come back where nothing stands under their names; whatever else it
+// held is moved, with the journal, to a folder of its own and the operator
+// told where (KeepWorkFolder); a new restore can then be made.
+RestoreSettling SettleWithoutJournal(bool damaged)
+{
+    using Outcome = RestoreSettling::Outcome;
+    RestoreSettling settling;
+    settling.unreadable = damaged;
+    const DoorFolder data = OpenDoorFolder(DataFolder, nullptr);
+    if (damaged && DoorKindOf(data, "ripristino-in-corso.jnl") != DoorKind::File) {
+        // Something else than a file under the journal's name (a FIFO, a
+        // link): nothing is moved, the operator is told to look at it.
+        settling.outcome = Outcome::Failed;
+        return settling;
+    }
+    const bool work = DoorKindOf(data, "ripristino-in-corso") != DoorKind::Missing;
+    if (!work && !damaged) return settling;
+    // The old files set aside: plain files of the old files' folder (what
+    // else stands there is none of the program's).
+    QStringList aside;
+    {
+        MoveFolders at;
+        if (at.Open() && at.aside.valid())
+            for (const QString& n : EntriesOf(AsideFolder()))
+                if (Exists(at.aside, n)) aside << n;
+    }
+    const QStringList staged = EntriesOf(RestoreStagingFolder());
+    if (!damaged && aside.isEmpty() && !EntriesOf(AsideFolder()).contains(QStringLiteral("."))) {
+        // Killed while it unpacked or checked the backup, before anything was
+        // put in place: only the unpacked copies are there.
+        QString refusal;
+        if (StepRemoveFolder(RestoreWorkFolder(), &refusal)) {
+            settling.outcome = Outcome::Abandoned;
+            settling.scope = RestoreScopeOf(staged);
+        } else if (!refusal.isEmpty()) {
+            // Something else than the restore's folder stands under its
+            // name (a link to any folder): left as it is, and told.
+            settling.outcome = Outcome::Failed;
+            settling.refused = refusal;
+        }
+        return settling;
+    }
+    settling.scope = RestoreScopeOf(aside + staged);
+    const CompanyUseAlone alone = TakeRestoreScope(settling.scope);
+    if (!alone.granted()) {
+        settling.outcome = Outcome::Waiting;
+        return settling;
+    }
+    // The old files come back where nothing stands; the files of the data
+    // folder an old one is still kept for are those of the backup.
+    MoveFolders at;
+    if (at.Open() && at.aside.valid()) {
+        for (const QString& n : aside) {
+            if (!Exists(at.aside, n) || !DoorIsPlainName(QFile::encodeName(n).toStdString())) continue;
+            if (DoorKindOf(at.data, QFile::encodeName(n).toStdString()) == DoorKind::Missing && Move(at.aside, n, at.data))
+                settling.returned << n;
+            else if (Exists(at.data, n))
+                settling.fromBackup << n;
+        }
+    }
+    Kept().clear();
+    if (!KeepWorkFolder(true)) {
+        settling.outcome = Outcome::Failed;
+        settling.refused = Refusal();
+        return settling;
+    }
+    settling.outcome = Outcome::SetAside;
+    settling.kept = Kept();
+    return settling;
+}
+
+}  // namespace
 
 RestoreSettling FinishInterruptedRestore()
 {
@@ -414,38 +733,7 @@ RestoreSettling FinishInterruptedRestore()
     Refusal().clear();
     Journal j;
     const JournalFound found = ReadJournal(j);
-    if (found == JournalFound::None) {
-        // Without a journal nothing of the work folder is in use: a restore
-        // killed while it unpacked or checked the backup left it, before
-        // anything was put in place (what cannot be removed now goes at the
-        // next try, and is told then).
-        const QFileInfo work(RestoreWorkFolder().chopped(1));
-        if (work.exists() || work.isSymLink()) {
-            QStringList unpacked;
-            const DoorFolder staging = OpenDoorFolder(RestoreStagingFolder(), nullptr);
-            std::vector<std::string> files;
-            if (staging.valid() && DoorListFiles(staging, &files, nullptr))
-                for (const std::string& file : files) unpacked << QFile::decodeName(QByteArray::fromStdString(file));
-            QString refusal;
-            if (StepRemoveFolder(RestoreWorkFolder(), &refusal)) {
-                settling.outcome = Outcome::Abandoned;
-                settling.scope = RestoreScopeOf(unpacked);
-            } else if (!refusal.isEmpty()) {
-                // Something else than the restore's folder stands under its
-                // name (a link to any folder): left as it is, and told.
-                settling.outcome = Outcome::Failed;
-                settling.refused = refusal;
-            }
-        }
-        return settling;
-    }
-    if (found == JournalFound::Damaged) {
-        // Nothing it names is moved or deleted: the names could lead out of
-        // the data folder, or the list be cut short.
-        settling.outcome = Outcome::Failed;
-        settling.unreadable = true;
-        return settling;
-    }
+    if (found != JournalFound::Read) return SettleWithoutJournal(found == JournalFound::Damaged);
     settling.scope = RestoreScopeOf(Everything(j));
     // Nobody may be working on the files the journal moves.
     const CompanyUseAlone alone = TakeRestoreScope(settling.scope);
@@ -453,15 +741,18 @@ RestoreSettling FinishInterruptedRestore()
         settling.outcome = Outcome::Waiting;
         return settling;
     }
+    Kept().clear();
+    MovedIn().clear();
     bool forward = false;
     if (j.phase == kUndo) {
-        if (PutBack(j)) Close();
+        if (PutBack(j)) Close(j, false);
     } else {
         forward = Carry(j);
     }
     if (JournalStands()) settling.outcome = Outcome::Failed;
     else settling.outcome = forward ? Outcome::Completed : Outcome::Undone;
     if (settling.outcome == Outcome::Failed) settling.refused = Refusal();
+    settling.kept = Kept();
     return settling;
 }
 
@@ -510,6 +801,12 @@ QString CompaniesOf(const RestoreScope& scope)
     return QStringLiteral(" delle aziende ") + named.join(QStringLiteral(", "));
 }
 
+// "a, b, c": every one, so that the operator knows each file.
+QString Listed(const QStringList& names)
+{
+    return names.join(QStringLiteral(", "));
+}
+
 }  // namespace
 
 QString RestoreSettlingMessage(const RestoreSettling& settling)
@@ -521,12 +818,18 @@ QString RestoreSettlingMessage(const RestoreSettling& settling)
         ? QStringLiteral("fino ad allora non si può lavorare in nessuna azienda")
         : several ? QStringLiteral("fino ad allora non si può lavorare in nessun anno di quelle aziende")
                   : QStringLiteral("fino ad allora non si può lavorare in nessun anno dell'azienda");
+    const QString keptText = settling.kept.isEmpty()
+        ? QString()
+        : QStringLiteral(" I file che il ripristino ha lasciato sono stati spostati nella cartella %1: possono "
+                         "essere eliminati quando non servono più.")
+              .arg(settling.kept);
     switch (settling.outcome) {
     case Outcome::None: return QString();
     case Outcome::Completed:
         return QStringLiteral("Un ripristino %1 era stato interrotto prima del termine: ora il ripristino è stato "
                               "completato.")
-            .arg(archives);
+                   .arg(archives) +
+               keptText;
     case Outcome::Abandoned:
         return QStringLiteral("Trovato un ripristino %1 interrotto mentre estraeva o controllava il file di "
                               "backup: i file estratti sono stati rimossi, gli archivi sono quelli di prima del "
@@ -535,7 +838,32 @@ QString RestoreSettlingMessage(const RestoreSettling& settling)
     case Outcome::Undone:
         return QStringLiteral("Un ripristino %1 non riuscito era stato interrotto prima del termine: ora gli "
                               "archivi sono di nuovo quelli di prima del ripristino.")
-            .arg(archives);
+                   .arg(archives) +
+               keptText;
+    case Outcome::SetAside: {
+        QString text = settling.unreadable
+            ? QStringLiteral("Un ripristino %1 è stato interrotto prima del termine, ma il file che lo descriveva "
+                             "non può essere letto o è danneggiato: nessun file è stato eliminato.")
+                  .arg(archives)
+            : QStringLiteral("Un ripristino %1 è stato interrotto prima del termine e il file che lo descriveva "
+                             "non c'è più: nessun file è stato eliminato.")
+                  .arg(archives);
+        if (!settling.returned.isEmpty())
+            text += QStringLiteral(" Gli archivi di prima del ripristino che non erano più nella cartella dei dati "
+                                   "sono stati rimessi al loro posto (%1).")
+                        .arg(Listed(settling.returned));
+        if (!settling.fromBackup.isEmpty())
+            text += QStringLiteral(" Questi archivi sono già quelli del backup: %1; gli archivi di prima che "
+                                   "sostituiscono sono nella cartella %2.")
+                        .arg(Listed(settling.fromBackup), settling.kept + QStringLiteral("/vecchi"));
+        else if (settling.returned.isEmpty())
+            text += QStringLiteral(" Gli archivi nella cartella dei dati sono quelli di prima del ripristino.");
+        text += QStringLiteral(" Tutto ciò che il ripristino aveva lasciato è ora nella cartella %1. Controllare "
+                               "gli archivi, poi effettuare di nuovo il ripristino se serve; quella cartella può "
+                               "essere eliminata quando non serve più.")
+                    .arg(settling.kept);
+        return text;
+    }
     case Outcome::Waiting:
         if (settling.scope.installation)
             return QStringLiteral("Un ripristino %1 è stato interrotto prima del termine e sarà completato appena "
@@ -646,9 +974,25 @@ RestoreRunLock::RestoreRunLock()
     fl.l_len = 1;
     fl.l_pid = 0;
     if (fcntl(fd, F_OFD_SETLK, &fl) != 0) {
+        const int error = errno;
         ::close(fd);
-        m_refusal = QStringLiteral("Su un'altra postazione è in corso un ripristino degli archivi: riprovare al "
-                                   "suo termine.");
+        // Only a lock held elsewhere is another restore; a file opened only
+        // for reading (a data folder this user may not write), or a file
+        // system without locks, is told as it is.
+        if (error == EAGAIN || error == EACCES)
+            m_refusal = QStringLiteral("Su un'altra postazione è in corso un ripristino degli archivi: riprovare "
+                                       "al suo termine.");
+        else if (error == EBADF)
+            m_refusal = QStringLiteral("Il file \"%1\", con cui le postazioni si segnalano i ripristini in corso, "
+                                       "non può essere scritto: la cartella dei dati è di sola lettura per questo "
+                                       "utente, e un ripristino non si può effettuare.")
+                            .arg(path);
+        else
+            m_refusal = QStringLiteral("Il file \"%1\", con cui le postazioni si segnalano i ripristini in corso, "
+                                       "non può essere bloccato (errore di sistema %2): un ripristino non si può "
+                                       "effettuare.")
+                            .arg(path)
+                            .arg(error);
         return;
     }
     m_fd = fd;

@@ -11,6 +11,15 @@
 // Until then no workstation enters those companies. A step that fails, or a
 // new file that does not stand in its place as it was staged, puts the old
 // files back: the whole old set.
+//
+// Nothing is removed that is not proved a copy: the moves replace nothing;
+// an old file goes only once its new file stands in place proved (a plain
+// file of one name, the size and CRC-32 the journal recorded); an undo
+// takes out of the data folder only new files it proves (moved in by this
+// process, or with an old file waiting to come back). Whatever cannot be
+// so proved, and a work folder without a journal that reads, is moved
+// whole to "ripristino-non-concluso-…" and named to the operator; a
+// journal written by anyone can at worst move files there.
 #include "archive/CompanyUse.h"
 
 #include <QList>
@@ -98,12 +107,18 @@ struct RestoreSettling {
         Waiting,    // left standing: another workstation uses what it names
         Busy,       // left standing: a restore runs on another workstation meanwhile
         Failed,     // left standing: a file could not be moved, or the journal not read
+        SetAside,   // a work folder without a journal that can be read: the old files set aside
+                    // came back where nothing stood, the rest moved to `kept`, nothing removed
     };
     Outcome outcome = Outcome::None;
     RestoreScope scope;       // what the journal names (nothing when it could not be read)
     bool unreadable = false;  // Failed because the journal could not be read
     QString refused;          // Failed because of what stands under a name of the work folder
                               // (a link, a file): the operator's words naming it
+    QString kept;             // where the work folder was moved in place of being removed
+    QStringList returned;     // SetAside: old files put back in the data folder
+    QStringList fromBackup;   // SetAside: files of the data folder already the backup's (their old
+                              // files in `kept`)
 
     // True when the journal names company `code` (or the installation).
     bool Concerns(const QString& code) const;

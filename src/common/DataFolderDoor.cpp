@@ -213,6 +213,12 @@ bool UnderDataFolder(const QString& path)
 
 }  // namespace
 
+bool ReadAnyFile(const QString& path, QByteArray* bytes, qint64 maxSize, DoorRefusal* why)
+{
+    return UnderDataFolder(path) ? DoorReadFile(path, bytes, maxSize, why)
+                                 : ReadOutsideFile(path, bytes, maxSize, why);
+}
+
 QImage ReadPictureFile(const QString& path, QString* refusal)
 {
     QByteArray bytes;

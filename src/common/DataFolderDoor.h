@@ -46,6 +46,10 @@ bool ReadNamedDataFile(const QString& folder, const QString& name, QByteArray* b
                        DoorRefusal* why);
 // A file outside the data folder (DoorReadOutside).
 bool ReadOutsideFile(const QString& path, QByteArray* bytes, qint64 maxSize, DoorRefusal* why);
+// A file named by its full path, wherever it is: one of the data folder as
+// DoorReadFile reads it, any other as ReadOutsideFile (a FIFO or a device
+// answered at once, never waited on).
+bool ReadAnyFile(const QString& path, QByteArray* bytes, qint64 maxSize, DoorRefusal* why);
 
 // A picture read through the door: a file of the data folder as
 // DoorReadFile, any other as ReadOutsideFile; decoded from its bytes. A

@@ -1,12 +1,17 @@
 #include "documents/CounterDocumentSound.h"
 
+#include "common/DataFolderDoor.h"
 #include "common/RunState.h"
 #include "common/WindowSupport.h"
 #include "platform/ModuleBuild.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -35,12 +40,28 @@ struct CounterDocumentSound::Player {
     void* sound = nullptr;
     Play play = nullptr;
     Close close = nullptr;
+    int bytesFd = -1;  // the sound's bytes, in memory, as Qt Multimedia reads them
 
     explicit Player(const QString& file)
     {
 #ifdef ZUNDO_COUNTER_SOUND_MODULE
-        if (!QFileInfo(file).isFile())
+        // Read once through the door (a FIFO, a device or a link in the data
+        // folder refused at once), then handed to Qt Multimedia, which takes
+        // a name, as a file of this process's memory alone: the name it is
+        // given reaches those bytes whatever is put under the file's own.
+        QByteArray bytes;
+        if (!ReadAnyFile(file, &bytes, kMostSound, nullptr))
             return;
+        bytesFd = ::memfd_create("zundo-suono", MFD_CLOEXEC);
+        if (bytesFd < 0)
+            return;
+        for (qsizetype at = 0; at < bytes.size();) {
+            const ssize_t n = ::write(bytesFd, bytes.constData() + at, size_t(bytes.size() - at));
+            if (n <= 0)
+                return;
+            at += n;
+        }
+        const QString inMemory = QStringLiteral("/proc/self/fd/%1").arg(bytesFd);
         // Never unloaded: the module's objects may outlive a window.
         QLibrary module(SoundModuleFile().isEmpty()
                             ? QCoreApplication::applicationDirPath() + QStringLiteral("/" ZUNDO_COUNTER_SOUND_MODULE)
@@ -60,7 +81,7 @@ struct CounterDocumentSound::Player {
         play = reinterpret_cast<Play>(module.resolve("ZundoCounterSoundPlay"));
         close = reinterpret_cast<Close>(module.resolve("ZundoCounterSoundClose"));
         if (openSound && play && close)
-            sound = openSound(file.toUtf8().constData());
+            sound = openSound(QFile::encodeName(inMemory).constData());
 #else
         Q_UNUSED(file);
 #endif
@@ -69,7 +90,11 @@ struct CounterDocumentSound::Player {
     {
         if (sound)
             close(sound);
+        if (bytesFd >= 0)
+            ::close(bytesFd);
     }
+    // No line sound comes near it.
+    static constexpr qint64 kMostSound = qint64(32) << 20;
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
 };

@@ -1047,14 +1047,13 @@ bool SaveFatturaPa(const FatturaPaFile& file, const QString& folder, QString* fu
     if (!PrepareEInvoiceFolders(folder, error)) return false;
     const QString path = QDir(folder).filePath(file.FileName);
     // Written whole under a temporary name and renamed only once on the disk:
-    // a failure leaves the earlier file as it was. The bytes on the disk must
+    // a failure leaves the earlier file as it was. The bytes written must
     // pass the official schema before they replace anything: a file the
-    // exchange system would refuse is not handed out.
-    const QString reason = SaveWholeFile(path, file.Bytes, [](const QString& temporaryPath) {
-        QFile written(temporaryPath);
-        if (!written.open(QIODevice::ReadOnly))
-            return QStringLiteral("Impossibile rileggere il file scritto: ") + written.errorString();
-        return ValidateFatturaPaSchema(written.readAll());
+    // exchange system would refuse is not handed out. They are checked as
+    // written, from memory: the temporary's name, in a folder others write,
+    // is never opened again.
+    const QString reason = SaveWholeFile(path, file.Bytes, [](const QString&, const QByteArray& written) {
+        return ValidateFatturaPaSchema(written);
     });
     if (!reason.isEmpty()) return fail(reason);
     if (fullPath) *fullPath = path;

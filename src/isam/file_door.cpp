@@ -229,6 +229,104 @@ bool ReadOpened(int fd, std::string_view name, std::string* bytes, off_t maxSize
     return true;
 }
 
+
+// Removes `name` of the folder `dir` only while it is the file `file` (the
+// same device and inode).
+void UnlinkIfSame(int dir, const char* name, const struct stat& file)
+{
+    struct stat st {};
+    if (file.st_ino != 0 && ::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == file.st_dev &&
+        st.st_ino == file.st_ino)
+        ::unlinkat(dir, name, 0);
+}
+
+bool Same(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Gives `from` of `fromFolder` the name `to` of `toFolder`, proving that
+// what took the name is the file `proof` (known by the descriptor the
+// caller wrote or checked) before anything under `to` is let go. A file
+// standing under `to` is exchanged with it (renameat2 RENAME_EXCHANGE): it
+// stays, under `from`, until the proof holds, and is then removed; on a
+// mismatch the exchange is undone, the earlier file back under `to`.
+// Without `replace`, nothing standing under `to` is replaced (Exists).
+bool ReplaceProved(const DoorFolder& fromFolder, const std::string& from, const DoorFolder& toFolder,
+                   const std::string& to, const struct stat& proof, bool replace, DoorRefusal* why)
+{
+    const int fd = fromFolder.fd(), td = toFolder.fd();
+    auto sync = [&] {
+        ::fsync(td);
+        if (fd != td) ::fsync(fd);
+    };
+    for (int tries = 0; tries < 8; ++tries) {
+        bool exchanged = false;
+        if (replace && ::renameat2(fd, from.c_str(), td, to.c_str(), RENAME_EXCHANGE) == 0) {
+            exchanged = true;
+        } else if (replace && errno != ENOENT) {
+            // A file system that cannot exchange names (some network shares):
+            // the name is taken by a plain move, proved after it.
+            if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+                return Refuse(why, from, FaultOf(errno), errno);
+            if (KindAt(td, to.c_str()) == DoorKind::Folder) return Refuse(why, to, DoorFault::NotPlainFile);
+            if (::renameat(fd, from.c_str(), td, to.c_str()) != 0) return Refuse(why, from, FaultOf(errno), errno);
+            struct stat moved {};
+            if (::fstatat(td, to.c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0 && Same(moved, proof)) {
+                sync();
+                return true;
+            }
+            ::renameat2(td, to.c_str(), fd, from.c_str(), RENAME_NOREPLACE);
+            sync();
+            return Refuse(why, from, S_ISLNK(moved.st_mode) ? DoorFault::Link : DoorFault::NotPlainFile);
+        } else if (::renameat2(fd, from.c_str(), td, to.c_str(), RENAME_NOREPLACE) != 0) {
+            const int error = errno;
+            if (error == EEXIST && replace) continue;  // put there meanwhile: exchanged on the next try
+            if (error == EEXIST) return Refuse(why, to, DoorFault::Exists, error);
+            return Refuse(why, from, FaultOf(error), error);
+        }
+        struct stat moved {};
+        if (::fstatat(td, to.c_str(), &moved, AT_SYMLINK_NOFOLLOW) != 0) return Refuse(why, to, DoorFault::Failed, errno);
+        struct stat earlier {};
+        const bool earlierSeen = exchanged && ::fstatat(fd, from.c_str(), &earlier, AT_SYMLINK_NOFOLLOW) == 0;
+        const bool earlierFolder = earlierSeen && S_ISDIR(earlier.st_mode);
+        if (!Same(moved, proof) || earlierFolder) {
+            // Something else was put under `from` (or a folder under `to`):
+            // every name goes back to what it held.
+            if (exchanged) ::renameat2(td, to.c_str(), fd, from.c_str(), RENAME_EXCHANGE);
+            else ::renameat2(td, to.c_str(), fd, from.c_str(), RENAME_NOREPLACE);
+            sync();
+            if (earlierFolder && Same(moved, proof)) return Refuse(why, to, DoorFault::NotPlainFile);
+            return Refuse(why, from, S_ISLNK(moved.st_mode) ? DoorFault::Link : DoorFault::NotPlainFile);
+        }
+        // The earlier file under `to` is let go only now (a link is
+        // removed itself).
+        if (earlierSeen) UnlinkIfSame(fd, from.c_str(), earlier);
+        sync();
+        return true;
+    }
+    return Refuse(why, to, DoorFault::Exists, EEXIST);
+}
+
+// DoorRename and DoorMove: the source checked a plain file of one name,
+// then moved with its proof.
+bool MoveChecked(const DoorFolder& fromFolder, std::string_view from, const DoorFolder& toFolder, std::string_view to,
+                 bool replace, DoorRefusal* why)
+{
+    if (!DoorIsPlainName(from)) return Refuse(why, from, DoorFault::NotPlainName);
+    if (!DoorIsPlainName(to)) return Refuse(why, to, DoorFault::NotPlainName);
+    const std::string f(from), t(to);
+    struct stat checked {};
+    if (::fstatat(fromFolder.fd(), f.c_str(), &checked, AT_SYMLINK_NOFOLLOW) != 0)
+        return Refuse(why, from, errno == ENOENT ? DoorFault::Missing : DoorFault::Failed, errno);
+    if (S_ISLNK(checked.st_mode)) return Refuse(why, from, DoorFault::Link);
+    // A second name of a file elsewhere never takes a name of the folder.
+    if (!S_ISREG(checked.st_mode) || checked.st_nlink > 1) return Refuse(why, from, DoorFault::NotPlainFile);
+    if (KindAt(toFolder.fd(), t.c_str()) == DoorKind::Folder) return Refuse(why, to, DoorFault::NotPlainFile);
+    Step("rename", f);
+    return ReplaceProved(fromFolder, f, toFolder, t, checked, replace, why);
+}
+
 }  // namespace
 
 bool DoorIsPlainName(std::string_view name)
@@ -236,7 +334,8 @@ bool DoorIsPlainName(std::string_view name)
     if (name.empty() || name == "." || name == "..") return false;
     // Valid UTF-8 of printable characters: no "/", no NUL nor any other
     // control character (C0, DEL, C1), no line or paragraph separator, no
-    // overlong form, surrogate or code past U+10FFFF.
+    // bidirectional control, no overlong form, surrogate or code past
+    // U+10FFFF.
     for (size_t i = 0; i < name.size();) {
         const auto byte = [&](size_t at) { return static_cast<unsigned char>(name[at]); };
         const unsigned char lead = byte(i);
@@ -258,6 +357,12 @@ bool DoorIsPlainName(std::string_view name)
         }
         if ((more == 2 && code < 0x800) || (more == 3 && (code < 0x10000 || code > 0x10ffff)) ||
             (code >= 0xd800 && code <= 0xdfff) || (code >= 0x80 && code <= 0x9f) || code == 0x2028 || code == 0x2029)
+            return false;
+        // No mark that turns the order a name is shown in (a name shown as
+        // "2026AB.ISD" that is another file): embeddings and overrides,
+        // isolates, the left-to-right, right-to-left and Arabic marks.
+        if ((code >= 0x202a && code <= 0x202e) || (code >= 0x2066 && code <= 0x2069) || code == 0x200e ||
+            code == 0x200f || code == 0x061c)
             return false;
         i += more + 1;
     }
@@ -508,19 +613,24 @@ bool DoorWriteWhole(const DoorFolder& folder, std::string_view name, std::string
             return Refuse(why, name, DoorFault::Failed, made.error);
     }
     if (fd < 0) return Refuse(why, name, DoorFault::Exists, EEXIST);
-    bool ok = WriteAll(fd, bytes.data(), bytes.size()) && (!forced || ::fsync(fd) == 0);
+    // The file written is known by its descriptor: what takes the name
+    // must be it.
+    struct stat written {};
+    bool ok = WriteAll(fd, bytes.data(), bytes.size()) && (!forced || ::fsync(fd) == 0) && ::fstat(fd, &written) == 0;
     int error = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
         error = errno;
     }
-    if (ok && ::renameat(folder.fd(), temporary.c_str(), folder.fd(), n.c_str()) != 0) {
-        ok = false;
-        error = errno;
-    }
     if (!ok) {
-        ::unlinkat(folder.fd(), temporary.c_str(), 0);
+        UnlinkIfSame(folder.fd(), temporary.c_str(), written);
         return Refuse(why, name, DoorFault::Failed, error);
+    }
+    Step("rename", temporary);
+    DoorRefusal moved;
+    if (!ReplaceProved(folder, temporary, folder, n, written, true, &moved)) {
+        UnlinkIfSame(folder.fd(), temporary.c_str(), written);
+        return Refuse(why, name, moved.fault, moved.error);
     }
     if (forced) ::fsync(folder.fd());
     return true;
@@ -529,32 +639,67 @@ bool DoorWriteWhole(const DoorFolder& folder, std::string_view name, std::string
 bool DoorRename(const DoorFolder& fromFolder, std::string_view from, const DoorFolder& toFolder, std::string_view to,
                 DoorRefusal* why)
 {
+    return MoveChecked(fromFolder, from, toFolder, to, true, why);
+}
+
+namespace {
+
+bool MoveOpened(int fd, const DoorFolder& fromFolder, std::string_view from, const DoorFolder& toFolder,
+                std::string_view to, bool replace, DoorRefusal* why)
+{
+    if (!DoorIsPlainName(from)) return Refuse(why, from, DoorFault::NotPlainName);
+    if (!DoorIsPlainName(to)) return Refuse(why, to, DoorFault::NotPlainName);
+    struct stat written {};
+    if (::fstat(fd, &written) != 0) return Refuse(why, from, DoorFault::Failed, errno);
+    if (!S_ISREG(written.st_mode) || written.st_nlink != 1) return Refuse(why, from, DoorFault::NotPlainFile);
+    const std::string f(from), t(to);
+    if (KindAt(toFolder.fd(), t.c_str()) == DoorKind::Folder) return Refuse(why, to, DoorFault::NotPlainFile);
+    Step("rename", f);
+    return ReplaceProved(fromFolder, f, toFolder, t, written, replace, why);
+}
+
+}  // namespace
+
+bool DoorRenameOpened(int fd, const DoorFolder& fromFolder, std::string_view from, const DoorFolder& toFolder,
+                      std::string_view to, DoorRefusal* why)
+{
+    return MoveOpened(fd, fromFolder, from, toFolder, to, true, why);
+}
+
+bool DoorMoveOpened(int fd, const DoorFolder& fromFolder, std::string_view from, const DoorFolder& toFolder,
+                    std::string_view to, DoorRefusal* why)
+{
+    return MoveOpened(fd, fromFolder, from, toFolder, to, false, why);
+}
+
+bool DoorMove(const DoorFolder& fromFolder, std::string_view from, const DoorFolder& toFolder, std::string_view to,
+              DoorRefusal* why)
+{
+    return MoveChecked(fromFolder, from, toFolder, to, false, why);
+}
+
+bool DoorMoveFolder(const DoorFolder& folder, std::string_view from, std::string_view to, DoorRefusal* why)
+{
     if (!DoorIsPlainName(from)) return Refuse(why, from, DoorFault::NotPlainName);
     if (!DoorIsPlainName(to)) return Refuse(why, to, DoorFault::NotPlainName);
     const std::string f(from), t(to);
-    struct stat checked {};
-    if (::fstatat(fromFolder.fd(), f.c_str(), &checked, AT_SYMLINK_NOFOLLOW) != 0)
-        return Refuse(why, from, errno == ENOENT ? DoorFault::Missing : DoorFault::Failed, errno);
-    if (S_ISLNK(checked.st_mode)) return Refuse(why, from, DoorFault::Link);
-    if (!S_ISREG(checked.st_mode)) return Refuse(why, from, DoorFault::NotPlainFile);
-    if (KindAt(toFolder.fd(), t.c_str()) == DoorKind::Folder) return Refuse(why, to, DoorFault::NotPlainFile);
-    Step("rename", f);
-    if (::renameat(fromFolder.fd(), f.c_str(), toFolder.fd(), t.c_str()) != 0)
-        return Refuse(why, from, FaultOf(errno), errno);
-    // What was moved must be the file checked: a link or anything else put
-    // under `from` since goes back where it was (never over something put
-    // there meanwhile) and the move is refused.
-    struct stat moved {};
-    if (::fstatat(toFolder.fd(), t.c_str(), &moved, AT_SYMLINK_NOFOLLOW) != 0)
-        return Refuse(why, to, DoorFault::Failed, errno);
-    if (moved.st_dev != checked.st_dev || moved.st_ino != checked.st_ino) {
-        ::renameat2(toFolder.fd(), t.c_str(), fromFolder.fd(), f.c_str(), RENAME_NOREPLACE);
-        ::fsync(fromFolder.fd());
-        if (fromFolder.fd() != toFolder.fd()) ::fsync(toFolder.fd());
-        return Refuse(why, from, S_ISLNK(moved.st_mode) ? DoorFault::Link : DoorFault::NotPlainFile);
+    switch (KindAt(folder.fd(), f.c_str())) {
+    case DoorKind::Folder: break;
+    case DoorKind::Missing: return Refuse(why, from, DoorFault::Missing, ENOENT);
+    case DoorKind::Link: return Refuse(why, from, DoorFault::Link);
+    default: return Refuse(why, from, DoorFault::NotFolder);
     }
-    ::fsync(toFolder.fd());
-    if (fromFolder.fd() != toFolder.fd()) ::fsync(fromFolder.fd());
+    Step("rename", f);
+    if (::renameat2(folder.fd(), f.c_str(), folder.fd(), t.c_str(), RENAME_NOREPLACE) != 0) {
+        const int error = errno;
+        return Refuse(why, error == EEXIST ? to : from, FaultOf(error), error);
+    }
+    // Something else put under `from` meanwhile goes back.
+    if (KindAt(folder.fd(), t.c_str()) != DoorKind::Folder) {
+        ::renameat2(folder.fd(), t.c_str(), folder.fd(), f.c_str(), RENAME_NOREPLACE);
+        return Refuse(why, from, DoorFault::NotFolder);
+    }
+    ::fsync(folder.fd());
     return true;
 }
 

@@ -100,24 +100,45 @@ int DoorMakeFile(const DoorFolder& folder, std::string_view name, DoorRefusal* w
 // Reads the plain file `name` whole, at most `maxSize` bytes.
 bool DoorReadWhole(const DoorFolder& folder, std::string_view name, std::string* bytes, off_t maxSize,
                    DoorRefusal* why);
-// Writes `bytes` whole as `name`: a new temporary file beside it
-// (O_CREAT | O_EXCL), written, forced to the disk and renamed over the name
-// (a link, a folder or anything but a plain file under the name is refused,
-// never followed nor replaced), then the folder forced to the disk. The
-// name holds the old bytes or the new ones.
+// Writes `bytes` whole as `name`: a new temporary file beside it, named
+// at random (O_CREAT | O_EXCL), written, forced to the disk, and given the
+// name by an exchange of names proved on its descriptor (DoorRename): the
+// earlier file is let go only once the file written stands under the
+// name. A link, a folder or anything but a plain file under the name is
+// refused, never followed nor replaced; then the folder is forced to the
+// disk. The name holds the old bytes or the new ones.
 // Unless `forced` (a file that is forced to the disk later, whole, by its
 // caller), neither the file nor the folder is forced.
 bool DoorWriteWhole(const DoorFolder& folder, std::string_view name, std::string_view bytes, DoorRefusal* why,
                     bool forced = true);
 
-// Moves the plain file `from` of `fromFolder` over `to` of `toFolder`
-// (renameat: `to` replaced in one move, a link under it replaced itself).
-// The source must be a plain file; a folder under `to` is refused. What
-// the move put under `to` is proved to be the file checked (the same
-// device and inode): anything else put under `from` meanwhile is moved
-// back and refused.
+// Moves the plain file `from` of `fromFolder` (one name: not a second name
+// of a file elsewhere) to `to` of `toFolder`. A file under `to` is not
+// replaced before the move is proved: the two names are exchanged
+// (renameat2 RENAME_EXCHANGE), what then stands under `to` is proved to be
+// the file checked (the same device and inode), and only then is the
+// earlier file, now under `from`, removed. Anything else put under `from`
+// meanwhile, or a folder under `to`, undoes the exchange and is refused:
+// every name holds what it held. A file system that cannot exchange names
+// moves with renameat and proves after it.
 bool DoorRename(const DoorFolder& fromFolder, std::string_view from, const DoorFolder& toFolder, std::string_view to,
                 DoorRefusal* why);
+// The same move, the file proved being the one open on `fd` (a file the
+// caller wrote): whatever stands under `from` when it is moved.
+bool DoorRenameOpened(int fd, const DoorFolder& fromFolder, std::string_view from, const DoorFolder& toFolder,
+                      std::string_view to, DoorRefusal* why);
+// The same move where nothing may stand under `to`, the file proved being
+// the one open on `fd`.
+bool DoorMoveOpened(int fd, const DoorFolder& fromFolder, std::string_view from, const DoorFolder& toFolder,
+                    std::string_view to, DoorRefusal* why);
+// The same move where nothing may stand under `to` (Exists otherwise):
+// nothing is replaced, nothing removed.
+bool DoorMove(const DoorFolder& fromFolder, std::string_view from, const DoorFolder& toFolder, std::string_view to,
+              DoorRefusal* why);
+// Gives the folder `from` of `folder` the new name `to` beside it; nothing
+// standing under `to` is replaced (Exists), and a link or anything but a
+// folder under `from` is refused.
+bool DoorMoveFolder(const DoorFolder& folder, std::string_view from, std::string_view to, DoorRefusal* why);
 // Removes the file `name` (a link under it is removed itself); true when
 // gone, also when it was not there. A folder under the name is refused.
 bool DoorRemove(const DoorFolder& folder, std::string_view name, DoorRefusal* why);
@@ -147,6 +168,7 @@ int DoorOpenOutside(const std::string& path, DoorRefusal* why, off_t maxSize = -
 bool DoorReadOutside(const std::string& path, std::string* bytes, off_t maxSize, DoorRefusal* why);
 
 // For tests: called at a step of the door between its check and its
-// change ("rename": the source checked, not yet moved), with the name, so
+// change ("rename": the source checked or written, not yet moved), with
+// the name, so
 // that a test can put something else under it there. Empty by default.
 void DoorSetStepHook(std::function<void(const char* step, const std::string& name)> hook);

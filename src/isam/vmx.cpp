@@ -2550,17 +2550,92 @@ int StillMadeAs(sqlite3* t, const std::string& tmp, const Meta& m)
     return found.Serialize() == m.Serialize() ? SQLITE_OK : Refuse(tmp, "contiene un descrittore diverso");
 }
 
+// Whether the plain file open on `fd` is the very file the connection `db`
+// has open as its main database: the same device and inode as the
+// descriptor SQLite's unix file holds (its handle, after the methods, the
+// file system and the inode record of its file object).
+bool SameAsConnection(sqlite3* db, int fd)
+{
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods)
+        return false;
+    struct UnixFileHead {
+        const sqlite3_io_methods* methods;
+        sqlite3_vfs* vfs;
+        void* inode;
+        int h;
+    };
+    const int own = reinterpret_cast<const UnixFileHead*>(file)->h;
+    struct stat theirs {}, ours {};
+    return own >= 0 && ::fstat(own, &theirs) == 0 && S_ISREG(theirs.st_mode) && ::fstat(fd, &ours) == 0 &&
+           theirs.st_dev == ours.st_dev && theirs.st_ino == ours.st_ino;
+}
+
+// Gives the data file `from` (full path; the connection `db` has it open and
+// holds its write lock) the name `to`, through the door: the file that
+// takes the name is proved to be the one the connection checked, on a
+// descriptor of it (SameAsConnection), and the earlier file under `to` is
+// let go only then (DoorRenameOpened). SQLITE_OK, SQLITE_IOERR, or
+// kNotAnArchiveRc with the refusal when something else stands under
+// `from`. `*held`: a descriptor to close only after the connection (closing
+// it lets go of the connection's locks on the file).
+int MoveLockedDataFile(sqlite3* db, const std::string& from, const std::string& to, int* held)
+{
+    *held = -1;
+    std::string fromName, toName;
+    DoorRefusal why;
+    const DoorFolder fromFolder = DoorOpenPathFolder(from, &fromName, &why);
+    const DoorFolder toFolder = fromFolder.valid() ? DoorOpenPathFolder(to, &toName, &why) : DoorFolder();
+    if (!toFolder.valid()) {
+        errno = why.error ? why.error : ELOOP;
+        return SQLITE_IOERR;
+    }
+    const std::string base = from.substr(0, from.size() - 4);
+    const int fd = DoorOpenFile(fromFolder, fromName, O_RDONLY, &why);
+    if (fd < 0) {
+        if (why.fault == DoorFault::Link || why.fault == DoorFault::NotPlainFile || why.fault == DoorFault::Missing)
+            return Refuse(base, "la copia controllata è stata sostituita da un altro file: l'archivio non è stato "
+                                "cambiato");
+        errno = why.error ? why.error : EIO;
+        return SQLITE_IOERR;
+    }
+    *held = fd;
+    if (!SameAsConnection(db, fd))
+        return Refuse(base, "la copia controllata è stata sostituita da un altro file: l'archivio non è stato cambiato");
+    if (!DoorRenameOpened(fd, fromFolder, fromName, toFolder, toName, &why)) {
+        if (why.fault == DoorFault::Link || why.fault == DoorFault::NotPlainFile)
+            return Refuse(base, "la copia controllata è stata sostituita da un altro file: l'archivio non è stato "
+                                "cambiato");
+        errno = why.error ? why.error : EIO;
+        return SQLITE_IOERR;
+    }
+    return SQLITE_OK;
+}
+
+// Moves the descriptor's text `from` to `to` through the door (it is for
+// people and tools: the engine reads the layout from the data file).
+void MoveDescriptorText(const std::string& from, const std::string& to)
+{
+    std::string fromName, toName;
+    const DoorFolder fromFolder = DoorOpenPathFolder(from, &fromName, nullptr);
+    const DoorFolder toFolder = fromFolder.valid() ? DoorOpenPathFolder(to, &toName, nullptr) : DoorFolder();
+    if (toFolder.valid()) DoorRename(fromFolder, fromName, toFolder, toName, nullptr);
+}
+
 // Puts the copy `tmp` (its data file checked whole, under its write lock)
 // in the place of the archive `dst`: its descriptor written beside it, then
-// both renamed into place, so that after a kill at any point the target's
-// data file is its old self or the whole copy.
-int PutCopyInPlace(const std::string& tmp, const std::string& dst, const Meta& m)
+// both moved into place (the data file proved the copy checked), so that
+// after a kill at any point the target's data file is its old self or the
+// whole copy. `*held` as MoveLockedDataFile.
+int PutCopyInPlace(sqlite3* t, const std::string& tmp, const std::string& dst, const Meta& m, int* held)
 {
+    *held = -1;
     if (!WriteTextFile(tmp + ".ISM", "ZUNDO ARCHIVE 1\n" + m.Serialize()))
         return t_textRefused ? kNotAnArchiveRc : SQLITE_IOERR;
     ::unlink((dst + ".ISD-journal").c_str());
-    if (::rename((tmp + ".ISD").c_str(), (dst + ".ISD").c_str()) != 0) return SQLITE_IOERR;
-    ::rename((tmp + ".ISM").c_str(), (dst + ".ISM").c_str());
+    if (const int rc = MoveLockedDataFile(t, tmp + ".ISD", dst + ".ISD", held); rc != SQLITE_OK) return rc;
+    MoveDescriptorText(tmp + ".ISM", dst + ".ISM");
     EnsureLockFile(dst);
     return SQLITE_OK;
 }
@@ -3119,11 +3194,17 @@ VmxStatus VmxCompactCopy(const std::string& sourceName, const std::string& targe
     rc = Exec(t, "BEGIN IMMEDIATE");
     if (rc == SQLITE_OK) rc = StillMadeAs(t, tmp, m);
     if (rc == SQLITE_OK) rc = expected == copied ? CopyWhole(t, expected) : SQLITE_CORRUPT;
-    if (rc == SQLITE_OK) rc = PutCopyInPlace(tmp, dst, m);
-    if (rc != SQLITE_OK) return fail(rc);
+    int held = -1;
+    if (rc == SQLITE_OK) rc = PutCopyInPlace(t, tmp, dst, m, &held);
+    if (rc != SQLITE_OK) {
+        const VmxStatus s = fail(rc);
+        if (held >= 0) ::close(held);
+        return s;
+    }
     Exec(t, "COMMIT");
     sqlite3_close_v2(t);
     t = nullptr;
+    if (held >= 0) ::close(held);
     return VmxStat::Ok;
 }
 
@@ -3210,11 +3291,17 @@ VmxStatus VmxReplaceArchive(const std::string& sourceName, const std::string& ta
     rc = Exec(t, "BEGIN IMMEDIATE");
     if (rc == SQLITE_OK) rc = StillMadeAs(t, tmp, m);
     if (rc == SQLITE_OK) rc = CopyWhole(t, expected);
-    if (rc == SQLITE_OK) rc = PutCopyInPlace(tmp, dst, m);
-    if (rc != SQLITE_OK) return fail(rc);
+    int held = -1;
+    if (rc == SQLITE_OK) rc = PutCopyInPlace(t, tmp, dst, m, &held);
+    if (rc != SQLITE_OK) {
+        const VmxStatus s = fail(rc);
+        if (held >= 0) ::close(held);
+        return s;
+    }
     Exec(t, "COMMIT");
     sqlite3_close_v2(t);
     t = nullptr;
+    if (held >= 0) ::close(held);
     return VmxStat::Ok;
 }
 
@@ -3424,17 +3511,22 @@ VmxStatus VmxPutArchiveInPlace(const std::string& sourceName, const std::string&
     // was rolled back), so it goes first.
     ::unlink((dst + ".ISD-journal").c_str());
     ::unlink((src + ".ISD-journal").c_str());
-    if (::rename((src + ".ISD").c_str(), (dst + ".ISD").c_str()) != 0) {
+    // The file that takes the name is proved to be the one checked (held
+    // under this connection's lock), before the archive's file is let go.
+    int held = -1;
+    if (const int moved = MoveLockedDataFile(db, src + ".ISD", dst + ".ISD", &held); moved != SQLITE_OK) {
         const int e = errno;
-        fail(SQLITE_OK);
-        return StatusOfErrno(e);
+        const VmxStatus s = moved == kNotAnArchiveRc ? fail(moved) : (fail(SQLITE_OK), StatusOfErrno(e));
+        if (held >= 0) ::close(held);
+        return s;
     }
     // Nothing was written under the lock: its end writes nothing.
     Exec(db, "COMMIT");
     sqlite3_close_v2(db);
     db = nullptr;
+    if (held >= 0) ::close(held);
     PutInPlaceStep("data in place");
-    ::rename((src + ".ISM").c_str(), (dst + ".ISM").c_str());
+    MoveDescriptorText(src + ".ISM", dst + ".ISM");
     PutInPlaceStep("descriptor in place");
     ::unlink((src + ".ISF").c_str());
     EnsureLockFile(dst);

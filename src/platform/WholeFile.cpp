@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -137,14 +138,18 @@ int Remove(const QString& path)
 }
 
 // Moves the plain file `from` over `to`, both in one folder, through the
-// door; 0, or the system's error (EISDIR for a folder under `to`).
-int Rename(const QString& from, const QString& to)
+// door; 0, or the system's error (EISDIR for a folder under `to`). With
+// `fd`, the file that takes the name must be the one open on it (the
+// save's own descriptor), whatever was put under `from` meanwhile.
+int Rename(const QString& from, const QString& to, int fd = -1)
 {
     const Place place = PlaceOf(to);
     if (!place.valid()) return ErrorOf(place.why);
     DoorRefusal why;
     const std::string name = Native(QFileInfo(from).fileName()).toStdString();
-    if (DoorRename(place.folder, name, place.folder, place.name, &why)) return 0;
+    if (fd >= 0 ? DoorRenameOpened(fd, place.folder, name, place.folder, place.name, &why)
+                : DoorRename(place.folder, name, place.folder, place.name, &why))
+        return 0;
     return why.fault == DoorFault::NotPlainFile && why.name == place.name ? EISDIR : ErrorOf(why);
 }
 
@@ -265,13 +270,13 @@ QString ReadFailure(const QString& path)
 const QLatin1String kSetTag(".set");
 const QLatin1String kTemporaryEnd(".tmp");
 
-// A file saved alone takes the first of ".<fileName>.0.tmp",
-// ".<fileName>.1.tmp"… that is free: a later save finds what a killed one
-// left by looking for these names, not by reading the folder.
-constexpr int kSingleTemporaryNames = 100;
-QString SingleTemporaryName(const QString& fileName, int n)
+// A file saved alone takes a name no other process can foresee: a random
+// tag. A later save finds what a killed one left by the names that begin
+// as its own do.
+QString SingleTemporaryName(const QString& fileName)
 {
-    return u'.' + fileName + u'.' + QString::number(n, 36) + kTemporaryEnd;
+    return u'.' + fileName + u'.' +
+           QString::number(QRandomGenerator::system()->generate64() & 0xFFFFFFFFFFFFull, 36) + kTemporaryEnd;
 }
 
 bool IsTemporaryOf(const QString& name, const QString& fileName, bool ofSet)
@@ -395,26 +400,6 @@ void RemoveWhenAbandoned(const QString& path)
 // says, reading each folder once.
 QStringList TemporariesOf(const QStringList& paths, bool ofSet)
 {
-    if (!ofSet) {
-        // A file saved alone takes the first free of a few names
-        // (SingleTemporaryName): those are looked for, whatever else the
-        // folder holds (a Temp of 250,000 files costs nothing more).
-        QStringList found;
-        for (const QString& path : paths) {
-            const Place place = PlaceOf(path);
-            if (!place.valid()) continue;
-            const QString fileName = QFileInfo(path).fileName();
-            const QString folder = QFileInfo(path).absolutePath();
-            for (int n = 0; n < kSingleTemporaryNames; ++n) {
-                const QString name = SingleTemporaryName(fileName, n);
-                struct stat st {};
-                if (::fstatat(place.folder.fd(), QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                    S_ISREG(st.st_mode))
-                    found << folder + u'/' + name;
-            }
-        }
-        return found;
-    }
     QMap<QString, QStringList> byFolder;
     for (const QString& path : paths) {
         const QFileInfo info(path);
@@ -481,13 +466,13 @@ public:
         if (found && S_ISDIR(st.st_mode)) return DiskWriteFailure(EISDIR, m_target);
         const bool existing = found && S_ISREG(st.st_mode);
         const mode_t mode = existing ? (st.st_mode & 07777) : 0666;
-        for (int attempt = 0; attempt < kSingleTemporaryNames; ++attempt) {
+        for (int attempt = 0; attempt < 16; ++attempt) {
             const QString name =
                 info.absolutePath() + u'/' +
                 (m_ofSet ? QStringLiteral(".") + info.fileName() + u'.' +
                                QString::number(QRandomGenerator::global()->generate() % 0xFFFFFF, 36) + kSetTag +
                                kTemporaryEnd
-                         : SingleTemporaryName(info.fileName(), attempt));
+                         : SingleTemporaryName(info.fileName()));
             Step("create", name);
             DoorRefusal why;
             const int fd =
@@ -527,7 +512,9 @@ public:
     QString Rename(bool syncFolder = true, int* keep = nullptr)
     {
         Step("rename", m_target);
-        if (const int error = whole_file::Rename(m_temporary, m_target); error != 0)
+        // The file that takes the name is proved to be the one written here
+        // (its descriptor), before the earlier file is let go.
+        if (const int error = whole_file::Rename(m_temporary, m_target, m_fd); error != 0)
             return DiskWriteFailure(error, m_target);
         m_temporary.clear();
         if (keep) {
@@ -581,10 +568,10 @@ private:
     bool m_ofSet = false;
 };
 
-QString Finish(Staged& staged, const SavedFileCheck& check)
+QString Finish(Staged& staged, const QByteArray& written, const SavedFileCheck& check)
 {
     QString reason = staged.Sync();
-    if (reason.isEmpty() && check) reason = check(staged.temporary());
+    if (reason.isEmpty() && check) reason = check(staged.temporary(), written);
     if (reason.isEmpty()) reason = staged.Rename();
     return reason;
 }
@@ -1064,7 +1051,7 @@ QString SaveWholeFile(const QString& path, const QByteArray& bytes, const SavedF
     Staged staged(path, false);
     QString reason = staged.Create();
     if (reason.isEmpty()) reason = staged.Write(bytes);
-    if (reason.isEmpty()) reason = Finish(staged, check);
+    if (reason.isEmpty()) reason = Finish(staged, bytes, check);
     return reason;
 }
 
@@ -1084,15 +1071,28 @@ QString SaveWholeFileHeld(const QString& path, const QByteArray& bytes, int* hel
 namespace {
 
 // A file of this process's own for a library that writes to a file name:
-// made new in a folder made for it (mkdtemp, mode 0700) in the system's
-// temporary folder, and named to the library through this process's
-// descriptor of it (/proc/self/fd), which the system resolves to the very
-// file made, whatever is put under its name meanwhile. Removed with its
-// folder.
+// a file of this process's memory (memfd_create), named to the library
+// through this process's descriptor of it (/proc/self/fd), which the system
+// resolves to the very file made; nothing of it is left on a disk, not even
+// after a crash. Where the system makes no such file, one made new in a
+// folder made for it (mkdtemp, mode 0700) in the system's temporary folder,
+// named the same way and removed with its folder.
 class WriterFile {
 public:
     WriterFile()
     {
+        m_fd = ::memfd_create("zundo-scrittura", MFD_CLOEXEC);
+        if (m_fd >= 0) {
+            const QByteArray byDescriptor = "/proc/self/fd/" + QByteArray::number(m_fd);
+            struct stat named {}, made {};
+            if (::stat(byDescriptor.constData(), &named) == 0 && ::fstat(m_fd, &made) == 0 &&
+                named.st_dev == made.st_dev && named.st_ino == made.st_ino) {
+                m_name = QFile::decodeName(byDescriptor);
+                return;
+            }
+            ::close(m_fd);
+            m_fd = -1;
+        }
         QByteArray pattern = QFile::encodeName(QDir::tempPath()) + "/zundo-scrittura-XXXXXX";
         if (!::mkdtemp(pattern.data())) {
             m_error = errno;
@@ -1257,7 +1257,7 @@ QString SaveHeld(const QList<WholeFileContent>& files, const QStringList& paths)
         Staged record(journal, false);
         QString reason = record.Create();
         if (reason.isEmpty()) reason = record.Write(JournalText(staged));
-        if (reason.isEmpty()) reason = Finish(record, {});
+        if (reason.isEmpty()) reason = Finish(record, {}, {});
         if (!reason.isEmpty()) return reason;
     }
     WaitForReaders(marker);

@@ -16,8 +16,11 @@
 #include <optional>
 
 // A look at the written file before it takes its name (a schema check):
-// empty lets it through, a reason stops the save and is its answer.
-using SavedFileCheck = std::function<QString(const QString& temporaryPath)>;
+// empty lets it through, a reason stops the save and is its answer. It is
+// given the bytes written, from memory: a check never reads the file again
+// by its name, under which anyone writing the folder may have put another
+// (a FIFO, a link); the temporary's name is only for a claim on it.
+using SavedFileCheck = std::function<QString(const QString& temporaryPath, const QByteArray& written)>;
 
 // Writes the content into the file it is given (it exists, empty),
 // through a library that takes a file name: empty on success, else the

@@ -1,5 +1,6 @@
 #include "vatlists/CommunicationPrint.h"
 
+#include "common/DataFolderDoor.h"
 #include "common/VbFunctions.h"
 #include "platform/Rtf.h"
 #include "vatlists/CommunicationFileLayout.h"
@@ -456,21 +457,27 @@ QImage DrawPicture(int index)
 
 namespace cp = communication_print;
 
+namespace {
+// No communication file comes near it (a few hundred bytes a line).
+constexpr qint64 kCommunicationFileLimit = qint64(256) << 20;
+}  // namespace
+
 CommunicationFileLines ReadCommunicationFileLines(const QString& path)
 {
     CommunicationFileLines out;
-    if (path.isEmpty() || !QFileInfo(path).isFile()) return out;
+    if (path.isEmpty()) return out;
+    // Read once, through the door, on the descriptor it opened: what stands
+    // under the name is looked at and read in one opening, a FIFO or a link
+    // put there meanwhile answered at once, never waited on nor followed.
+    QByteArray bytes;
+    DoorRefusal why;
+    if (!ReadAnyFile(path, &bytes, kCommunicationFileLimit, &why)) {
+        if (why.fault == DoorFault::Missing) return out;
+        out.exists = true;
+        out.error = DoorRefusalText(why, path);
+        return out;
+    }
     out.exists = true;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        out.error = file.errorString();
-        return out;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        out.error = file.errorString();
-        return out;
-    }
     const QString text = DecodeWindows1252(bytes);
     static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
     QStringList lines = text.split(lineEnd);

@@ -225,7 +225,8 @@ TEST_F(InterruptedRestoreTest, EachKindOfJournalIsSettledOrToldAsItMustBe)
     };
     using Outcome = RestoreSettling::Outcome;
 
-    // Being undone: the old file comes back from aside, the new one goes.
+    // Being undone: the old file comes back from aside; the new one, which
+    // a journal of an earlier version cannot prove, is kept aside and told.
     ASSERT_TRUE(QDir().mkpath(aside));
     ASSERT_TRUE(QDir().mkpath(RestoreStagingFolder()));
     const QByteArray old = FileBytes(YearFile("AB", "2017", "si") + ".ISD");
@@ -234,16 +235,25 @@ TEST_F(InterruptedRestoreTest, EachKindOfJournalIsSettledOrToldAsItMustBe)
     write(RestoreJournalPath(), "ZUNDO RIPRISTINO 1\nfase=annulla\nnuovo=2017ABsi.ISD\nfine\n");
     RestoreSettling settling = SettleStandingRestore();
     EXPECT_EQ(settling.outcome, Outcome::Undone);
-    EXPECT_EQ(RestoreSettlingMessage(settling),
-              "Un ripristino degli archivi dell'azienda «Azienda di prova» (AB) non riuscito era stato interrotto "
-              "prima del termine: ora gli archivi sono di nuovo quelli di prima del ripristino.");
+    EXPECT_TRUE(RestoreSettlingMessage(settling).startsWith(
+        "Un ripristino degli archivi dell'azienda «Azienda di prova» (AB) non riuscito era stato interrotto "
+        "prima del termine: ora gli archivi sono di nuovo quelli di prima del ripristino."))
+        << RestoreSettlingMessage(settling).toStdString();
+    EXPECT_TRUE(RestoreSettlingMessage(settling).contains(settling.kept));
     EXPECT_EQ(FileBytes(YearFile("AB", "2017", "si") + ".ISD"), old);
+    EXPECT_EQ(FileBytes(settling.kept + "/nuovi/2017ABsi.ISD"), "nuovo");
     EXPECT_FALSE(QFileInfo::exists(RestoreWorkFolder()));
+    ASSERT_TRUE(QDir(settling.kept).removeRecursively());
+
+    // A restore without a journal, a hand-written journal: nothing is
+    // replaced that was not set aside first.
 
     // The installation's files and two companies, while another workstation runs.
     const QString second = AddCompany("Seconda srl", "2017");
     ASSERT_TRUE(QDir().mkpath(RestoreStagingFolder()));
     write(RestoreStagingFolder() + "civa.ISD", FileBytes(folder + "civa.ISD"));
+    ASSERT_TRUE(QDir().mkpath(aside));
+    ASSERT_TRUE(QFile::rename(folder + "civa.ISD", aside + "civa.ISD"));
     write(RestoreStagingFolder() + "2017ABzz.ISD", "nuovo");
     write(RestoreStagingFolder() + "2017" + second + "zz.ISD", "nuovo");
     write(RestoreJournalPath(), "ZUNDO RIPRISTINO 1\nfase=inserisci\nnuovo=civa.ISD\nnuovo=2017ABzz.ISD\nnuovo=2017" +
@@ -261,16 +271,22 @@ TEST_F(InterruptedRestoreTest, EachKindOfJournalIsSettledOrToldAsItMustBe)
                       "nuovo l'azienda; fino ad allora non si può lavorare in nessuna azienda.");
         EXPECT_EQ(other.Leave(), 0);
     }
-    EXPECT_EQ(SettleStandingRestore().outcome, Outcome::Completed);
+    settling = SettleStandingRestore();
+    EXPECT_EQ(settling.outcome, Outcome::Completed);
     EXPECT_FALSE(QFileInfo::exists(RestoreJournalPath()));
+    // Its files unproved, the old ones are kept, not removed.
+    EXPECT_TRUE(QFileInfo::exists(settling.kept + "/vecchi/civa.ISD"));
+    QDir(settling.kept).removeRecursively();
 
-    // A journal that cannot be read.
+    // A journal that cannot be read: set aside with the work folder, told,
+    // closing no company.
     write(RestoreJournalPath(), "altro\n");
     settling = SettleStandingRestore();
-    EXPECT_EQ(settling.outcome, Outcome::Failed);
+    EXPECT_EQ(settling.outcome, Outcome::SetAside);
     EXPECT_FALSE(settling.Bars("AB"));
     EXPECT_TRUE(RestoreSettlingMessage(settling).contains("non può essere letto"));
-    QFile::remove(RestoreJournalPath());
+    EXPECT_FALSE(QFileInfo::exists(RestoreJournalPath()));
+    QDir(settling.kept).removeRecursively();
 }
 
 }  // namespace

@@ -421,15 +421,20 @@ TEST_F(OutsideNamesTest, ARestoreKilledDuringItsMovesIsUndoneWhenAStagedFileIsGo
 // name with line ends steered (it takes away another company's archive or
 // the registry), one whose checksum does not hold, one whose escaped name
 // holds a line end, one taking away a file no restore takes away. Each is
-// settled by no one: told naming the journal, nothing moved or deleted.
+// settled by no one: nothing it names is moved or deleted; the journal and
+// the work folder go whole to a folder of their own, named to the operator,
+// and a new restore can be made.
 // The journal as this version writes it is settled.
 TEST_F(OutsideNamesTest, AJournalTamperedWithIsSettledByNoOne)
 {
     CloseStandingArchives(kBackupArchivePositions);
     const QByteArray staged = "contenuto ripristinato";
-    ASSERT_TRUE(QDir().mkpath(RestoreWorkFolder() + "vecchi"));
-    ASSERT_TRUE(QDir().mkpath(RestoreStagingFolder()));
-    Plant(QFile::encodeName(RestoreStagingFolder()) + "2017ABzz.ISD", staged);
+    const auto stage = [&] {
+        ASSERT_TRUE(QDir().mkpath(RestoreWorkFolder() + "vecchi"));
+        ASSERT_TRUE(QDir().mkpath(RestoreStagingFolder()));
+        Plant(QFile::encodeName(RestoreStagingFolder()) + "2017ABzz.ISD", staged);
+    };
+    stage();
     const QByteArray whole = JournalOf("inserisci", {{"2017ABzz.ISD", staged}}, {"2017ABzz.ISD-journal"});
     QByteArray changed = whole;
     changed.replace("2017ABzz.ISD-journal", "2017ABzy.ISD-journal");
@@ -454,13 +459,22 @@ TEST_F(OutsideNamesTest, AJournalTamperedWithIsSettledByNoOne)
         SCOPED_TRACE(c.what);
         Plant(QFile::encodeName(RestoreJournalPath()), c.journal);
         const RestoreSettling settling = FinishInterruptedRestore();
-        EXPECT_EQ(settling.outcome, RestoreSettling::Outcome::Failed);
+        EXPECT_EQ(settling.outcome, RestoreSettling::Outcome::SetAside);
         EXPECT_TRUE(settling.unreadable);
-        EXPECT_TRUE(RestoreSettlingMessage(settling).contains("\"" + RestoreJournalPath() + "\""));
-        RawState now = ReadRawState(folder);
-        now.erase("ripristino-in-corso.jnl");  // left for the operator to see
-        EXPECT_EQ(Differences(now, before), "");
-        EXPECT_EQ(FileBytes(RestoreStagingFolder() + "2017ABzz.ISD"), staged);
+        const QString told = RestoreSettlingMessage(settling);
+        ASSERT_FALSE(settling.kept.isEmpty());
+        EXPECT_TRUE(told.contains(settling.kept)) << told.toStdString();
+        EXPECT_TRUE(told.contains("nessun file è stato eliminato")) << told.toStdString();
+        // Moved whole, the journal with it; the names free for a new restore.
+        EXPECT_EQ(FileBytes(settling.kept + "/nuovi/2017ABzz.ISD"), staged);
+        EXPECT_EQ(FileBytes(settling.kept + "/ripristino-in-corso.jnl"), c.journal);
+        EXPECT_FALSE(QFileInfo::exists(RestoreJournalPath()));
+        EXPECT_FALSE(QFileInfo::exists(RestoreWorkFolder()));
+        ASSERT_TRUE(QDir(settling.kept).removeRecursively());
+        RawState then = before;
+        then.erase("ripristino-in-corso");
+        EXPECT_EQ(Differences(ReadRawState(folder), then), "");
+        stage();
     }
 
     // Whole, it is carried to its end.
@@ -470,6 +484,207 @@ TEST_F(OutsideNamesTest, AJournalTamperedWithIsSettledByNoOne)
     EXPECT_EQ(FileBytes(YearFile("AB", "2017", "zz") + ".ISD"), staged);
     EXPECT_FALSE(QFileInfo::exists(RestoreWorkFolder()));
     EXPECT_EQ(FileBytes(folder + "ACba.ISD"), "un'altra azienda");
+    OpenStandingArchives(kBackupArchivePositions);
+}
+
+// A journal naming its new files without sizes ("- -"), as an earlier
+// version's files were carried on.
+QByteArray UnsizedJournal(const char* phase, const QList<QByteArray>& names)
+{
+    QByteArray text = QByteArray("ZUNDO RIPRISTINO 2\nfase=") + phase + "\n";
+    for (const QByteArray& name : names) text += "nuovo=- - " + Escaped(name) + '\n';
+    return text + "fine " + QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex() + '\n';
+}
+
+// Where the bytes `bytes` of the file `name` stand after a settling: in the
+// data folder, or in the folder the work folder was kept in ("" when
+// nowhere: the file was deleted).
+QString WhereIs(const QString& folder, const QString& kept, const QString& name, const QByteArray& bytes)
+{
+    if (QFileInfo(folder + name).isFile() && FileBytes(folder + name) == bytes) return QStringLiteral("dati");
+    for (const char* sub : {"/nuovi/", "/vecchi/"})
+        if (!kept.isEmpty() && QFileInfo(kept + sub + name).isFile() && FileBytes(kept + sub + name) == bytes)
+            return QStringLiteral("conservato");
+    return QString();
+}
+
+// A journal written by hand naming the registry, in every phase, with no
+// size or with the registry's own size and checksum (no secret): at worst
+// the registry is moved aside into a folder named to the operator, never
+// deleted; without a proof of its own, it stays where it is.
+TEST_F(OutsideNamesTest, AJournalWrittenByHandNamingTheRegistryDeletesNothing)
+{
+    CloseStandingArchives(kBackupArchivePositions);
+    const QByteArray registry = FileBytes(folder + "dataz.ISD");
+    ASSERT_FALSE(registry.isEmpty());
+    for (const char* phase : {"sposta", "inserisci", "annulla"}) {
+        for (const bool sized : {false, true}) {
+            SCOPED_TRACE(std::string(phase) + (sized ? " sized" : " unsized"));
+            Plant(QFile::encodeName(RestoreJournalPath()),
+                  sized ? JournalOf(phase, {{"dataz.ISD", registry}}) : UnsizedJournal(phase, {"dataz.ISD"}));
+            const RestoreSettling settling = FinishInterruptedRestore();
+            const QString where = WhereIs(folder, settling.kept, "dataz.ISD", registry);
+            EXPECT_FALSE(where.isEmpty()) << RestoreSettlingMessage(settling).toStdString();
+            if (!sized) EXPECT_EQ(where, "dati");
+            if (where == "conservato")
+                EXPECT_TRUE(RestoreSettlingMessage(settling).contains(settling.kept))
+                    << RestoreSettlingMessage(settling).toStdString();
+            // Put back for the next case.
+            if (where != "dati") ASSERT_TRUE(QFile::rename(settling.kept + "/nuovi/dataz.ISD", folder + "dataz.ISD"));
+            if (!settling.kept.isEmpty()) QDir(settling.kept).removeRecursively();
+            QFile::remove(RestoreJournalPath());
+            QDir(RestoreWorkFolder()).removeRecursively();
+        }
+    }
+    OpenStandingArchives(kBackupArchivePositions);
+}
+
+// Another process, while the old files go aside, removes a staged file and
+// puts a folder under its name among the old files: the old file cannot go
+// aside, the restore is undone. The old file standing in the data folder is
+// no new file and is not taken for one: every old archive is back byte for
+// byte, nothing removed, and the operator told truly.
+TEST_F(OutsideNamesTest, AFolderPutAmongTheOldFilesLeavesEveryOldArchive)
+{
+    const QString zip = MakeBackup();
+    AccountRecord later;
+    later.AccountName = "Dopo il backup";
+    ASSERT_EQ(VmxPut(HandlePc, "00099", later, VmxMode::Store), 0);
+    CloseStandingArchives(kBackupArchivePositions);
+    const RawState before = ReadRawState(folder);
+    bool changed = false;
+    SetFileStepHook([&](const char* step) {
+        if (changed || std::strcmp(step, "rename") != 0 || !QFileInfo::exists(RestoreJournalPath()) ||
+            !QFileInfo::exists(RestoreWorkFolder() + "vecchi"))
+            return;
+        changed = true;
+        ASSERT_TRUE(QFile::remove(RestoreStagingFolder() + "2017ABma.ISD"));
+        ASSERT_TRUE(QDir().mkpath(RestoreWorkFolder() + "vecchi/2017ABma.ISD/dentro"));
+    });
+    QString refusal;
+    EXPECT_EQ(RestoreBackupZip(zip, true, {}, &refusal), ZIP_ER_RENAME);
+    SetFileStepHook({});
+    ASSERT_TRUE(changed);
+    EXPECT_FALSE(refusal.contains("Gli archivi sono quelli di prima del ripristino.") &&
+                 QFileInfo::exists(RestoreJournalPath()))
+        << refusal.toStdString();
+    // The old archive under that name never left the data folder.
+    EXPECT_EQ(FileBytes(folder + "2017ABma.ISD").toStdString(), before.at("2017ABma.ISD"));
+    // The intruder's folder is named; once it is gone the settling ends the undo.
+    RestoreSettling settling = FinishInterruptedRestore();
+    if (QFileInfo::exists(RestoreJournalPath())) {
+        EXPECT_EQ(settling.outcome, RestoreSettling::Outcome::Failed);
+        EXPECT_TRUE(RestoreSettlingMessage(settling).contains("2017ABma.ISD"))
+            << RestoreSettlingMessage(settling).toStdString();
+        ASSERT_TRUE(QDir(RestoreWorkFolder() + "vecchi/2017ABma.ISD").removeRecursively());
+        settling = FinishInterruptedRestore();
+        EXPECT_EQ(settling.outcome, RestoreSettling::Outcome::Undone) << RestoreSettlingMessage(settling).toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(RestoreJournalPath()));
+    RawState now = ReadRawState(folder);
+    for (auto it = now.begin(); it != now.end();)
+        it = it->first.rfind("ripristino-non-concluso-", 0) == 0 ? now.erase(it) : std::next(it);
+    EXPECT_EQ(Differences(now, before), "");
+    OpenStandingArchives(kBackupArchivePositions);
+}
+
+// A restore killed at a step of its moves, its journal then removed by
+// anyone: the next start removes nothing. Every file of the company is
+// there, the old one or the backup's; the old ones whose names hold the
+// backup's are kept in a folder named to the operator, with the files
+// told; a new restore can then be made without removing anything by hand.
+TEST_F(OutsideNamesTest, ARestoreKilledThenItsJournalRemovedLosesNoFile)
+{
+    const QString zip = MakeBackup();
+    AccountRecord later;
+    later.AccountName = "Dopo il backup";
+    ASSERT_EQ(VmxPut(HandlePc, "00099", later, VmxMode::Store), 0);
+    CloseStandingArchives(kBackupArchivePositions);
+    const RawState before = ReadRawState(folder);
+    std::map<std::string, std::string> backup;
+    for (const auto& [name, bytes] : ZipEntries(zip)) backup[name.toStdString()] = bytes.toStdString();
+    int kills = 0;
+    for (int step = 1; step < 400; step += 3) {
+        SCOPED_TRACE(step);
+        auto restorer = testsupport::Workstation::Fork([zip, step] {
+            int count = 0;
+            SetFileStepHook([&](const char* s) {
+                if (std::strcmp(s, "rename") == 0 && QFileInfo::exists(RestoreJournalPath()) && ++count == step)
+                    ::kill(::getpid(), SIGKILL);
+            });
+            return RestoreBackupZip(zip, true);
+        });
+        const int status = restorer.Wait();
+        if (!WIFSIGNALED(status)) break;  // went through: every step was met
+        ++kills;
+        QFile::remove(RestoreJournalPath());
+        const RestoreSettling settling = FinishInterruptedRestore();
+        const QString told = RestoreSettlingMessage(settling);
+        const RawState now = ReadRawState(folder);
+        for (const auto& [name, bytes] : before) {
+            if (name.rfind("ripristino", 0) == 0) continue;
+            ASSERT_TRUE(now.count(name)) << name << ": " << told.toStdString();
+            if (now.at(name) == bytes) continue;
+            // The backup's: its old file kept, and both told.
+            ASSERT_TRUE(backup.count(name) && now.at(name) == backup.at(name)) << name;
+            EXPECT_EQ(settling.outcome, RestoreSettling::Outcome::SetAside);
+            EXPECT_EQ(FileBytes(settling.kept + "/vecchi/" + QString::fromStdString(name)).toStdString(), bytes);
+            EXPECT_TRUE(told.contains(QString::fromStdString(name))) << told.toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(RestoreWorkFolder()));
+        // The next restore goes through without anything removed by hand.
+        EXPECT_EQ(RestoreBackupZip(zip, true), 0);
+        if (!settling.kept.isEmpty()) QDir(settling.kept).removeRecursively();
+        for (const auto& [name, bytes] : before) {
+            if (name.rfind("ripristino", 0) == 0) continue;
+            QFile f(folder + QString::fromStdString(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QByteArray::fromStdString(bytes));
+        }
+    }
+    EXPECT_GT(kills, 3);
+    OpenStandingArchives(kBackupArchivePositions);
+}
+
+// The journal's phase cannot be written once the old files went aside (a
+// full disk): the old files come back, and what the operator is told
+// matches what the next start does.
+TEST_F(OutsideNamesTest, APhaseThatCannotBeWrittenIsToldAsTheNextStartActs)
+{
+    const QString zip = MakeBackup();
+    AccountRecord later;
+    later.AccountName = "Dopo il backup";
+    ASSERT_EQ(VmxPut(HandlePc, "00099", later, VmxMode::Store), 0);
+    CloseStandingArchives(kBackupArchivePositions);
+    const RawState before = ReadRawState(folder);
+    // Every journal write after the first fails: its temporary name taken
+    // by a folder at the write's step.
+    int writes = 0;
+    SetFileStepHook([&](const char* step) {
+        if (std::strcmp(step, "write") == 0 && QFileInfo::exists(RestoreJournalPath()) && ++writes >= 1) {
+            SetWholeFileStepHook([](const char* s, const QString& path) {
+                if (std::strcmp(s, "create") == 0 && path.contains("ripristino-in-corso.jnl")) QDir().mkpath(path);
+            });
+        }
+    });
+    QString refusal;
+    EXPECT_NE(RestoreBackupZip(zip, true, {}, &refusal), 0);
+    SetFileStepHook({});
+    SetWholeFileStepHook({});
+    ASSERT_GE(writes, 1);
+    for (const QString& left : QDir(folder).entryList({".ripristino-in-corso.jnl.*"}, QDir::AllEntries | QDir::Hidden))
+        QDir(folder + left).removeRecursively();
+    const bool standing = QFileInfo::exists(RestoreJournalPath());
+    const RestoreSettling settling = FinishInterruptedRestore();
+    RawState now = ReadRawState(folder);
+    if (refusal.contains("Gli archivi sono quelli di prima del ripristino")) {
+        EXPECT_FALSE(standing) << refusal.toStdString();
+        EXPECT_EQ(Differences(now, before), "") << refusal.toStdString();
+    } else {
+        EXPECT_TRUE(refusal.contains("alla prossima scelta dell'azienda")) << refusal.toStdString();
+        EXPECT_TRUE(standing);
+        EXPECT_NE(settling.outcome, RestoreSettling::Outcome::None);
+    }
     OpenStandingArchives(kBackupArchivePositions);
 }
 

@@ -86,9 +86,9 @@ protected:
 
 // A journal left in the data folder (a shared folder anyone may write) that
 // names anything but plain names of the data folder, or that does not read
-// whole, moves and deletes nothing: the file beside the data folder, the
-// data files and the staged ones stay; the operator is told which file to
-// look at, and the journal stays for him to see.
+// whole, moves and deletes nothing it names: the file beside the data
+// folder and the data files stay; the journal and the work folder are set
+// aside whole in a folder named to the operator.
 TEST_F(RestoreFromElsewhereTest, AJournalNamingFilesOutsideTheDataFolderMovesNothingAndIsNamed)
 {
     const QString canary = QDir::cleanPath(folder + "../canary.txt");
@@ -118,14 +118,18 @@ TEST_F(RestoreFromElsewhereTest, AJournalNamingFilesOutsideTheDataFolderMovesNot
         SCOPED_TRACE(c.what);
         Write(RestoreJournalPath(), c.journal);
         const RestoreSettling settling = FinishInterruptedRestore();
-        EXPECT_EQ(settling.outcome, RestoreSettling::Outcome::Failed);
+        // Set aside whole with the work folder, named to the operator.
+        EXPECT_EQ(settling.outcome, RestoreSettling::Outcome::SetAside);
         EXPECT_FALSE(settling.Bars("AB"));
-        EXPECT_TRUE(RestoreSettlingMessage(settling).contains("\"" + RestoreJournalPath() + "\""))
+        EXPECT_TRUE(RestoreSettlingMessage(settling).contains(settling.kept))
             << RestoreSettlingMessage(settling).toStdString();
+        EXPECT_EQ(FileBytes(settling.kept + "/ripristino-in-corso.jnl"), c.journal);
         EXPECT_EQ(FileBytes(canary), "canarino");
         EXPECT_FALSE(QFileInfo::exists(above));
-        EXPECT_EQ(FolderState(), before);
         EXPECT_TRUE(QFileInfo::exists(dataFile));
+        ASSERT_TRUE(QDir(settling.kept).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(RestoreStagingFolder()));
+        EXPECT_EQ(FolderState(), before);
     }
     QFile::remove(RestoreJournalPath());
     QFile::remove(canary);

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -81,7 +82,12 @@ TEST(FileDoorNames, PlainNamesOnly)
     // character, no byte that is no UTF-8, no overlong form or surrogate.
     for (const char* bad : {"a\nb", "a\rb", "a\tb", "\x1b[0m", "a\x7f", "a\xc2\x85", "a\xe2\x80\xa8", "a\xe2\x80\xa9",
                             "a\xff", "a\xc3", "a\xc0\xaf", "a\xe0\x80\xaf", "a\xed\xa0\x80", "a\xf4\x90\x80\x80",
-                            "a\x80" "b"})
+                            "a\x80" "b",
+                            // Marks that turn the order a name is shown in: an override
+                            // (U+202E), an isolate (U+2066), the right-to-left mark
+                            // (U+200F), the Arabic letter mark (U+061C), an embedding (U+202A).
+                            "doc\xe2\x80\xae" "DSI.exe", "a\xe2\x81\xa6" "b", "a\xe2\x81\xa9", "a\xe2\x80\x8f",
+                            "a\xe2\x80\x8e", "a\xd8\x9c", "a\xe2\x80\xaa"})
         EXPECT_FALSE(DoorIsPlainName(bad)) << bad;
     for (const char* good : {"a", "...", ".hidden", "2026ABma.ISM", "con spazio", "x..y", "perché è così",
                              "\xe2\x82\xac", "\xf0\x9f\x93\x84.txt", "a\xc2\xa0" "b"})
@@ -288,6 +294,66 @@ TEST_F(DoorFixture, ARenameMovesOnlyTheFileItChecked)
     DoorRefusal why;
     EXPECT_TRUE(DoorRename(Data(), "staged", Data(), "target", &why));
     EXPECT_EQ(Read(data + "/target"), "new");
+}
+
+// A file standing under the target is let go only once what took its name
+// is proved the file checked (or written): a source swapped between the
+// check and the move leaves the target's earlier file byte for byte, for
+// the door's move and for a whole-file write alike; a move that may not
+// replace leaves whatever stands there.
+TEST_F(DoorFixture, TheTargetsEarlierFileStaysUntilTheMoveIsProved)
+{
+    const std::string canary = outside + "/canary.txt";
+    const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> plants = {
+        {"link", [&](const std::string& p) { fs::create_symlink(canary, p); }},
+        {"FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0666), 0); }},
+        {"other file", [](const std::string& p) { Write(p, "other"); }},
+        {"folder", [](const std::string& p) { fs::create_directories(p + "/inner"); }},
+    };
+    const auto outsideBefore = Tree(outside);
+    for (const auto& [what, plant] : plants) {
+        SCOPED_TRACE(what);
+        Write(data + "/target", "earlier");
+        Write(data + "/staged", "new");
+        DoorSetStepHook([&, plant = plant](const char* step, const std::string& name) {
+            if (std::string_view(step) != "rename") return;
+            fs::rename(data + "/" + name, data + "/moved-away");
+            plant(data + "/" + name);
+        });
+        DoorRefusal why;
+        EXPECT_FALSE(DoorRename(Data(), "staged", Data(), "target", &why));
+        EXPECT_EQ(Read(data + "/target"), "earlier");
+        EXPECT_EQ(Read(data + "/moved-away"), "new");
+        fs::remove_all(data + "/staged");
+        fs::remove(data + "/moved-away");
+
+        // The whole-file write: its temporary swapped before it takes the name.
+        EXPECT_FALSE(DoorWriteWhole(Data(), "target", "written", &why));
+        DoorSetStepHook({});
+        EXPECT_EQ(Read(data + "/target"), "earlier");
+        for (const auto& entry : fs::directory_iterator(data))
+            if (entry.path().filename().string().rfind(".target.", 0) == 0) fs::remove_all(entry.path());
+        fs::remove(data + "/moved-away");
+        EXPECT_EQ(Tree(outside), outsideBefore);
+    }
+    // Unswapped, the earlier file is replaced; the move that may not replace
+    // leaves it.
+    Write(data + "/staged", "new");
+    DoorRefusal why;
+    EXPECT_TRUE(DoorWriteWhole(Data(), "target", "written", &why));
+    EXPECT_EQ(Read(data + "/target"), "written");
+    EXPECT_FALSE(DoorMove(Data(), "staged", Data(), "target", &why));
+    EXPECT_EQ(why.fault, DoorFault::Exists);
+    EXPECT_EQ(Read(data + "/target"), "written");
+    EXPECT_EQ(Read(data + "/staged"), "new");
+    EXPECT_TRUE(DoorRename(Data(), "staged", Data(), "target", &why));
+    EXPECT_EQ(Read(data + "/target"), "new");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(data + "/staged")));
+    // Nothing but the target is left of the moves.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(data)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "target", "work"}));
 }
 
 // A folder mounted inside the folder to remove (a bind mount of a folder

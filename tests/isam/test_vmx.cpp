@@ -1,5 +1,6 @@
 // The record engine: layouts, reads and walks, writes, locks, groups, and
 // what survives other processes and crashes.
+#include "isam/file_door.h"
 #include "isam/vmx.h"
 #include "isam/vmx_record.h"
 #include "test_support.h"
@@ -844,6 +845,68 @@ TEST(ArchiveFiles, ArchivePutInPlaceByRenameOnlyWhenWhole)
     VmxClose(h);
     EXPECT_EQ(VmxPutArchiveInPlace(copy, target, 0), VmxStat::FileMissing);
     EXPECT_EQ(VmxCommittedWrites(copy, writes), VmxStat::FileMissing);
+}
+
+// The checked copy swapped for a link (to a file elsewhere) or for another
+// file just before it takes the archive's name, in the compaction's and the
+// duplicate's copy and in the putting in place of a copy: refused, the
+// archive whole, nothing outside touched.
+TEST(ArchiveFiles, ACheckedCopySwappedBeforeItsMoveLeavesTheArchiveWhole)
+{
+    const std::string dir = testsupport::FreshFolder("swapped-copy");
+    const std::string outside = testsupport::FreshFolder("swapped-copy-outside") + "fuori";
+    { std::FILE* f = std::fopen(outside.c_str(), "wb"); std::fputs("fuori", f); std::fclose(f); }
+    const std::string target = dir + "2026ABma";
+    const std::string source = dir + "2026ABpc";
+    ASSERT_EQ(VmxCreate(target, 5, 5120, 0, 0, kLayout), VmxStat::Ok);
+    ASSERT_EQ(VmxCreate(source, 5, 5120, 0, 0, kLayout), VmxStat::Ok);
+    VmxHandle h;
+    ASSERT_EQ(VmxOpen(target, 0, 3, h, kPassword), VmxStat::Ok);
+    ASSERT_EQ(VmxPut(h, "t", Rec("T"), 1), VmxStat::Ok);
+    VmxClose(h);
+    ASSERT_EQ(VmxOpen(source, 0, 3, h, kPassword), VmxStat::Ok);
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(VmxPut(h, std::to_string(i), Rec("N" + std::to_string(i)), 1), VmxStat::Ok);
+    VmxClose(h);
+    struct stat before {};
+    ASSERT_EQ(::stat((target + ".ISD").c_str(), &before), 0);
+    const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> swaps = {
+        {"link", [&](const std::string& at) { ASSERT_EQ(::symlink(outside.c_str(), at.c_str()), 0); }},
+        {"other file", [&](const std::string& at) { std::filesystem::copy_file(outside, at); }},
+    };
+    const std::vector<std::pair<const char*, std::function<VmxStatus()>>> moves = {
+        {"compaction copy", [&] { return VmxCompactCopy(source, target); }},
+        {"replace", [&] { return VmxReplaceArchive(source, target); }},
+    };
+    for (const auto& [move, run] : moves) {
+        for (const auto& [what, plant] : swaps) {
+            SCOPED_TRACE(std::string(move) + ", " + what);
+            DoorSetStepHook([&, plant = plant](const char* step, const std::string& name) {
+                if (std::string_view(step) != "rename" || name.find(".compact.ISD") == std::string::npos) return;
+                std::filesystem::rename(dir + name, dir + "spostato");
+                plant(dir + name);
+            });
+            EXPECT_EQ(run(), VmxStat::NotAnArchive);
+            DoorSetStepHook({});
+            struct stat after {};
+            ASSERT_EQ(::lstat((target + ".ISD").c_str(), &after), 0);
+            EXPECT_TRUE(S_ISREG(after.st_mode));
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            ASSERT_EQ(VmxOpen(target, 0, 3, h, kPassword), VmxStat::Ok);
+            VmxArchiveInfo info;
+            ASSERT_EQ(VmxInfo(h, info), VmxStat::Ok);
+            EXPECT_EQ(info.recordCount, 1);
+            VmxClose(h);
+            std::filesystem::remove(dir + "spostato");
+            for (const char* ext : {".ISD", ".ISM", ".ISD-journal"}) std::filesystem::remove(target + ".compact" + ext);
+        }
+    }
+    std::FILE* f = std::fopen(outside.c_str(), "rb");
+    char text[16] = {};
+    ASSERT_TRUE(f && std::fread(text, 1, sizeof text - 1, f) == 5);
+    std::fclose(f);
+    EXPECT_STREQ(text, "fuori");
+    // Unswapped, the copy takes the name.
+    EXPECT_EQ(VmxCompactCopy(source, target), VmxStat::Ok);
 }
 
 TEST(ArchiveFiles, DeferredArchiveGroupsLargerThanTheirCacheStayAtomic)

@@ -13,6 +13,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
+#include <string_view>
+#include <vector>
 #include <sys/stat.h>
 
 using testsupport::ExpectSaveFailsWhole;
@@ -135,9 +138,10 @@ TEST(FullDisk, CheckSeesTheWholeFileBeforeItTakesItsName)
     Put(path, kEarlier);
     QByteArray seen;
     QString seenPath;
-    const QString refused = SaveWholeFile(path, "<nuova/>", [&](const QString& temporary) {
+    const QString refused = SaveWholeFile(path, "<nuova/>", [&](const QString& temporary, const QByteArray& written) {
         seenPath = temporary;
-        seen = Read(temporary);
+        EXPECT_EQ(Read(temporary), written);
+        seen = written;
         return QStringLiteral("Il file non supera il controllo");
     });
     EXPECT_EQ(refused, "Il file non supera il controllo");
@@ -146,6 +150,47 @@ TEST(FullDisk, CheckSeesTheWholeFileBeforeItTakesItsName)
     EXPECT_EQ(Read(path), kEarlier);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"fattura.xml"});
 
-    EXPECT_EQ(SaveWholeFile(path, "<nuova/>", [](const QString&) { return QString(); }), QString());
+    EXPECT_EQ(SaveWholeFile(path, "<nuova/>", [](const QString&, const QByteArray&) { return QString(); }),
+              QString());
     EXPECT_EQ(Read(path), "<nuova/>");
+}
+
+// Another process swaps the save's temporary file for a FIFO, a link to a
+// file elsewhere or a file of its own just before the check: the check
+// reads the bytes written (nothing waited on, nothing read elsewhere), the
+// swapped file never takes the name, and the earlier file stays byte for
+// byte.
+TEST(FullDisk, ATemporarySwappedBeforeItsCheckNeverTakesTheName)
+{
+    const QString folder = Folder("platform-whole-swapped");
+    const QString path = folder + "fattura.xml";
+    const QString elsewhere = Folder("platform-whole-swapped-outside") + "segreto.txt";
+    Put(elsewhere, "segreto");
+    const std::vector<std::pair<const char*, std::function<void(const QString&)>>> swaps = {
+        {"FIFO", [](const QString& t) { ASSERT_EQ(::mkfifo(QFile::encodeName(t).constData(), 0666), 0); }},
+        {"link", [&](const QString& t) { ASSERT_TRUE(QFile::link(elsewhere, t)); }},
+        {"other file", [](const QString& t) { Put(t, "<altra/>"); }},
+    };
+    for (const auto& [what, plant] : swaps) {
+        SCOPED_TRACE(what);
+        Put(path, kEarlier);
+        SetWholeFileStepHook([&, plant = plant](const char* step, const QString& temporary) {
+            if (std::string_view(step) != "sync") return;
+            ASSERT_TRUE(QFile::rename(temporary, folder + "spostato"));
+            plant(temporary);
+        });
+        QByteArray checked;
+        const QString reason = SaveWholeFile(path, "<nuova/>", [&](const QString&, const QByteArray& written) {
+            checked = written;
+            return QString();
+        });
+        SetWholeFileStepHook({});
+        EXPECT_EQ(checked, "<nuova/>");
+        EXPECT_FALSE(reason.isEmpty());
+        EXPECT_EQ(Read(path), kEarlier);
+        EXPECT_EQ(Read(elsewhere), "segreto");
+        for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                          QDir::NoDotAndDotDot))
+            if (name != "fattura.xml") QFile::remove(folder + name);
+    }
 }

@@ -177,9 +177,13 @@ TEST(Workbook, TheNameTheLibraryWritesIsTheProgramsOwn)
     EXPECT_TRUE(written) << error.toStdString();
     ASSERT_FALSE(handed.isEmpty());
     EXPECT_FALSE(made.startsWith(folder + "dati/")) << made.toStdString();
-    EXPECT_EQ(privateRights & QFile::Permissions(0x0077), QFile::Permissions()) << made.toStdString();
-    EXPECT_TRUE(privateRights & QFile::WriteOwner);
-    EXPECT_FALSE(QFileInfo::exists(QFileInfo(made).absolutePath())) << "the private folder is removed";
+    // A file of the process's memory: no name on any disk, nothing left
+    // after a crash. Where the system has none, a file of a private folder.
+    if (!made.startsWith("/memfd:")) {
+        EXPECT_EQ(privateRights & QFile::Permissions(0x0077), QFile::Permissions()) << made.toStdString();
+        EXPECT_TRUE(privateRights & QFile::WriteOwner);
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(made).absolutePath())) << "the private folder is removed";
+    }
     QFile outside(canary);
     ASSERT_TRUE(outside.open(QIODevice::ReadOnly));
     EXPECT_EQ(outside.readAll(), "fuori");

@@ -3,6 +3,8 @@
 // values at their places, and the frontispiece as a PDF's text.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "communication_file_fixture.h"
 #include "platform/Rtf.h"
 #include "print/PageRenderer.h"
@@ -10,6 +12,7 @@
 #include "vatlists/CommunicationFile.h"
 #include "vatlists/CommunicationPrint.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -81,6 +84,21 @@ TEST(CommunicationPrintRead, ReadsBackExactlyWhatWasWritten)
     }
     EXPECT_TRUE(CommunicationHeaderValid(read.lines[0]));
     EXPECT_FALSE(ReadCommunicationFileLines(dir.path() + QStringLiteral("/none.spe")).exists);
+}
+
+// A FIFO or a folder exchanged under the file's name: answered at once,
+// told, nothing waited on.
+TEST(CommunicationPrintRead, AFifoUnderTheNameIsAnsweredAtOnce)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.path() + QStringLiteral("/fifo.spe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0666), 0);
+    const CommunicationFileLines read = ReadCommunicationFileLines(fifo);
+    EXPECT_TRUE(read.exists);
+    EXPECT_FALSE(read.error.isEmpty());
+    EXPECT_TRUE(read.lines.empty());
+    ASSERT_TRUE(QDir().mkpath(dir.path() + QStringLiteral("/cartella.spe")));
+    EXPECT_FALSE(ReadCommunicationFileLines(dir.path() + QStringLiteral("/cartella.spe")).error.isEmpty());
 }
 
 TEST(CommunicationPrintCompose, EveryRecordGetsItsPagesWithTheValuesInPlace)
