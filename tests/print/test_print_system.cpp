@@ -864,6 +864,8 @@ TEST_F(PrintSystemTest, PasswordQueueEndsAtOnceWithoutAPrompt)
 {
     auto server = startServer({QStringLiteral("Segreta")});
     ASSERT_TRUE(server->ok());
+    if (!server->asksPasswords())
+        GTEST_SKIP() << TestPrintServer::NoPasswordsReason().toStdString();
     ASSERT_TRUE(server->askPassword(QStringLiteral("Segreta"))) << server->failure().toStdString();
     const int bound = PrintSystemAnswerBoundMs();
 
