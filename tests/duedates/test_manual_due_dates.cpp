@@ -2,6 +2,7 @@
 // into `sd` or `sf`, and the windows REGSCA and REGSCA2 driven through their
 // controls, with the account field that completes names.
 #include "duedates_fixture.h"
+#include "active_window.h"
 
 #include "accounts/AccountDeletionChecks.h"
 #include "common/EntryWidgets.h"
@@ -166,7 +167,7 @@ struct ManualDueDateWindow {
         main->show();
         EXPECT_TRUE(Dispatcher::Open("f1"));
         window = qobject_cast<REGSCA*>(Dispatcher::Instance("REGSCA"));
-        QApplication::setActiveWindow(main);
+        testsupport::SetActiveWindow(main);
         QCoreApplication::processEvents();
     }
     ~ManualDueDateWindow()

@@ -7,6 +7,7 @@
 #include "unix_socket.h"
 #include "event_loop_gaps.h"
 #include "test_watchdog.h"
+#include "active_window.h"
 
 #include "print/JobFollowBeside.h"
 #include "print/PageRenderer.h"
@@ -154,7 +155,7 @@ bool InFront(QWidget& window)
 {
     window.show();
     window.activateWindow();
-    QApplication::setActiveWindow(&window);
+    testsupport::SetActiveWindow(&window);
     QCoreApplication::processEvents();
     return QApplication::activeWindow() == &window;
 }
