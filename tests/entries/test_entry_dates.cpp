@@ -323,7 +323,7 @@ TEST_F(EntryDateTest, DatesThatCannotBeStoredAreRefusedBeforeAnythingIsWritten)
          {"ia"}},
         {"amount outside VAT, takings", false,
          [](const QString& r, const QString&) {
-             return NonVatOutcomeOf(RegisterNonVat(NonVat(NonVatRegister::DatedTakings, r), false));
+             return NonVatOutcomeOf(RegisterNonVat(NonVat(NonVatRegister::Takings, r), false));
          },
          {"ic"}},
         {"amount outside VAT revision", false,
@@ -391,7 +391,7 @@ TEST_F(EntryDateTest, RowsStoredWithImpossibleDatesAreReadAsTheyStand)
         {VatRegisterChoice::Purchases, {{kPurchaseFeb31, "31/02/2024"}, {kPurchaseMask, "__/__/2024"}}},
         {VatRegisterChoice::Sales,
          {{kSalesFeb31, "31/02/2024"}, {kSalesMask, "__/__/2024"}, {kSalesNonVatFeb30, "30/02/2024"}}},
-        {VatRegisterChoice::DatedTakings, {{kTakingsFeb31, "31/02/2024"}, {kTakingsMask, "__/__/2024"}}},
+        {VatRegisterChoice::Takings, {{kTakingsFeb31, "31/02/2024"}, {kTakingsMask, "__/__/2024"}}},
     };
     for (const auto& listing : listings) {
         for (const std::optional<QString>& from : {std::optional<QString>(), std::optional<QString>("01/02/2024")}) {
