@@ -5,6 +5,7 @@
 #include "active_window.h"
 
 #include "accounts/AccountDeletionChecks.h"
+#include "common/Dates.h"
 #include "common/EntryWidgets.h"
 #include "duedates/ManualDueDateWindow.h"
 #include "duedates/ManualDueDates.h"
