@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, prepares the data folder on first run and
-# starts the program.
+# starts the program. JOBS sets how many compilers run at once (all the cores
+# by default).
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh

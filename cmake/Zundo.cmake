@@ -17,11 +17,52 @@ pkg_check_modules(LIBXML2 REQUIRED IMPORTED_TARGET libxml-2.0)
 
 add_library(zundo_deps INTERFACE)
 target_include_directories(zundo_deps INTERFACE ${CMAKE_SOURCE_DIR}/src)
+
 # libzip, libxlsxwriter, libxml2, zint and libdeflate are not linked:
 # src/platform loads them at their first call (platform/LoadedLibrary.h), so
-# only their headers are used.
-target_include_directories(zundo_deps SYSTEM INTERFACE ${LIBZIP_INCLUDE_DIRS} ${XLSXWRITER_INCLUDE_DIRS}
-  ${LIBXML2_INCLUDE_DIRS} ${ZINT_INCLUDE} ${LIBDEFLATE_INCLUDE_DIRS})
+# only their headers are used. Each library's header folder reaches only the
+# targets whose sources include its header (zundo_outside_headers below),
+# and it is the folder of that header alone, not what the library's
+# pkg-config file adds for the libraries it uses itself: Debian 13's
+# xlsxwriter brings minizip's folder, whose zip.h would stand in for
+# libzip's.
+# Each outside header a source may include, with the header that finds its
+# folder.
+set(ZUNDO_OUTSIDE_HEADERS zip.h xlsxwriter.h libxml/ zint.h libdeflate.h)
+find_path(ZUNDO_HEADERS_zip_h zip.h HINTS ${LIBZIP_INCLUDEDIR} NO_CACHE REQUIRED)
+find_path(ZUNDO_HEADERS_xlsxwriter_h xlsxwriter.h HINTS ${XLSXWRITER_INCLUDEDIR} NO_CACHE REQUIRED)
+find_path(ZUNDO_HEADERS_libxml_ libxml/parser.h HINTS ${LIBXML2_INCLUDE_DIRS} NO_CACHE REQUIRED)
+set(ZUNDO_HEADERS_zint_h ${ZINT_INCLUDE})
+find_path(ZUNDO_HEADERS_libdeflate_h libdeflate.h HINTS ${LIBDEFLATE_INCLUDEDIR} NO_CACHE REQUIRED)
+foreach(header IN LISTS ZUNDO_OUTSIDE_HEADERS)
+  string(MAKE_C_IDENTIFIER ${header} name)
+  add_library(zundo_headers_${name} INTERFACE)
+  target_include_directories(zundo_headers_${name} SYSTEM INTERFACE ${ZUNDO_HEADERS_${name}})
+endforeach()
+
+# zundo_outside_headers(<target> <files>...): the target gets the header
+# folder of each outside library one of its files includes (PUBLIC from a
+# header, PRIVATE from a source).
+function(zundo_outside_headers target)
+  foreach(file IN LISTS ARGN)
+    if(NOT file MATCHES "\\.(cpp|h)$")
+      continue()
+    endif()
+    file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*<")
+    foreach(header IN LISTS ZUNDO_OUTSIDE_HEADERS)
+      string(MAKE_C_IDENTIFIER ${header} name)
+      string(REPLACE "." "\\." pattern ${header})
+      if(includes MATCHES "<${pattern}")
+        if(file MATCHES "\\.h$")
+          target_link_libraries(${target} PUBLIC zundo_headers_${name})
+        else()
+          target_link_libraries(${target} PRIVATE zundo_headers_${name})
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
 target_link_libraries(zundo_deps INTERFACE
   Qt6::Widgets Qt6::PrintSupport SQLite::SQLite3
   ZLIB::ZLIB Threads::Threads ${CMAKE_DL_LIBS})
@@ -87,6 +128,7 @@ function(zundo_build_folders only)
     set(target zundo_${folder})
     add_library(${target} STATIC ${sources})
     target_link_libraries(${target} PUBLIC zundo_deps)
+    zundo_outside_headers(${target} ${sources})
     get_property(deps GLOBAL PROPERTY ZUNDO_DEPENDS_${folder})
     foreach(dep IN LISTS deps)
       if(TARGET zundo_${dep})
@@ -167,6 +209,7 @@ function(zundo_test folder)
   set(target test_${folder})
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE zundo_testmain zundo_${folder})
+  zundo_outside_headers(${target} ${sources})
   target_precompile_headers(${target} REUSE_FROM zundo_pch)
   zundo_add_program_test(${folder} ${folder} ${target}
     "QT_QPA_PLATFORM=offscreen;ZUNDO_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp;ZUNDO_SOURCE_DIR=${CMAKE_SOURCE_DIR}")

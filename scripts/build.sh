@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures (once) and builds the whole tree in build/.
+# Configures (once) and builds the whole tree in build/, with JOBS compilers
+# at once (all the cores by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ ! -f build/build.ninja ]; then
@@ -9,4 +10,4 @@ fi
 export CCACHE_BASEDIR="$PWD"
 # Objects built with the shared precompiled header are cacheable too.
 export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
-cmake --build build -j "$(nproc)"
+cmake --build build -j "${JOBS:-$(nproc)}"

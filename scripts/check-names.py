@@ -4,7 +4,7 @@ is defined in two folders of src/, a type in two files, or a function's
 overloads in two headers of one folder (a call that sees both headers would be
 ambiguous).
 
-    scripts/check-names.py SRC_DIR [--nm NM] [FOLDER=LIBRARY ...]
+    scripts/check-names.py SRC_DIR [--nm NM] [--tests TESTS_DIR] [FOLDER=LIBRARY ...]
     scripts/check-names.py --self-test [--nm NM --cxx CXX]
 
 Two sources of names, per folder (src/<folder>/ and its subfolders):
@@ -16,8 +16,10 @@ Two sources of names, per folder (src/<folder>/ and its subfolders):
 - the folder's static library when given: the functions it defines with
   external linkage (`nm`, text symbols), demangled, members left out. This
   catches what the source reading cannot see (functions made by macros).
-Names local to a file (anonymous namespace, `static`) may repeat in other
-folders: they are not the program's names. Names are taken with their
+Names local to a file (anonymous namespace, `static`, a `constexpr` variable)
+may repeat in other folders: they are not the program's names. Within one
+folder of src/ or of TESTS_DIR they may not: the unity build compiles a
+folder's files together in batches of its own choosing. Names are taken with their
 namespace (`Dispatcher::Register` is not `Register`); overloads count as one
 name. Operators are compared by their whole signature.
 """
@@ -120,6 +122,7 @@ class FileNames:
         self.types = []      # (qualified name, line)
         self.functions = []  # (qualified name, line)
         self.unbalanced = 0  # the line where the braces stopped matching
+        self.local = []      # (qualified name, line): names local to the file
 
 
 def scan(text):
@@ -137,6 +140,48 @@ def scan(text):
 
     def qualified(name):
         return '::'.join([s[1] for s in scopes if s[0] == 'ns'] + [name])
+
+    def at_file_scope():
+        """Namespace scope, an anonymous namespace included."""
+        return all(s[0] in ('ns', 'group', 'extern', 'anon') for s in scopes)
+
+    def in_anonymous():
+        return any(s[0] == 'anon' for s in scopes)
+
+    def local_name(st):
+        """The name a statement at file scope gives to something local to the
+        file (in an anonymous namespace, `static`, or a `constexpr`
+        variable), or None."""
+        st = skip_template_header(st)
+        if not st or st[0][1] in ('using', 'typedef', 'friend', 'namespace', 'extern', 'static_assert',
+                                  'template', 'enum', 'struct', 'class', 'union'):
+            if in_anonymous() and len(st) >= 3 and st[0][1] == 'using' and st[1][0] == 'id' and st[2][1] == '=':
+                return st[1][1]
+            if in_anonymous() and st and st[0][1] == 'typedef':
+                ids = [t for t in st if t[0] == 'id']
+                return ids[-1][1] if ids else None
+            return None
+        words = {t[1] for t in st}
+        if not (in_anonymous() or 'static' in words or ('constexpr' in words and 'inline' not in words)):
+            return None
+        head = []
+        for t in st:
+            if t[1] == '=':
+                break
+            head.append(t)
+        while head and head[-1][1] == ']':
+            while head and head[-1][1] != '[':
+                head.pop()
+            if head:
+                head.pop()
+        if head and head[-1][0] == 'paren':
+            head.pop()
+        if len(head) < 2 or 'operator' in words:
+            return None
+        name = head[-1]
+        if name[0] != 'id' or name[1] in KEYWORDS or head[-2][1] in ('::', '.', '->', '~'):
+            return None
+        return name[1]
 
     def type_definition(st):
         """(name or None, is definition) for a statement ending at `{`."""
@@ -225,8 +270,14 @@ def scan(text):
                 if is_def:
                     if name and at_namespace_scope():
                         found.types.append((qualified(name), stmt[0][2] if stmt else line))
+                    elif name and at_file_scope():
+                        found.local.append((qualified(name), stmt[0][2] if stmt else line))
                     scopes.append(('class',))
                 else:
+                    if at_file_scope() and st:
+                        local = local_name(st)
+                        if local:
+                            found.local.append((qualified(local), st[0][2]))
                     scopes.append(('other',))
                     # A function body: the function was recorded at its `(`.
             stmt = []
@@ -244,6 +295,10 @@ def scan(text):
             i += 1
             continue
         if v == ';':
+            if at_file_scope() and stmt:
+                local = local_name(stmt)
+                if local:
+                    found.local.append((qualified(local), stmt[0][2]))
             if at_namespace_scope() and stmt:
                 st = skip_template_header(stmt)
                 if st and st[0][1] == 'using' and len(st) >= 3 and st[1][0] == 'id' and st[2][1] == '=':
@@ -275,6 +330,11 @@ def scan(text):
                 name = function_name(stmt)
                 if name:
                     found.functions.append((qualified(name), line))
+            if at_file_scope() and not any(t[0] == 'paren' for t in stmt) and \
+                    (in_anonymous() or any(t[1] == 'static' for t in stmt)):
+                name = function_name([t for t in stmt if t[1] != 'static'])
+                if name:
+                    found.local.append((qualified(name), line))
             # The parenthesised part, kept as one token so that `=`, braces
             # and parentheses inside it do not end or open anything.
             macro_call = len(stmt) == 1 and stmt[0][0] == 'id'
@@ -319,6 +379,39 @@ def source_names(src_dir):
                 for name, line in found.functions:
                     names[folder]['function'][name].append(f'{rel}:{line}')
     return names, unreadable
+
+
+def local_clashes(roots):
+    """Names local to a file (anonymous namespace, `static`, `constexpr`)
+    defined by two source files of one folder: the unity build compiles a
+    folder's files together in batches, and which files share a batch is the
+    build tool's choice, so such a name breaks the build sooner or later.
+    Each folder counts on its own (a subfolder is a target of its own);
+    headers are left out, as they are included whole once per batch."""
+    problems = []
+    for root in roots:
+        if not root or not os.path.isdir(root):
+            continue
+        base = os.path.dirname(os.path.abspath(root))
+        for dirpath, _, files in sorted(os.walk(root)):
+            seen = defaultdict(list)
+            for f in sorted(files):
+                if not f.endswith(('.cpp', '.cc', '.cxx')):
+                    continue
+                path = os.path.join(dirpath, f)
+                rel = os.path.relpath(path, base)
+                with open(path, encoding='utf-8', errors='replace') as fh:
+                    found = scan(fh.read())
+                first = {}
+                for name, line in found.local:
+                    first.setdefault(name, line)
+                for name, line in first.items():
+                    seen[name].append(f'{rel}:{line}')
+            for name, places in sorted(seen.items()):
+                if len(places) > 1:
+                    problems.append(f'local name {name} is defined in {len(places)} files of one folder: '
+                                    f'{", ".join(places)}')
+    return problems
 
 
 def split_top(s, sep):
@@ -399,7 +492,7 @@ def clashes(by_folder):
     return {name: folders for name, folders in seen.items() if len(folders) > 1}
 
 
-def check(src_dir, nm=None, libraries=()):
+def check(src_dir, nm=None, libraries=(), tests_dir=None):
     """The clashes, one line each:
     - a type defined in two files (of one folder or of two);
     - a free function name present in two folders;
@@ -424,6 +517,7 @@ def check(src_dir, nm=None, libraries=()):
 
     # A file whose braces this reading cannot match would hide names.
     problems = [f'{place}: braces not matched, the file could not be read' for place in unreadable]
+    problems += local_clashes([src_dir, tests_dir])
     type_places = defaultdict(dict)
     for folder, entries in types.items():
         for name, places in entries.items():
@@ -540,14 +634,46 @@ namespace Space { int SpaceFunction(double); }
 int CFunction(int q) { return q; }
 void Widget2::StaticMember() {}
 ''',
+    # Names local to a file, twice in one folder: whichever files a unity
+    # batch puts together, these two must not meet.
+    'd/One.cpp': '''
+namespace { struct Shown {}; bool OnThread() { return true; } constexpr int kLimit = 3; using Rows = std::vector<int>; }
+static int Counter = 0;
+static QString Label(int);
+int Exported(int);
+namespace Space { namespace { int Inner() { return 1; } } }
+static const std::array<int, 2> kPair = {1, 2};
+''',
+    'd/Two.cpp': '''
+namespace { struct Shown { int x; }; }
+static bool OnThread() { return false; }
+static constexpr int kLimit = 4;
+namespace { int Counter = 1; }
+int Exported(int q) { return q; }
+void Widget::Label() {}
+namespace Space { static int Inner() { return 2; } }
+static int Only = 2;
+const int* Rows(int) { return nullptr; }
+static const char kPair[] = "xy";
+''',
+    # A subfolder is a target of its own; a header is included whole.
+    'd/sub/Three.cpp': '''
+namespace { bool OnThread(); }
+static int Only = 3;
+''',
+    'd/Four.h': '''
+namespace { constexpr int kLimit = 5; }
+''',
 }
 
 # A forward declaration, a member of the same name or a name local to a
-# file is no clash.
+# file is no clash, but for two files of one folder.
 SELF_TEST_EXPECTED = {
     'type Shared', 'type Space::InSpace', 'type FileScope',
     'function FreeFunction', 'function Space::SpaceFunction', 'function CFunction', 'function Attributed',
     'type Twice', 'function PicturePath',
+    'local name Shown', 'local name OnThread', 'local name kLimit', 'local name Counter',
+    'local name Space::Inner', 'local name kPair',
 }
 
 
@@ -656,6 +782,7 @@ def main(argv):
         return 2
     src_dir = argv[1]
     nm = None
+    tests_dir = None
     libraries = []
     args = argv[2:]
     while args:
@@ -663,10 +790,14 @@ def main(argv):
             nm = args[1]
             args = args[2:]
             continue
+        if args[0] == '--tests':
+            tests_dir = args[1]
+            args = args[2:]
+            continue
         folder, _, lib = args[0].partition('=')
         libraries.append((folder, lib))
         args = args[1:]
-    problems = check(src_dir, nm, libraries)
+    problems = check(src_dir, nm, libraries, tests_dir)
     for p in problems:
         print(p)
     if problems:

@@ -7,13 +7,32 @@
 # Installs without recommended packages, so every package whose CMake or
 # pkg-config files the build reads is named here, and every font the program
 # and its tests rely on.
+# Debian 12 ("bookworm") and Debian 13 ("trixie") are supported; the few
+# names that differ between them are in the lists by release below.
 set -euo pipefail
+
+# (ZUNDO_OS_RELEASE: another os-release file, for the script's own test.)
+os_release=${ZUNDO_OS_RELEASE:-/etc/os-release}
+release="" system="a system without $os_release"
+if [ -r "$os_release" ]; then
+  release=$(. "$os_release"; if [ "${ID:-}" = debian ]; then echo "${VERSION_CODENAME:-}"; fi)
+  system=$(. "$os_release"; echo "${PRETTY_NAME:-${ID:-} ${VERSION_ID:-}}")
+fi
+case "$release" in
+  bookworm | trixie) ;;
+  *)
+    echo "The set-up supports Debian 12 (bookworm) and Debian 13 (trixie); this machine runs $system." >&2
+    echo "Install by hand the packages scripts/deps.sh names, then run scripts/build.sh." >&2
+    exit 1
+    ;;
+esac
 
 PACKAGES=(
   # compilers and build tools (clang builds; ccache shares objects between clones)
   build-essential clang cmake ninja-build pkg-config ccache
   # Qt: Charts' CMake files need Qt6OpenGL, which qt6-base-dev only recommends;
   # Qt's own Italian translations are loaded at start-up
+  # (on Debian 13 qt6-base-dev provides libqt6opengl6-dev)
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libgl-dev
   qt6-translations-l10n
   # Qt Multimedia: the sound of a line added at the counter (without it, a beep)
@@ -27,7 +46,9 @@ PACKAGES=(
   # fonts: Liberation Mono and Sans stand in for "Courier New" and "Arial";
   # DejaVu is the desktop's sans-serif for the windows (without it fontconfig
   # falls back to Liberation Mono, and captions are laid out in a fixed-pitch font)
-  fontconfig fonts-liberation2 fonts-dejavu-core
+  # (Liberation 2 is fonts-liberation2 on Debian 12, fonts-liberation on 13:
+  # in the lists by release below)
+  fontconfig fonts-dejavu-core
   # tools the tests and scripts call (python3: the check of the program's names;
   # binutils: addr2line names the frames of a hung test case's stacks)
   poppler-utils zip unzip xvfb xauth python3 binutils
@@ -56,21 +77,36 @@ PACKAGES=(
   python3-clang
 )
 
+# What differs by release. Debian 13's libxlsxwriter-dev names minizip in
+# its pkg-config file without depending on libminizip-dev.
 # The fuzz and sanitizer builds: clang with its runtimes (libFuzzer,
-# AddressSanitizer, UndefinedBehaviorSanitizer, ThreadSanitizer; Debian 12
-# ships them all for clang 14 in libclang-rt-14-dev).
-FUZZ_PACKAGES=(clang libclang-rt-14-dev llvm-14)
+# AddressSanitizer, UndefinedBehaviorSanitizer, ThreadSanitizer), all in
+# libclang-rt-<version>-dev for the release's clang (14 on Debian 12, 19 on 13).
+if [ "$release" = bookworm ]; then
+  PACKAGES+=(fonts-liberation2)
+  FUZZ_PACKAGES=(clang libclang-rt-14-dev llvm-14)
+else
+  PACKAGES+=(fonts-liberation libminizip-dev)
+  FUZZ_PACKAGES=(clang libclang-rt-19-dev llvm-19)
+fi
 if [ "${1:-}" = --fuzz ]; then
   PACKAGES=("${FUZZ_PACKAGES[@]}")
 fi
 
-# One query for the whole list: a package counts as present only when its
-# state is "installed" (not a removed package whose configuration files stay,
-# nor one half installed). Packages dpkg does not know are not listed at all.
+# One query over every package dpkg knows: a name counts as present when a
+# package of that name is "installed" (not a removed package whose
+# configuration files stay, nor one half installed), or when an installed
+# package provides it (Debian 13's qt6-base-dev provides libqt6opengl6-dev).
 declare -A installed=()
-while read -r name state; do
-  if [ "$state" = installed ]; then installed[$name]=1; fi
-done < <(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)
+while IFS='|' read -r state name provides; do
+  if [ "$state" != installed ]; then continue; fi
+  installed[$name]=1
+  IFS=',' read -ra provided <<<"$provides"
+  for entry in "${provided[@]}"; do
+    entry=${entry# }
+    installed[${entry%% *}]=1
+  done
+done < <(dpkg-query -W -f='${db:Status-Status}|${Package}|${Provides}\n')
 missing=()
 for p in "${PACKAGES[@]}"; do
   if [ -z "${installed[$p]:-}" ]; then missing+=("$p"); fi

@@ -16,16 +16,16 @@
 # orders or a call unsafe in a signal handler fails the test; the only
 # reports let through are those inside the system libraries (not built
 # with the checks), named with their reasons in scripts/tsan.supp.
-# SANITIZE_JOBS sets how many compilers and tests run at once (half the
-# cores by default: the checks multiply each test's memory and time, and
-# the machine is shared). Logs of failed tests: <folder>/Testing/Temporary/.
+# SANITIZE_JOBS (or else JOBS) sets how many compilers and tests run at once
+# (half the cores by default: the checks multiply each test's memory and
+# time, and the machine is shared). Logs of failed tests: <folder>/Testing/Temporary/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=asan
 case "${1:-}" in
   asan | tsan) mode=$1; shift ;;
 esac
-jobs=${SANITIZE_JOBS:-$(( $(nproc) / 2 ))}
+jobs=${SANITIZE_JOBS:-${JOBS:-$(( $(nproc) / 2 ))}}
 if [ "$jobs" -lt 1 ]; then jobs=1; fi
 if [ "$mode" = tsan ]; then
   folder=build-tsan

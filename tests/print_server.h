@@ -147,10 +147,25 @@ public:
         return admin(QStringLiteral("lpadmin"), {QStringLiteral("-p"), queue, QStringLiteral("-o"),
                                                  QStringLiteral("media-default=na_letter_8.5x11in")});
     }
+    // Whether a queue can ask for a password here: a cupsd that does not know
+    // the PeerCred directive (cups-daemon 2.4.2-3+deb12u9 and earlier, a
+    // Debian 12 without its security updates) lets every local client in by
+    // its process's credentials, and asks nobody a password.
+    bool asksPasswords() const { return peerCredKnown_; }
+    static QString NoPasswordsReason()
+    {
+        return QStringLiteral("this machine's cupsd does not know the PeerCred directive (a cups-daemon "
+                              "older than Debian 12's security updates): it lets every local client in "
+                              "without a password, so no queue can ask one; update cups-daemon");
+    }
     // Jobs to the queue need a user and password (the server's "password"
     // policy).
     bool askPassword(const QString& queue)
     {
+        if (!peerCredKnown_) {
+            fail(NoPasswordsReason());
+            return false;
+        }
         return admin(QStringLiteral("lpadmin"), {QStringLiteral("-p"), queue, QStringLiteral("-o"),
                                                  QStringLiteral("printer-op-policy=password")});
     }
@@ -306,6 +321,34 @@ private:
         return chmod(path.toLocal8Bit().constData(), mode_t(mode)) == 0;
     }
 
+    // Whether the machine's cupsd accepts "PeerCred Off" in cups-files.conf:
+    // its configuration test (cupsd -t) run once on a file that holds only
+    // that line, in a folder of the test's own.
+    static bool CupsdKnowsPeerCred(const QString& folder)
+    {
+        static const bool known = [&folder] {
+            const QString conf = folder + QStringLiteral("/probe-cupsd.conf");
+            const QString files = folder + QStringLiteral("/probe-cups-files.conf");
+            if (!Write(conf, QStringLiteral("Listen %1/probe.sock\n").arg(folder), 0644) ||
+                !Write(files, QStringLiteral("ServerRoot %1\nPeerCred Off\n").arg(folder), 0644))
+                return true;
+            QProcess p;
+            p.setProcessChannelMode(QProcess::MergedChannels);
+            p.start(QStringLiteral("/usr/sbin/cupsd"),
+                    {QStringLiteral("-t"), QStringLiteral("-c"), conf, QStringLiteral("-s"), files});
+            if (!p.waitForFinished(30000)) {
+                p.kill();
+                p.waitForFinished(10000);
+                return true;
+            }
+            const QByteArray said = p.readAll();
+            QFile::remove(conf);
+            QFile::remove(files);
+            return !said.contains("Unknown directive PeerCred");
+        }();
+        return known;
+    }
+
     void fail(const QString& why)
     {
         if (failure_.isEmpty())
@@ -419,10 +462,13 @@ private:
                             "ServerRoot %1\nRequestRoot %1/spool\nTempDir %1/tmp\nCacheDir %1/cache\n"
                             "StateDir %1/state\nServerBin %1/bin\nDataDir /usr/share/cups\n"
                             "DocumentRoot %1/tmp\nAccessLog %1/log/access_log\nErrorLog %1/log/error_log\n"
-                            "PageLog %1/log/page_log\nPrintcap %1/printcap\n"
-                            // A password is asked of every user alike.
-                            "PeerCred Off\n")
+                            "PageLog %1/log/page_log\nPrintcap %1/printcap\n")
                             .arg(d);
+        // A password is asked of every user alike, where this cupsd knows how
+        // to be told so (asksPasswords()).
+        peerCredKnown_ = CupsdKnowsPeerCred(d);
+        if (peerCredKnown_)
+            files += QStringLiteral("PeerCred Off\n");
         if (geteuid() == 0) {
             // The daemon will not run its jobs as root: the printing user.
             const passwd* lp = getpwnam("lp");
@@ -548,6 +594,7 @@ private:
     bool keepsHistory_ = true;
     pid_t pid_ = 0;
     QString failure_;
+    bool peerCredKnown_ = false;
     bool pointed_ = false;
 };
 

@@ -3,6 +3,7 @@
 #include "accounts/NameCompletion.h"
 #include "accounts/SearchLists.h"
 #include "archive/ArchiveReads.h"
+#include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "common/EditPopup.h"
 #include "common/Messages.h"

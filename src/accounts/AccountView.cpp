@@ -4,6 +4,7 @@
 #include "accounts/AccountPickers.h"
 #include "accounts/NameCompletion.h"
 #include "archive/ArchiveReads.h"
+#include "archive/Archives.h"
 #include "common/EditPopup.h"
 #include "common/WindowKit.h"
 

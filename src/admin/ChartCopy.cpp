@@ -10,6 +10,7 @@
 #include "archive/FileSteps.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
+#include "common/StayAlive.h"
 #include "shell/CompanyChoice.h"
 #include "shell/Registry.h"
 

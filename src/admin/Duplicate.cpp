@@ -43,7 +43,7 @@ namespace {
 // proportion to its archive's size: on a documents archive of some thousand
 // documents the snapshot takes about two fifths of the time, the copy (its
 // records written in key order, then checked) the rest.
-constexpr int kSnapshotPercent = 40;
+constexpr int kDuplicateSnapshotPercent = 40;
 
 }  // namespace
 
@@ -81,16 +81,16 @@ bool CopyCompanyArchives(const QString& newCode, const std::function<void(int)>&
     const std::string snapshotFolder = EngineName(snapshot.path());
     VmxStatus taken = VmxStat::Ok;
     if (!sources.empty())
-        RunEngineCallBeside([&] { taken = VmxSnapshot(sources, snapshotFolder); }, 0, kSnapshotPercent, progress,
+        RunEngineCallBeside([&] { taken = VmxSnapshot(sources, snapshotFolder); }, 0, kDuplicateSnapshotPercent, progress,
                             shown);
     if (taken != VmxStat::Ok) return false;
-    show(kSnapshotPercent);
+    show(kDuplicateSnapshotPercent);
 
     QStringList made;
     qint64 weightDone = 0;
     auto percentAt = [&](qint64 weight) {
         if (totalWeight <= 0) return 100;
-        return kSnapshotPercent + int((100 - kSnapshotPercent) * weight / totalWeight);
+        return kDuplicateSnapshotPercent + int((100 - kDuplicateSnapshotPercent) * weight / totalWeight);
     };
     for (int i = 0; i < archives.size(); ++i) {
         if (present.contains(archives[i])) {

@@ -94,7 +94,7 @@ bool ReadForNewYear(const char* suffix, int keyNumber, int fromNumber, Carry car
 // Inserts every record read into `to` under its key (inside the new year's
 // group: no event is processed here). A failed insert is reported.
 template <class R>
-bool InsertAll(const std::vector<std::pair<std::string, R>>& records, VmxHandle to, int toNumber)
+bool InsertAllInNewYear(const std::vector<std::pair<std::string, R>>& records, VmxHandle to, int toNumber)
 {
     for (const auto& [primaryKey, record] : records) {
         ArchiveStatus = VmxPut(to, primaryKey, record, VmxMode::Insert);
@@ -148,8 +148,8 @@ bool FillNewYear(NewArchive& pr, NewArchive& pc, NewArchive& ma, NewArchive& cc,
         if (!Check(ArchiveOp::Write, pr.number, kYearWritePosition)) return false;
     }
 
-    if (!InsertAll(accounts, pc.handle, pc.number) || !InsertAll(articles, ma.handle, ma.number) ||
-        !InsertAll(banks, cc.handle, cc.number))
+    if (!InsertAllInNewYear(accounts, pc.handle, pc.number) || !InsertAllInNewYear(articles, ma.handle, ma.number) ||
+        !InsertAllInNewYear(banks, cc.handle, cc.number))
         return false;
 
     FileStep("commit");

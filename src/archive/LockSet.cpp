@@ -3,6 +3,7 @@
 #include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "common/LockWaitTold.h"
+#include "common/RunState.h"
 
 #include <algorithm>
 #include <chrono>

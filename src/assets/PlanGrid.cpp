@@ -1,5 +1,6 @@
 #include "assets/PlanGrid.h"
 
+#include "common/EntryWidgets.h"
 #include "common/VbFunctions.h"
 #include "common/WindowKit.h"
 #include "common/WindowSupport.h"

@@ -7,6 +7,7 @@
 #include "bank/BankMovements.h"
 #include "common/Currency.h"
 #include "common/Dates.h"
+#include "common/RunState.h"
 #include "common/VbFunctions.h"
 
 #include <string>

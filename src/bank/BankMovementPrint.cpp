@@ -3,6 +3,7 @@
 #include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "common/Dates.h"
+#include "common/RunState.h"
 #include "common/VbFunctions.h"
 #include "print/PrintSettings.h"
 #include "print/ReportPrint.h"

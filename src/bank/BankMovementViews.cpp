@@ -4,6 +4,7 @@
 #include "archive/Archives.h"
 #include "common/Currency.h"
 #include "common/Dates.h"
+#include "common/RunState.h"
 #include "common/VbFunctions.h"
 
 #include <string>

@@ -3,6 +3,7 @@
 #include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "common/Currency.h"
+#include "common/RunState.h"
 #include "common/VbFunctions.h"
 
 #include <string>

@@ -242,7 +242,7 @@ FieldFilter* Filter()
 
 // Installs the filter on the field and on the inner widgets that receive its
 // events (viewport of a text box, line edit of a combo or spin box).
-void Watch(QWidget* field)
+void WatchField(QWidget* field)
 {
     if (!field || field->property(kFilteredProperty).toBool())
         return;
@@ -830,7 +830,7 @@ void SetNumericField(QWidget* field)
     if (!field)
         return;
     field->setProperty(kNumericProperty, true);
-    Watch(field);
+    WatchField(field);
 }
 
 void FocusAsEntry(QWidget* field, const std::function<void()>& entered)
@@ -846,7 +846,7 @@ void SetRefusedCharacterMessage(QLineEdit* field, const QString& message, const 
         return;
     field->setProperty(kRefusedProperty, message);
     field->setProperty(kFullProperty, fullMessage);
-    Watch(field);
+    WatchField(field);
 }
 
 void SelectProposedValue(QLineEdit* field)
@@ -865,7 +865,7 @@ void SetSearchHint(QWidget* field, SearchHint hint)
     if (!field)
         return;
     field->setProperty(kHintProperty, int(hint));
-    Watch(field);
+    WatchField(field);
 }
 
 void SetFieldPopup(QWidget* field, const char* popupName)
@@ -873,7 +873,7 @@ void SetFieldPopup(QWidget* field, const char* popupName)
     if (!field)
         return;
     field->setProperty(kPopupProperty, QString::fromLatin1(popupName ? popupName : ""));
-    Watch(field);
+    WatchField(field);
 }
 
 // ---------------------------------------------------------------- WorkWindow

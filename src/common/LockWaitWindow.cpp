@@ -116,7 +116,7 @@ struct WaitState {
     std::vector<LockWaitTold*> told; // innermost last: the waits of one operation
 };
 
-WaitState& State()
+WaitState& LockWaitState()
 {
     static WaitState state;
     return state;
@@ -127,7 +127,7 @@ void EndWait();
 // What the innermost LockWaitTold tells now; empty when none does.
 QString WaitedForNow()
 {
-    const WaitState& st = State();
+    const WaitState& st = LockWaitState();
     if (st.told.empty() || !st.told.back()->what()) return {};
     return st.told.back()->what()();
 }
@@ -155,7 +155,7 @@ bool LockWaitTick(int elapsedMs)
 
 bool LockWaitTick(int elapsedMs, const QString& text)
 {
-    WaitState& st = State();
+    WaitState& st = LockWaitState();
     // A wait begun while this one processes events (a timer reading a locked
     // record): it waits quietly, the outer wait's window stays as it is; so
     // does a wait on a thread beside the window's.
@@ -173,7 +173,7 @@ bool LockWaitTick(int elapsedMs, const QString& text)
     if (waited >= kLockWaitShownAfterMs && !st.window && !st.cancelled) {
         st.window = new LockWaitWindow(QApplication::activeWindow());
         st.filter->window = st.window;
-        QObject::connect(st.window.data(), &QDialog::rejected, [] { State().cancelled = true; });
+        QObject::connect(st.window.data(), &QDialog::rejected, [] { LockWaitState().cancelled = true; });
         SayWhatIsWaitedFor(st.window, text);
         st.window->show();
         st.window->raise();
@@ -189,7 +189,7 @@ bool LockWaitTick(int elapsedMs, const QString& text)
 
 void LockWaitEnded()
 {
-    WaitState& st = State();
+    WaitState& st = LockWaitState();
     if (st.processing || !st.active || !qApp || QThread::currentThread() != qApp->thread()) return;
     // More waits of the same operation may follow: the window stays up
     // until its last LockWaitTold goes.
@@ -201,7 +201,7 @@ namespace {
 
 void EndWait()
 {
-    WaitState& st = State();
+    WaitState& st = LockWaitState();
     if (st.window) {
         LockWaitWindow* window = st.window.data();
         QObject::disconnect(window, &QDialog::rejected, nullptr, nullptr);
@@ -223,7 +223,7 @@ void EndWait()
 // On the window's thread, outside the processing of a wait's events.
 bool OnTheWaitsThread()
 {
-    return qApp && QThread::currentThread() == qApp->thread() && !State().processing;
+    return qApp && QThread::currentThread() == qApp->thread() && !LockWaitState().processing;
 }
 
 }  // namespace
@@ -231,14 +231,14 @@ bool OnTheWaitsThread()
 LockWaitTold::LockWaitTold()
 {
     if (!OnTheWaitsThread()) return;
-    State().told.push_back(this);
+    LockWaitState().told.push_back(this);
     m_counted = true;
 }
 
 LockWaitTold::~LockWaitTold()
 {
     if (!m_counted) return;
-    WaitState& st = State();
+    WaitState& st = LockWaitState();
     st.told.erase(std::remove(st.told.begin(), st.told.end(), this), st.told.end());
     if (st.told.empty() && st.active && OnTheWaitsThread()) EndWait();
 }
@@ -250,5 +250,5 @@ void LockWaitTold::tell(std::function<QString()> what)
 
 LockWaitWindow* ShownLockWaitWindow()
 {
-    return State().window.data();
+    return LockWaitState().window.data();
 }

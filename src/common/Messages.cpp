@@ -164,7 +164,7 @@ bool TakeKept(KeptMessage* m)
     return true;
 }
 
-bool OnWindowThread()
+bool OnWindowThreadOrNoApp()
 {
     return !QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread();
 }
@@ -214,7 +214,7 @@ void SetMessagesKeptWhile(std::function<bool()> held)
 void ShowKeptMessages()
 {
     // Another thread reads nothing here: the window's thread looks.
-    if (!OnWindowThread()) {
+    if (!OnWindowThreadOrNoApp()) {
         QMetaObject::invokeMethod(QCoreApplication::instance(), [] { ShowKeptMessages(); }, Qt::QueuedConnection);
         return;
     }

@@ -1,6 +1,7 @@
 #include "documents/DocumentWalk.h"
 
 #include "archive/Archives.h"
+#include "common/RunState.h"
 #include "isam/vmx_record.h"
 
 #include <algorithm>

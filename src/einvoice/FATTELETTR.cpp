@@ -81,8 +81,8 @@ void SetCells(QTreeWidgetItem* item, const QStringList& cells, const QList<int>&
 {
     for (int c = 0; c < cells.size(); ++c) {
         item->setText(c, cells[c]);
-        item->setTextAlignment(c, numeric.contains(c) ? int(Qt::AlignRight | Qt::AlignVCenter)
-                                                      : int(Qt::AlignLeft | Qt::AlignVCenter));
+        item->setTextAlignment(c, numeric.contains(c) ? Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter)
+                                                      : Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
     }
 }
 

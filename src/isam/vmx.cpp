@@ -949,7 +949,7 @@ std::string ArchiveNameOf(const std::string& base)
 }
 
 // Records why the archive `base` is refused; the result code that says so.
-int Refuse(const std::string& base, std::string reason)
+int RefuseArchive(const std::string& base, std::string reason)
 {
     std::lock_guard lock(g_refusalMutex);
     g_lastRefusal = VmxRefusal{ArchiveNameOf(base), std::move(reason)};
@@ -970,7 +970,7 @@ int ReadDescriptorText(sqlite3* db, const std::string& base, std::string& text)
     sqlite3_finalize(s);
     if (rc != SQLITE_DONE) return rc;
     if (rows.empty()) return SQLITE_CORRUPT;
-    if (rows.size() > 1) return Refuse(base, "contiene righe in più nella tabella «meta»");
+    if (rows.size() > 1) return RefuseArchive(base, "contiene righe in più nella tabella «meta»");
     auto column = [&](const char* name, int bound, std::string& out) {
         sqlite3_blob* blob = nullptr;
         int r = sqlite3_blob_open(db, "main", "meta", name, rows[0], 0, &blob);
@@ -989,11 +989,11 @@ int ReadDescriptorText(sqlite3* db, const std::string& base, std::string& text)
     std::string key;
     rc = column("k", 16, key);
     if (rc == -1 || (rc == SQLITE_OK && key != "descriptor"))
-        return Refuse(base, "contiene righe in più nella tabella «meta»");
+        return RefuseArchive(base, "contiene righe in più nella tabella «meta»");
     if (rc != SQLITE_OK) return rc;
     rc = column("v", kMaxDescriptorBytes, text);
     if (rc == -1)
-        return Refuse(base, "contiene un descrittore più lungo di " + std::to_string(kMaxDescriptorBytes) + " byte");
+        return RefuseArchive(base, "contiene un descrittore più lungo di " + std::to_string(kMaxDescriptorBytes) + " byte");
     return rc;
 }
 
@@ -1006,21 +1006,21 @@ int ReadMeta(sqlite3* db, const std::string& base, Meta& m)
     std::vector<SchemaObject> objects;
     int rc = ReadSchemaObjects(db, objects);
     if (rc != SQLITE_OK) return rc;
-    if (std::string foreign = ForeignObject(objects); !foreign.empty()) return Refuse(base, "contiene " + foreign);
+    if (std::string foreign = ForeignObject(objects); !foreign.empty()) return RefuseArchive(base, "contiene " + foreign);
     for (const SchemaObject& o : objects)
         if (o.name == "meta" && o.sql != std::optional<std::string>(kMetaTableSql))
-            return Refuse(base, "contiene una tabella «meta» diversa da quella del programma");
+            return RefuseArchive(base, "contiene una tabella «meta» diversa da quella del programma");
     std::string text;
     rc = ReadDescriptorText(db, base, text);
     if (rc != SQLITE_OK) return rc;
     std::string fault;
-    if (!m.Parse(text, fault)) return Refuse(base, "contiene " + fault);
-    if (std::string shape = ShapeFault(objects, m); !shape.empty()) return Refuse(base, shape);
+    if (!m.Parse(text, fault)) return RefuseArchive(base, "contiene " + fault);
+    if (std::string shape = ShapeFault(objects, m); !shape.empty()) return RefuseArchive(base, shape);
     if (ExpectedLayout()) {
         const std::string expected = ExpectedLayout()(ArchiveNameOf(base));
         std::vector<VmxField> fields;
         if (!expected.empty() && VmxParseLayout(expected, fields) && !SameLayout(fields, m.layout))
-            return Refuse(base, "contiene i dati di un altro archivio");
+            return RefuseArchive(base, "contiene i dati di un altro archivio");
     }
     return SQLITE_OK;
 }
@@ -1057,7 +1057,7 @@ VmxStatus StillOwnShape(OpenFile& f, const Exe& ex, bool compareObjects = false)
     std::string fault = ForeignObject(objects);
     if (!fault.empty()) fault = "contiene " + fault;
     else fault = ShapeFault(objects, f.meta);
-    if (!fault.empty()) return StatusOf(Refuse(f.base, fault));
+    if (!fault.empty()) return StatusOf(RefuseArchive(f.base, fault));
     if (ex.stmts) f.schemaVersion = version;
     return VmxStat::Ok;
 }
@@ -1124,7 +1124,7 @@ VmxStatus FolderRefusalStatus(const std::string& base, const DoorRefusal& why)
     switch (why.fault) {
     case DoorFault::Missing: return VmxStat::FileMissing;
     case DoorFault::Link:
-        return StatusOf(Refuse(base, "il suo percorso passa per il collegamento simbolico " + why.name));
+        return StatusOf(RefuseArchive(base, "il suo percorso passa per il collegamento simbolico " + why.name));
     case DoorFault::NotFolder: return StatusOfErrno(ENOTDIR);
     default: return StatusOfErrno(why.error ? why.error : EIO);
     }
@@ -1147,7 +1147,7 @@ VmxStatus PlainDataFile(const std::string& base)
         case DoorFault::Missing: return VmxStat::FileMissing;
         case DoorFault::Link:
         case DoorFault::NotPlainFile:
-            return StatusOf(Refuse(base, "il suo file " + ArchiveNameOf(base) + ".ISD non è un file normale"));
+            return StatusOf(RefuseArchive(base, "il suo file " + ArchiveNameOf(base) + ".ISD non è un file normale"));
         default: return StatusOfErrno(why.error ? why.error : EIO);
         }
     }
@@ -1161,10 +1161,10 @@ VmxStatus PlainDataFile(const std::string& base)
     if (!stated || read < 0) return StatusOfErrno(error);
     // Written in place, a file with a second name would change elsewhere too.
     if (st.st_nlink > 1)
-        return StatusOf(Refuse(base, "il suo file " + ArchiveNameOf(base) +
+        return StatusOf(RefuseArchive(base, "il suo file " + ArchiveNameOf(base) +
                                          ".ISD ha un secondo nome (un collegamento fisico a un altro file)"));
     if (read == ssize_t(sizeof versions) && (versions[0] == 2 || versions[1] == 2))
-        return StatusOf(Refuse(base, "il suo file " + ArchiveNameOf(base) +
+        return StatusOf(RefuseArchive(base, "il suo file " + ArchiveNameOf(base) +
                                          ".ISD usa il giornale WAL anziché il giornale di rollback"));
     return VmxStat::Ok;
 }
@@ -1178,7 +1178,7 @@ int OpenArchiveLockFile(const std::string& base, VmxStatus& status)
     bool notPlain = false;
     const int fd = VmxOpenLockFile(base + ".ISF", false, error, notPlain);
     if (fd >= 0) return fd;
-    status = notPlain ? StatusOf(Refuse(base, "il suo file " + ArchiveNameOf(base) + ".ISF non è un file normale"))
+    status = notPlain ? StatusOf(RefuseArchive(base, "il suo file " + ArchiveNameOf(base) + ".ISF non è un file normale"))
                       : StatusOfErrno(error);
     return -1;
 }
@@ -1216,7 +1216,7 @@ bool WriteTextFile(const std::string& path, const std::string& text, bool forced
     } else if (why.fault == DoorFault::Link || why.fault == DoorFault::NotPlainFile) {
         t_textRefused = true;
         const std::string base = fs::path(p).replace_extension().string();
-        Refuse(base, "il suo file " + p.filename().string() + " non è un file normale");
+        RefuseArchive(base, "il suo file " + p.filename().string() + " non è un file normale");
         errno = ELOOP;
     } else {
         errno = why.error ? why.error : EIO;
@@ -1240,7 +1240,7 @@ bool TextFileWritable(const std::string& path)
     case DoorKind::File: return true;
     default: break;
     }
-    Refuse(fs::path(p).replace_extension().string(), "il suo file " + p.filename().string() + " non è un file normale");
+    RefuseArchive(fs::path(p).replace_extension().string(), "il suo file " + p.filename().string() + " non è un file normale");
     return false;
 }
 
@@ -2547,7 +2547,7 @@ int StillMadeAs(sqlite3* t, const std::string& tmp, const Meta& m)
     Meta found;
     const int rc = ReadMeta(t, tmp, found);
     if (rc != SQLITE_OK) return rc;
-    return found.Serialize() == m.Serialize() ? SQLITE_OK : Refuse(tmp, "contiene un descrittore diverso");
+    return found.Serialize() == m.Serialize() ? SQLITE_OK : RefuseArchive(tmp, "contiene un descrittore diverso");
 }
 
 // Whether the plain file open on `fd` is the very file the connection `db`
@@ -3376,7 +3376,7 @@ VmxStatus VmxCommittedWrites(const std::string& fileName, long long& count)
     if (fd < 0) {
         if (why.fault == DoorFault::Missing) return VmxStat::FileMissing;
         if (why.fault == DoorFault::Link || why.fault == DoorFault::NotPlainFile)
-            return StatusOf(Refuse(base, "il suo file " + ArchiveNameOf(base) + ".ISD non è un file normale"));
+            return StatusOf(RefuseArchive(base, "il suo file " + ArchiveNameOf(base) + ".ISD non è un file normale"));
         return StatusOfErrno(why.error ? why.error : EIO);
     }
     // The database header's file change counter (bytes 24 to 27, big-endian),
@@ -3806,7 +3806,7 @@ VmxStatus TakeSnapshot(const std::vector<std::string>& fileNames, const std::str
     auto firstFailure = [&]() -> std::optional<VmxStatus> {
         for (std::size_t i = 0; i < codes.size(); ++i) {
             if (codes[i] == SQLITE_OK) continue;
-            if (codes[i] == kNotAnArchiveRc) Refuse(refusals[i].archive, refusals[i].reason);
+            if (codes[i] == kNotAnArchiveRc) RefuseArchive(refusals[i].archive, refusals[i].reason);
             return StatusOf(codes[i], errors[i]);
         }
         return std::nullopt;

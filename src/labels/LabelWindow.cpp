@@ -7,6 +7,7 @@
 #include "common/EditPopup.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
+#include "common/VbFunctions.h"
 #include "common/WindowKit.h"
 #include "common/WindowSupport.h"
 #include "labels/LabelSources.h"

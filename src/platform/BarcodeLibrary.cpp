@@ -20,7 +20,7 @@ enum BarcodeFunction {
 
 LoadedLibrary& BarcodeTable()
 {
-    static LoadedLibrary library(kBarcodeLibraryFile, {
+    static LoadedLibrary library(BarcodeLibraryFile(), {
 #define ZUNDO_ZINT_NAME(name) #name,
         ZUNDO_ZINT_FUNCTIONS(ZUNDO_ZINT_NAME)
 #undef ZUNDO_ZINT_NAME
@@ -39,6 +39,11 @@ Function RealZint(BarcodeFunction which)
 bool BarcodeLibraryLoaded(QString* why)
 {
     return BarcodeTable().Loaded(why);
+}
+
+const char* BarcodeLibraryFile()
+{
+    return ZUNDO_ZINT_FILE;
 }
 
 void SetBarcodeLibraryFile(const char* file)

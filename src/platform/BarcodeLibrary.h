@@ -7,7 +7,8 @@
 // True once zint is loaded, loading it at the first call; `why` gets the
 // reason where it cannot be.
 bool BarcodeLibraryLoaded(QString* why = nullptr);
-// The file loaded, unless the tests name another first (zint names its file
-// by its major and minor version).
-inline constexpr const char* kBarcodeLibraryFile = "libzint.so.2.11";
+// The file loaded, unless the tests name another first: the one the build's
+// zint headers belong to (zint names its file by its major and minor
+// version, "libzint.so.2.11" on Debian 12, "libzint.so.2.15" on 13).
+const char* BarcodeLibraryFile();
 void SetBarcodeLibraryFile(const char* file);

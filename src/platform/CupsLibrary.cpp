@@ -70,7 +70,7 @@ enum CupsFunction {
 
 LoadedLibrary& CupsTable()
 {
-    static LoadedLibrary library("libcups.so.2", {
+    static LoadedLibrary library(ZUNDO_CUPS_FILE, {
 #define ZUNDO_CUPS_NAME(name) #name,
         ZUNDO_CUPS_FUNCTIONS(ZUNDO_CUPS_NAME)
 #undef ZUNDO_CUPS_NAME

@@ -18,6 +18,7 @@
 // then `why`, when given, gets the loader's reason.
 bool CupsLibraryLoaded(QString* why = nullptr);
 
-// The file loaded: "libcups.so.2", unless the tests name another before the
+// The file loaded: the one the build's headers belong to (its soname, read
+// by the configuration: "libcups.so.2" on Debian 12), unless the tests name another before the
 // first load.
 void SetCupsLibraryFile(const char* file);

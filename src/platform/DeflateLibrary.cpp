@@ -24,7 +24,7 @@ enum DeflateFunction {
 
 LoadedLibrary& DeflateTable()
 {
-    static LoadedLibrary library("libdeflate.so.0", {
+    static LoadedLibrary library(ZUNDO_DEFLATE_FILE, {
 #define ZUNDO_DEFLATE_NAME(name) #name,
         ZUNDO_DEFLATE_FUNCTIONS(ZUNDO_DEFLATE_NAME)
 #undef ZUNDO_DEFLATE_NAME

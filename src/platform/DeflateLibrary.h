@@ -7,5 +7,6 @@
 // True once libdeflate is loaded, loading it at the first call; `why` gets
 // the reason where it cannot be.
 bool DeflateLibraryLoaded(QString* why = nullptr);
-// The file loaded: "libdeflate.so.0", unless the tests name another first.
+// The file loaded: the one the build's headers belong to (its soname, read
+// by the configuration: "libdeflate.so.0" on Debian 12), unless the tests name another first.
 void SetDeflateLibraryFile(const char* file);

@@ -199,7 +199,7 @@ struct KwInfo {
     char16_t ch = 0;  // the character of Kw::Char
 };
 
-const std::unordered_map<std::string_view, KwInfo>& Keywords()
+const std::unordered_map<std::string_view, KwInfo>& RtfKeywords()
 {
     static const std::unordered_map<std::string_view, KwInfo> table = [] {
         std::unordered_map<std::string_view, KwInfo> t = {
@@ -561,7 +561,7 @@ private:
 
     void ControlWord(std::string_view word, bool hasParam, int param)
     {
-        const auto& keywords = Keywords();
+        const auto& keywords = RtfKeywords();
         const auto it = keywords.find(word);
         if (it == keywords.end()) {
             if (skip_ > 0)

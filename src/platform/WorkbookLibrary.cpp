@@ -57,7 +57,7 @@ enum XlsxFunction {
 
 LoadedLibrary& WorkbookTable()
 {
-    static LoadedLibrary library("libxlsxwriter.so.4", {
+    static LoadedLibrary library(ZUNDO_XLSXWRITER_FILE, {
 #define ZUNDO_XLSX_NAME(name) #name,
         ZUNDO_XLSX_FUNCTIONS(ZUNDO_XLSX_NAME)
 #undef ZUNDO_XLSX_NAME

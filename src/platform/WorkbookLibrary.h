@@ -7,5 +7,6 @@
 // True once libxlsxwriter is loaded, loading it at the first call; `why`
 // gets the reason where it cannot be.
 bool WorkbookLibraryLoaded(QString* why = nullptr);
-// The file loaded: "libxlsxwriter.so.4", unless the tests name another first.
+// The file loaded: the one the build's headers belong to (its soname, read
+// by the configuration: "libxlsxwriter.so.4" on Debian 12), unless the tests name another first.
 void SetWorkbookLibraryFile(const char* file);

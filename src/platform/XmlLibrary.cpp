@@ -12,12 +12,6 @@
 #include <libxml/xmlstring.h>
 #include <libxml/xmlversion.h>
 
-// The file of the library these headers describe: its name changed with 2.14.
-#if LIBXML_VERSION >= 21400
-#define ZUNDO_XML_FILE "libxml2.so.16"
-#else
-#define ZUNDO_XML_FILE "libxml2.so.2"
-#endif
 
 // xmlFree below is read as the variable it is; a build where it is a
 // function of each thread would need it called instead.

@@ -44,7 +44,7 @@ enum ZipFunction {
 
 LoadedLibrary& ZipTable()
 {
-    static LoadedLibrary library("libzip.so.4", {
+    static LoadedLibrary library(ZUNDO_ZIP_FILE, {
 #define ZUNDO_ZIP_NAME(name) #name,
         ZUNDO_ZIP_FUNCTIONS(ZUNDO_ZIP_NAME)
 #undef ZUNDO_ZIP_NAME

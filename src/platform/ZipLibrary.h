@@ -8,5 +8,6 @@
 // True once libzip is loaded, loading it at the first call; `why` gets the
 // reason where it cannot be.
 bool ZipLibraryLoaded(QString* why = nullptr);
-// The file loaded: "libzip.so.4", unless the tests name another first.
+// The file loaded: the one the build's headers belong to (its soname, read
+// by the configuration: "libzip.so.4" on Debian 12), unless the tests name another first.
 void SetZipLibraryFile(const char* file);

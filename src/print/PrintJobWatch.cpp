@@ -103,7 +103,7 @@ std::optional<HandedJob> PrintJobWatch::stillQueued() const
 namespace {
 
 // The job's state now, read beside the window's thread (bounded).
-PrintJobState ReadBeside(const HandedJob& job)
+PrintJobState ReadJobBeside(const HandedJob& job)
 {
     PrintJobState state;
     const AliveWhileWorking alive;
@@ -111,7 +111,7 @@ PrintJobState ReadBeside(const HandedJob& job)
     return state;
 }
 
-bool CancelBeside(const HandedJob& job)
+bool CancelJobBeside(const HandedJob& job)
 {
     bool cancelled = false;
     const AliveWhileWorking alive;
@@ -129,11 +129,11 @@ QueuedJobAnswer AskToRecordQueuedJob(const HandedJob& job, const QString& what)
     if (ShowMessage(QStringLiteral("Il lavoro «%1» è ancora in coda su «%2»: registrare %3?").arg(job.title, job.queue, what),
                     MsgConfirmDefaultNo, QString()) == MsgYes)
         return QueuedJobAnswer::Record;
-    if (CancelBeside(job))
+    if (CancelJobBeside(job))
         return QueuedJobAnswer::NotRecorded;
     // Not cancelled: it may have printed meanwhile; what is on paper is
     // recorded.
-    const PrintJobState now = ReadBeside(job);
+    const PrintJobState now = ReadJobBeside(job);
     if (now.reach == PrintSystemReach::Answered && now.known && now.state == kJobCompleted) {
         ShowMessage(QStringLiteral("Il lavoro «%1» è stato stampato su «%2» prima che fosse annullato: la stampa viene "
                                    "registrata.")
@@ -156,7 +156,7 @@ QueuedJobAnswer AskToRecordQueuedJob(const HandedJob& job, const QString& what)
 
 bool MayPrintAgain(const HandedJob& left)
 {
-    const PrintJobState now = ReadBeside(left);
+    const PrintJobState now = ReadJobBeside(left);
     if (now.reach != PrintSystemReach::Answered || !now.known)
         return true;
     PrintJobJudge judge;

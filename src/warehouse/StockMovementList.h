@@ -3,6 +3,7 @@
 // capped) and the movements of one date (the deletion window), with the
 // fixed-width text line each shows.
 #include "archive/StockMovementRecord.h"
+#include "isam/vmx.h"
 
 #include <QString>
 #include <functional>

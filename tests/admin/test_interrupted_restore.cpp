@@ -29,21 +29,21 @@ using namespace maint;
 
 namespace {
 
-using State = std::map<QString, QByteArray>;
+using FilesByName = std::map<QString, QByteArray>;
 
 // The files of the data folder (the lock files, which carry only locks,
 // left out) and their bytes.
-State ReadFolder(const QString& folder)
+FilesByName ReadFolder(const QString& folder)
 {
-    State state;
+    FilesByName state;
     for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
         if (!name.endsWith(QLatin1String(".lck"))) state[name] = FileBytes(folder + name);
     return state;
 }
 
-State ZipFiles(const QString& zip)
+FilesByName ZipFiles(const QString& zip)
 {
-    State files;
+    FilesByName files;
     QString current;
     ZipEntryHandler h;
     h.begin = [&](const QString& name) {
@@ -115,7 +115,7 @@ TEST_F(InterruptedRestoreTest, EveryChoiceIsToldUntilTheCompanyCanBeTakenAloneTh
     const Dump year2016 = DumpArchive(YearFile("AB", "2016", "pc"));
     // This program's archives closed, as after a program that ended.
     CloseStandingArchives(kBackupArchivePositions);
-    State restored = ReadFolder(folder);
+    FilesByName restored = ReadFolder(folder);
     for (const auto& [name, bytes] : ZipFiles(zip)) restored[name] = bytes;
 
     RestoreKilledAtARename(zip, YearFile("AB", "2017", "ct") + ".ISD");
@@ -171,8 +171,8 @@ TEST_F(InterruptedRestoreTest, EveryChoiceIsToldUntilTheCompanyCanBeTakenAloneTh
     EXPECT_FALSE(QFileInfo::exists(RestoreWorkFolder()));
     // Nothing lost: the folder is the one before with the zip's files put in,
     // the version the choice writes apart.
-    State now = ReadFolder(folder);
-    for (State* s : {&now, &restored}) s->erase("2017ABpr.ISD");
+    FilesByName now = ReadFolder(folder);
+    for (FilesByName* s : {&now, &restored}) s->erase("2017ABpr.ISD");
     EXPECT_EQ(now, restored);
     EXPECT_EQ(DumpArchive(YearFile("AB", "2017", "pc")), backedUp);
     EXPECT_EQ(DumpArchive(YearFile("AB", "2016", "pc")), year2016);
@@ -353,7 +353,7 @@ TEST_F(InterruptedRestoreTest, ABackupWhoseListCannotBeJournaledIsRefusedBeforeU
     ASSERT_EQ(WriteBackupZip(zip, SelectBackupFiles(BackupPatterns("2017", "AB", false))), 0);
     AddLongNames(zip, 32000, 240);
     CloseStandingArchives(kBackupArchivePositions);
-    const State before = ReadFolder(folder);
+    const FilesByName before = ReadFolder(folder);
     QString refusal;
     EXPECT_EQ(RestoreBackupZip(zip, false, {}, &refusal), kRestoreRefused);
     EXPECT_TRUE(refusal.startsWith("Il file di backup contiene troppi file (32.0")) << refusal.toStdString();

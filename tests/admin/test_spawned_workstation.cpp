@@ -10,6 +10,7 @@
 #include "admin/IndexRebuildWindow.h"
 #include "archive/Archives.h"
 #include "archive/CompanyUse.h"
+#include "archive/ErrorReport.h"
 #include "archive/FileSteps.h"
 #include "common/Messages.h"
 #include "common/RunState.h"

@@ -34,7 +34,7 @@ struct KeptArchive {
 };
 
 // What another process is answered when it tries `key` of `name` at once.
-int TriedInAChild(const std::string& name, const std::string& key)
+int LockTriedInAChild(const std::string& name, const std::string& key)
 {
     const pid_t pid = fork();
     if (pid == 0) {
@@ -62,7 +62,7 @@ TEST(KeptMessages, AreShownInOrderOnceTheLastLockIsLetGoWithTheLockFreeForTheOth
     std::vector<Shown> shown;
     const MessageResponder previous = CurrentMessageResponder();
     SetMessageResponder([&](const QString& text, int, const QString&) {
-        shown.push_back({text, VmxHeldLockName(), TriedInAChild(a.name, "A001")});
+        shown.push_back({text, VmxHeldLockName(), LockTriedInAChild(a.name, "A001")});
         return MsgOk;
     });
     ASSERT_EQ(VmxLockWait(a.h, "A001", 0), VmxStat::Ok);

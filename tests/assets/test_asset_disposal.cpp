@@ -3,6 +3,7 @@
 // record holding a value no field holds, and the window DIMISBENE from its
 // menu key, typed from the keyboard.
 #include "asset_year_fixture.h"
+#include "active_window.h"
 
 #include "assets/AssetDisposal.h"
 #include "assets/AssetDisposalWindow.h"
@@ -92,7 +93,7 @@ TEST_F(AssetDisposal, WindowFromItsMenuKeyTypedFromTheKeyboard)
     auto* w = qobject_cast<DIMISBENE*>(Dispatcher::Instance("DIMISBENE"));
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), "Dismissione bene ammortizzabile");
-    QApplication::setActiveWindow(main.get());
+    testsupport::SetActiveWindow(main.get());
     auto* description = w->findChild<QLineEdit*>("text17");
     auto* date = w->findChild<DateField*>("text4");
     auto* notes = w->findChild<QLineEdit*>("text10");

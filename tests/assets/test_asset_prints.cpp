@@ -4,6 +4,7 @@
 // printed to PDF, and the windows STABENE, ELENBENE and RIEPBENE from their
 // menu keys.
 #include "asset_year_fixture.h"
+#include "active_window.h"
 
 #include "assets/AssetPrintOutput.h"
 #include "assets/AssetPrintWindows.h"
@@ -302,7 +303,7 @@ protected:
         RegisterAssetYearAndPrintWindows();
         main.reset(new MDIForm1(false));
         main->show();
-        QApplication::setActiveWindow(main.get());
+        testsupport::SetActiveWindow(main.get());
     }
     void TearDown() override
     {

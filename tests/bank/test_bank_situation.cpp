@@ -15,7 +15,7 @@ using BankSituationTest = BankTest;
 
 QString Amount(const char* text) { return QString::fromUtf8(text).rightJustified(kSituationAmountWidth); }
 QString SituationName(const char* text) { return QString::fromUtf8(text).leftJustified(31); }
-QString Rule() { return QString(31, ' ') + QString(kSituationAmountWidth, '-'); }
+QString EmptySituationRule() { return QString(31, ' ') + QString(kSituationAmountWidth, '-'); }
 
 TEST_F(BankSituationTest, BanksByDescriptionThenCashWithTheirTotals)
 {
@@ -25,11 +25,11 @@ TEST_F(BankSituationTest, BanksByDescriptionThenCashWithTheirTotals)
     const QStringList expected = {
         SituationName("Banca A") + Amount("-200,00"),
         SituationName("Banca B") + Amount("1.500,00"),
-        Rule(),
+        EmptySituationRule(),
         QString(31, ' ') + Amount("1.300,00"),
         "",
         SituationName("Cassa contante") + Amount("50,00"),
-        Rule(),
+        EmptySituationRule(),
         QString(31, ' ') + Amount("1.350,00"),
         "",
     };
@@ -47,7 +47,7 @@ TEST_F(BankSituationTest, LinesFromRecords)
     };
     // No bank account: the rule and a total of 0,00 first.
     QStringList lines = AccountSituationLines({}, account("Cassa contante", 0));
-    EXPECT_EQ(lines.mid(0, 3), QStringList({Rule(), QString(31, ' ') + Amount("0,00"), ""}));
+    EXPECT_EQ(lines.mid(0, 3), QStringList({EmptySituationRule(), QString(31, ' ') + Amount("0,00"), ""}));
     EXPECT_EQ(lines[3], SituationName("Cassa contante") + Amount("0,00"));
 
     // A 30-character name keeps one blank before the amount; the largest

@@ -30,9 +30,9 @@
 
 namespace {
 
-constexpr int kRevisedInvoice = 7;
+constexpr int kHeldRevisedInvoice = 7;
 
-testsupport::Workstation StartChild(const std::string& role, const std::string& folder)
+testsupport::Workstation StartHolderChild(const std::string& role, const std::string& folder)
 {
     return testsupport::Workstation::Spawn("LongHolderChild.Run",
                                            {"ZUNDO_LONG_HOLDER_ROLE=" + role, "ZUNDO_LONG_HOLDER_FOLDER=" + folder});
@@ -163,7 +163,7 @@ TEST(LongHolderChild, Run)
     }
     if (r == "revise") {
         DocumentRevisionLock hold;
-        if (TakeDocumentForRevision(hold, DocumentKind::AccompanyingInvoice, kRevisedInvoice).refusal !=
+        if (TakeDocumentForRevision(hold, DocumentKind::AccompanyingInvoice, kHeldRevisedInvoice).refusal !=
             RevisionRefusalKind::None)
             _exit(16);
         testsupport::TellParent('s');
@@ -209,7 +209,7 @@ TEST_F(LongHolderProcessesTest, ARegistrationWaitsForALongStepHoldingNothingWhil
     VmxMarkLongStep(civa, true, int(LongStepKind::VatTableSave));
     ReleaseCompany();
 
-    auto waiting = StartChild("code22", folder);
+    auto waiting = StartHolderChild("code22", folder);
     ASSERT_TRUE(waiting.WaitForMark('s'));
     ASSERT_TRUE(waiting.WaitForMark('v')) << "no wait window, or one shown holding locks";
     {
@@ -219,7 +219,7 @@ TEST_F(LongHolderProcessesTest, ARegistrationWaitsForALongStepHoldingNothingWhil
                   "In attesa: un'altra postazione sta registrando la tabella dei codici IVA\u2026");
     }
     const auto start = std::chrono::steady_clock::now();
-    auto other = StartChild("code10", folder);
+    auto other = StartHolderChild("code10", folder);
     EXPECT_EQ(testsupport::ExitCode(other.Wait(std::chrono::seconds(30))), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8))
         << "the other code's invoice queued behind the waiting one";
@@ -248,7 +248,7 @@ TEST_F(LongHolderProcessesTest, ARegistrationWaitsForALongStepHoldingNothingWhil
 TEST_F(LongHolderProcessesTest, ACodeHeldByAStoppedWorkstationIsToldAsHeldAndAnnullaStoresNothing)
 {
     ReleaseCompany();
-    auto holder = StartChild("stopped22", folder);
+    auto holder = StartHolderChild("stopped22", folder);
     ASSERT_TRUE(holder.WaitForMark('s'));
     ReopenCompany();
     // A short bound: five tries of a cycle end within two seconds.
@@ -290,9 +290,9 @@ TEST_F(LongHolderProcessesTest, ATrueCycleIsBrokenAndBothAreStoredAfterTheRetry)
 {
     const std::size_t movements = Movements().size();
     ReleaseCompany();
-    auto first = StartChild("counterFirst", folder);
+    auto first = StartHolderChild("counterFirst", folder);
     ASSERT_TRUE(first.WaitForMark('s'));
-    auto second = StartChild("articleFirst", folder);
+    auto second = StartHolderChild("articleFirst", folder);
     ASSERT_TRUE(second.WaitForMark('s'));
     const auto start = std::chrono::steady_clock::now();
     LetGo();
@@ -317,7 +317,7 @@ TEST_F(LongHolderProcessesTest, AFailureInsideTheGroupLetsGoOfTheLocksBeforeItsL
     ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &turn), 0);
     ReleaseCompany();
 
-    auto failing = StartChild("failing", folder);
+    auto failing = StartHolderChild("failing", folder);
     ASSERT_TRUE(failing.WaitForMark('s'));
     VmxHandle pr = 0;
     ASSERT_EQ(VmxOpen(testsupport::ArchiveName("pr"), 0, 3, pr, ArchivePassword), VmxStat::Ok);
@@ -358,14 +358,14 @@ TEST_F(LongHolderProcessesTest, AFailureInsideTheGroupLetsGoOfTheLocksBeforeItsL
 // refused naming the revision, nothing written; let go, it is cancelled.
 TEST_F(LongHolderProcessesTest, ADocumentUnderRevisionElsewhereIsNotCancelled)
 {
-    const DocumentRegistrationResult r = Register(InvoiceOf(kRevisedInvoice, "A1", "22"));
+    const DocumentRegistrationResult r = Register(InvoiceOf(kHeldRevisedInvoice, "A1", "22"));
     ASSERT_TRUE(r.written);
     ReleaseCompany();
-    auto reviser = StartChild("revise", folder);
+    auto reviser = StartHolderChild("revise", folder);
     ASSERT_TRUE(reviser.WaitForMark('s'));
     ReopenCompany();
 
-    const DocumentCancellationResult refused = CancelDocument(r.documentKey, QStringLiteral("fv"), kRevisedInvoice);
+    const DocumentCancellationResult refused = CancelDocument(r.documentKey, QStringLiteral("fv"), kHeldRevisedInvoice);
     EXPECT_FALSE(refused.written);
     ASSERT_TRUE(refused.refusal);
     EXPECT_EQ(refused.refusal->text, DocumentUnderRevisionMessage());
@@ -374,6 +374,6 @@ TEST_F(LongHolderProcessesTest, ADocumentUnderRevisionElsewhereIsNotCancelled)
 
     LetGo();
     EXPECT_EQ(testsupport::ExitCode(reviser.Wait(std::chrono::seconds(30))), 0);
-    EXPECT_TRUE(CancelDocument(r.documentKey, QStringLiteral("fv"), kRevisedInvoice).written);
+    EXPECT_TRUE(CancelDocument(r.documentKey, QStringLiteral("fv"), kHeldRevisedInvoice).written);
     EXPECT_TRUE(VatRows().empty());
 }

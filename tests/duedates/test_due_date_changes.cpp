@@ -2,6 +2,7 @@
 // change of amount and due date that keeps everything else, the deletion,
 // and the window VARSCA from its menu key.
 #include "duedates_fixture.h"
+#include "active_window.h"
 
 #include "duedates/DueDateChangeWindow.h"
 #include "duedates/DueDateChanges.h"
@@ -134,7 +135,7 @@ TEST_F(DueDateChangesTest, WindowFromItsMenuKeyChangesAndDeletesThroughItsContro
     ASSERT_TRUE(Dispatcher::Open("f2"));
     auto* w = qobject_cast<VARSCA*>(Dispatcher::Instance("VARSCA"));
     ASSERT_NE(w, nullptr);
-    QApplication::setActiveWindow(main);
+    testsupport::SetActiveWindow(main);
     QCoreApplication::processEvents();
     auto* start = w->findChild<DateField*>("text1");
     auto* list = w->findChild<QListWidget*>("List1");
@@ -213,7 +214,7 @@ TEST_F(DueDateChangesTest, ADueDatePaidOnAnotherWorkstationIsAskedAboutBeforeIts
     ASSERT_TRUE(Dispatcher::Open("f2"));
     auto* w = qobject_cast<VARSCA*>(Dispatcher::Instance("VARSCA"));
     ASSERT_NE(w, nullptr);
-    QApplication::setActiveWindow(main);
+    testsupport::SetActiveWindow(main);
     QCoreApplication::processEvents();
     auto* start = w->findChild<DateField*>("text1");
     auto* list = w->findChild<QListWidget*>("List1");

@@ -2,6 +2,7 @@
 // date on, paid ones never, at most 500 after one on the date itself; the
 // window VISSCA from its menu key.
 #include "duedates_fixture.h"
+#include "active_window.h"
 
 #include "common/EntryWidgets.h"
 #include "duedates/DueDateView.h"
@@ -104,7 +105,7 @@ TEST_F(DueDatesTest, ViewWindowFromItsMenuKeyListsFromTodayAndEmptiesOnAGroupCha
     auto* w = OpenViewFromMenu(main);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), "Scadenzario");
-    QApplication::setActiveWindow(main);
+    testsupport::SetActiveWindow(main);
     QCoreApplication::processEvents();
     auto* start = w->findChild<DateField*>("Text1");
     auto* list = w->findChild<QListWidget*>("List1");
@@ -136,7 +137,7 @@ TEST_F(DueDatesTest, ViewWindowFillsTheListOnEnterInTheDate)
     MDIForm1* main = nullptr;
     auto* w = OpenViewFromMenu(main);
     ASSERT_NE(w, nullptr);
-    QApplication::setActiveWindow(main);
+    testsupport::SetActiveWindow(main);
     QCoreApplication::processEvents();
     auto* start = w->findChild<DateField*>("Text1");
     auto* list = w->findChild<QListWidget*>("List1");

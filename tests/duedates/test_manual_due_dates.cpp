@@ -2,8 +2,10 @@
 // into `sd` or `sf`, and the windows REGSCA and REGSCA2 driven through their
 // controls, with the account field that completes names.
 #include "duedates_fixture.h"
+#include "active_window.h"
 
 #include "accounts/AccountDeletionChecks.h"
+#include "common/Dates.h"
 #include "common/EntryWidgets.h"
 #include "duedates/ManualDueDateWindow.h"
 #include "duedates/ManualDueDates.h"
@@ -166,7 +168,7 @@ struct ManualDueDateWindow {
         main->show();
         EXPECT_TRUE(Dispatcher::Open("f1"));
         window = qobject_cast<REGSCA*>(Dispatcher::Instance("REGSCA"));
-        QApplication::setActiveWindow(main);
+        testsupport::SetActiveWindow(main);
         QCoreApplication::processEvents();
     }
     ~ManualDueDateWindow()

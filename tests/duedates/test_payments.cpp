@@ -3,6 +3,7 @@
 // paying at once lose no balance update and pay no due date twice; the
 // window REGPF from its menu key, paying through its controls.
 #include "duedates_fixture.h"
+#include "active_window.h"
 
 #include "archive/BankAccountRecord.h"
 #include "archive/CashMovementRecord.h"
@@ -281,7 +282,7 @@ TEST_F(PaymentsTest, CollectionsWindowFromItsMenuKeyPaysADueDateThroughItsContro
     QCoreApplication::processEvents();
     EXPECT_EQ(QApplication::focusWidget(), Control<QLineEdit>(w, "Text1"));
 
-    QApplication::setActiveWindow(main);
+    testsupport::SetActiveWindow(main);
     QCoreApplication::processEvents();
     auto* account = Control<QLineEdit>(w, "Text1");
     account->setFocus();

@@ -14,7 +14,7 @@ using namespace einvoice_test;
 
 namespace {
 
-QString Text(Currency v) { return WindowAmountText(v, 2); }
+QString RuleAmountText(Currency v) { return WindowAmountText(v, 2); }
 
 // Fees 1000,00 at 22 %, INPS 4 % = 40,00 subject to VAT at 22 %, withholding
 // 20 % on the fees: the summary row 1040,00 / 228,80 and the total 1068,80.
@@ -39,12 +39,12 @@ void LoadSummary(EInvoiceData& d)
         taxable += WindowAmount(s.Taxable);
         vat += WindowAmount(s.Tax);
     }
-    d.Totals.Taxable = Text(taxable);
-    d.Totals.Vat = Text(vat);
+    d.Totals.Taxable = RuleAmountText(taxable);
+    d.Totals.Vat = RuleAmountText(vat);
     d.Totals.Fund = d.PensionFund.Contribution;
     d.Totals.FundVat = d.PensionFund.VatOnContribution;
     d.Totals.Withholding = d.Withholding.Present ? d.Withholding.Amount : "0,00";
-    d.Totals.Invoice = Text(InvoiceTotal(taxable, vat, WindowAmount(d.Totals.Withholding)));
+    d.Totals.Invoice = RuleAmountText(InvoiceTotal(taxable, vat, WindowAmount(d.Totals.Withholding)));
 }
 
 // The payment row the window proposes, taken as it stands.
@@ -54,7 +54,7 @@ void PayInFull(EInvoiceData& d)
     EInvoicePayment pay;
     pay.ModeEntry = "MP05 bonifico";
     pay.Iban = "IT60X0542811101000000123456";
-    pay.Amount = Text(ProposedPaymentAmount(d));
+    pay.Amount = RuleAmountText(ProposedPaymentAmount(d));
     d.Payments << pay;
 }
 
@@ -99,8 +99,8 @@ TEST(EInvoiceRules, LineAmountsRoundHalfUpOnTheExactDecimalValue)
     };
     for (const Case& c : cases) {
         const LineAmount a = ComputeEInvoiceLineAmount(c.quantity, c.price, c.percent, c.surcharge);
-        EXPECT_EQ(Text(a.amount), c.amount) << c.quantity << " x " << c.price << " " << c.percent;
-        EXPECT_EQ(Text(a.adjustment), c.adjustment) << c.quantity << " x " << c.price << " " << c.percent;
+        EXPECT_EQ(RuleAmountText(a.amount), c.amount) << c.quantity << " x " << c.price << " " << c.percent;
+        EXPECT_EQ(RuleAmountText(a.adjustment), c.adjustment) << c.quantity << " x " << c.price << " " << c.percent;
     }
 }
 
@@ -113,7 +113,7 @@ TEST(EInvoiceRules, VatIsRateTimesTaxableHalfUpToTheCent)
         {"0,00", "123,45", "0,00"},   {"4,00", "0,125", "0,01"},
     };
     for (const auto& [rate, taxable, vat] : cases)
-        EXPECT_EQ(Text(EInvoiceVatHalfUp(WindowAmount(rate), WindowAmount(taxable))), vat) << rate << " " << taxable;
+        EXPECT_EQ(RuleAmountText(EInvoiceVatHalfUp(WindowAmount(rate), WindowAmount(taxable))), vat) << rate << " " << taxable;
     // Amounts as the window holds them, and back.
     EXPECT_EQ(WindowAmount("1234,5678").raw(), 12345678);
     EXPECT_EQ(WindowAmount(" -0,00005 ").raw(), -1);
@@ -134,7 +134,7 @@ TEST(EInvoiceRules, PensionFundJoinsTheSummaryRowOfItsRate)
     EXPECT_EQ(d.Summaries[0].Taxable, "1040,00");
     EXPECT_EQ(d.Summaries[0].Tax, "228,80");
     EXPECT_EQ(d.Totals.Invoice, "1068,80");
-    EXPECT_EQ(Text(ProposedPaymentAmount(d)), "1068,80");
+    EXPECT_EQ(RuleAmountText(ProposedPaymentAmount(d)), "1068,80");
 
     struct Case {
         const char* name;
@@ -184,15 +184,15 @@ TEST(EInvoiceRules, PaymentProposedFromTheTotal)
     EInvoiceData d = FeesWithFundAndWithholding();
     LoadSummary(d);
     d.Payments.clear();
-    EXPECT_EQ(Text(ProposedPaymentAmount(d)), "1068,80");
+    EXPECT_EQ(RuleAmountText(ProposedPaymentAmount(d)), "1068,80");
     d.Document.SplitPayment = true;
-    EXPECT_EQ(Text(ProposedPaymentAmount(d)), "840,00");
+    EXPECT_EQ(RuleAmountText(ProposedPaymentAmount(d)), "840,00");
     EInvoicePayment first;
     first.Amount = "500,00";
     d.Payments << first;
-    EXPECT_EQ(Text(ProposedPaymentAmount(d)), "340,00");
+    EXPECT_EQ(RuleAmountText(ProposedPaymentAmount(d)), "340,00");
     d.Payments[0].Amount = "900,00";
-    EXPECT_EQ(Text(ProposedPaymentAmount(d)), "0,00");
+    EXPECT_EQ(RuleAmountText(ProposedPaymentAmount(d)), "0,00");
 }
 
 // Before writing, rows that do not add up to the amount due ask the operator:
@@ -275,7 +275,7 @@ TEST(EInvoiceRules, FundSplitPaymentAndHalfCentsWriteValidFiles)
             line.DiscountPercent = "2,50";
             line.DiscountKind = "1";
         }
-        line.Amount = Text(ComputeEInvoiceLineAmount(line.Quantity, line.UnitPrice, line.DiscountPercent, false).amount);
+        line.Amount = RuleAmountText(ComputeEInvoiceLineAmount(line.Quantity, line.UnitPrice, line.DiscountPercent, false).amount);
         rates.Lines << line;
     }
     EXPECT_EQ(rates.Lines[0].Amount, "9,98");

@@ -1,5 +1,6 @@
 // The enquiry windows driven through their controls.
 #include "enquiry_fixture.h"
+#include "active_window.h"
 
 #include "entries/RevisionRequest.h"
 #include "shell/Dispatcher.h"
@@ -371,7 +372,7 @@ TEST_F(EnquiryWindows, TheSelectorsHeadingsKeepTheirTitlesApartAndWhole)
     QTimer::singleShot(0, [&] {
         QWidget* ann = Dispatcher::Instance("ANN");
         if (!ann) return;
-        QApplication::setActiveWindow(ann->window());
+        testsupport::SetActiveWindow(ann->window());
         QCoreApplication::processEvents();
         auto* heading = ann->findChild<QLabel*>("Label2");
         auto* list = ann->findChild<QListWidget*>("List1");

@@ -121,7 +121,7 @@ IntraEuEntry IntraEntry(const QString& registrationDate, const QString& document
     return e;
 }
 
-TakingsEntry Takings(const QString& date)
+TakingsEntry DatedTakings(const QString& date)
 {
     TakingsEntry e;
     e.date = date;
@@ -219,7 +219,7 @@ TEST_F(EntryDateTest, DatesThatCannotBeStoredAreRefusedBeforeAnythingIsWritten)
     const PurchaseOutcome purchase =
         RegisterPurchase(PurchaseEntry(PurchaseWindow::Invoice, "60", march, march, "NERI FORNITURE"), {});
     ASSERT_TRUE(purchase.registered);
-    const TakingsOutcome takings = RegisterTakings(Takings(march));
+    const TakingsOutcome takings = RegisterTakings(DatedTakings(march));
     ASSERT_TRUE(takings.written);
     const NonVatOutcome nonVat = RegisterNonVat(NonVat(NonVatRegister::Sales, march), false);
     ASSERT_TRUE(nonVat.written);
@@ -309,11 +309,11 @@ TEST_F(EntryDateTest, DatesThatCannotBeStoredAreRefusedBeforeAnythingIsWritten)
              return o;
          },
          {"ia", "iv", "tt", "sf"}},
-        {"takings", false, [](const QString& r, const QString&) { return TakingsOutcomeOf(RegisterTakings(Takings(r))); },
+        {"takings", false, [](const QString& r, const QString&) { return TakingsOutcomeOf(RegisterTakings(DatedTakings(r))); },
          {"ic", "tt"}},
         {"takings revision", false,
          [&](const QString& r, const QString&) {
-             return TakingsOutcomeOf(RegisterTakings(Takings(r), takings.registrationId));
+             return TakingsOutcomeOf(RegisterTakings(DatedTakings(r), takings.registrationId));
          },
          {"ic", "tt"}},
         {"amount outside VAT, purchases", false,

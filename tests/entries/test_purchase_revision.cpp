@@ -9,8 +9,8 @@ using namespace purchasefixture;
 
 namespace {
 
-using IaRows = std::vector<std::pair<std::string, PurchaseVatRecord>>;
-using SfRows = std::vector<std::pair<std::string, SupplierDueDateRecord>>;
+using RevisedIaRows = std::vector<std::pair<std::string, PurchaseVatRecord>>;
+using RevisedSfRows = std::vector<std::pair<std::string, SupplierDueDateRecord>>;
 
 std::vector<PurchaseVatRecord> RowsOf(const std::string& id)
 {
@@ -80,7 +80,7 @@ TEST_F(PurchaseTest, RevisionLoadsWithoutWritingAndReRegistersInOneGroup)
     EXPECT_DOUBLE_EQ(newRows[0].Taxable, 200);
     EXPECT_EQ(newRows[0].Protocol, "00012");
     EXPECT_EQ(Counter("prot1"), prot);
-    const SfRows sf = All<SupplierDueDateRecord>("sf");
+    const RevisedSfRows sf = All<SupplierDueDateRecord>("sf");
     ASSERT_EQ(sf.size(), 3u);
     std::map<std::string, double> amounts;
     for (const auto& [key, due] : sf) amounts[key] = due.Amount;

@@ -11,6 +11,7 @@
 #include "purchase_fixture.h"
 #include "shell/Dispatcher.h"
 #include "shell/MainWindow.h"
+#include "active_window.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -438,7 +439,7 @@ TEST_F(PurchaseWindowsTest, ProtocolStandsBesideTheRegistrationDateAndTabFollows
         SCOPED_TRACE(k.name);
         auto* w = OpenFromMenu<PurchaseEntryForm>(k.key, k.name);
         ASSERT_NE(w, nullptr);
-        QApplication::setActiveWindow(main);
+        testsupport::SetActiveWindow(main);
         QCoreApplication::processEvents();
         auto top = [w](const QWidget* field) { return field->mapTo(w, QPoint(0, 0)); };
         DateField* date = w->registrationDateField();
@@ -532,7 +533,7 @@ TEST_F(PurchaseWindowsTest, MissingProtocolIsProposedAgainAfterTheRefusal)
         case Path::WindowInactive:
             w->protocolField()->setText(QString::fromUtf8(c.emptied));
             w->registerButton()->setFocus(Qt::TabFocusReason);
-            QApplication::setActiveWindow(nullptr);
+            testsupport::SetActiveWindow(nullptr);
             QCoreApplication::processEvents();
             ASSERT_FALSE(w->isActiveWindow());
             w->registerEntry();

@@ -12,6 +12,7 @@
 #include "entries/SalesWindows.h"
 #include "entries/TakingsRegistration.h"
 #include "entry_windows_fixture.h"
+#include "active_window.h"
 
 #include "archive_snapshot.h"
 #include "common/VbFunctions.h"
@@ -273,7 +274,7 @@ TEST_F(RateChangedMeanwhileTest, TheWindowKeepsWhatWasTypedAndRegistersOnceWorke
         ASSERT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
 
         // Away from the row: its VAT is not worked out again on the click.
-        QApplication::setActiveWindow(w);
+        testsupport::SetActiveWindow(w);
         auto* resting = w->findChild<QLineEdit*>(QLatin1String(window.resting));
         ASSERT_NE(resting, nullptr);
         resting->setFocus();

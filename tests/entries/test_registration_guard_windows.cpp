@@ -6,6 +6,7 @@
 #include "entry_windows_fixture.h"
 #include "shell/Dispatcher.h"
 #include "shell/MainWindow.h"
+#include "active_window.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -19,7 +20,7 @@ protected:
     // then Alt+R without leaving it.
     static void TypeAndPressAltR(QLineEdit* field, const char* text)
     {
-        QApplication::setActiveWindow(field->window());
+        testsupport::SetActiveWindow(field->window());
         QCoreApplication::processEvents();
         field->setFocus(Qt::MouseFocusReason);
         QCoreApplication::processEvents();

@@ -52,7 +52,7 @@ EntryInput GuardEntry(const char* party, const char* number, const char* account
     return in;
 }
 
-GuardResult Sales(const char* party, const char* account, const char* code, const char* number)
+GuardResult GuardedSales(const char* party, const char* account, const char* code, const char* number)
 {
     const SalesPlanResult plan = PlanSalesRegistration(SalesInvoiceConfig(), GuardEntry(party, number, account, code),
                                                        ArchiveEntryLookups(), false);
@@ -62,7 +62,7 @@ GuardResult Sales(const char* party, const char* account, const char* code, cons
     return GuardOf(w.written, w.refusal);
 }
 
-GuardResult Purchase(const char* supplier, const char* account, const char* protocol)
+GuardResult GuardedPurchase(const char* supplier, const char* account, const char* protocol)
 {
     PurchaseInput in;
     static_cast<EntryInput&>(in) = GuardEntry(supplier, "FT 1", account, "22");
@@ -71,7 +71,7 @@ GuardResult Purchase(const char* supplier, const char* account, const char* prot
     return GuardOf(out.registered, out.refusal);
 }
 
-GuardResult Takings(const char* account, const char* code)
+GuardResult GuardedTakings(const char* account, const char* code)
 {
     TakingsEntry e;
     e.date = "15/03/2024";
@@ -86,7 +86,7 @@ GuardResult Takings(const char* account, const char* code)
     return GuardOf(out.written, out.refusal);
 }
 
-GuardResult IntraEu(const char* supplier, const char* account, const char* customer, const char* protocol,
+GuardResult GuardedIntraEu(const char* supplier, const char* account, const char* customer, const char* protocol,
                     const char* salesNumber)
 {
     IntraEuEntry e;
@@ -114,7 +114,7 @@ GuardResult IntraEu(const char* supplier, const char* account, const char* custo
     return GuardOf(out.written, out.refusal);
 }
 
-GuardResult NonVat(const char* account)
+GuardResult GuardedNonVat(const char* account)
 {
     NonVatEntry e;
     e.reg = NonVatRegister::Purchases;
@@ -145,40 +145,40 @@ TEST_F(RegistrationGuardTest, EachFieldCheckRefusesAtTheRegistrationAndTheAccept
     };
     const Case cases[] = {
         {"sales invoice, VAT code of non-deductible VAT",
-         [](bool ok) { return Sales("ROSSI MARIO SRL", "VENDITE MERCI", ok ? "22" : "99", "51"); },
+         [](bool ok) { return GuardedSales("ROSSI MARIO SRL", "VENDITE MERCI", ok ? "22" : "99", "51"); },
          "Il codice iva \"99\" è di iva indetraibile: non si può usare in questa registrazione"},
         {"purchase invoice, a customer as supplier",
-         [](bool ok) { return Purchase(ok ? "ROSSETTI SPA" : "ROSSI MARIO SRL", "ACQUISTI MERCI", "21"); },
+         [](bool ok) { return GuardedPurchase(ok ? "ROSSETTI SPA" : "ROSSI MARIO SRL", "ACQUISTI MERCI", "21"); },
          "Il fornitore \"ROSSI MARIO SRL\" non è registrato nel piano dei conti"},
         {"purchase invoice, a supplier as cost account",
-         [](bool ok) { return Purchase("ROSSETTI SPA", ok ? "ACQUISTI MERCI" : "NERI FORNITURE", "22"); },
+         [](bool ok) { return GuardedPurchase("ROSSETTI SPA", ok ? "ACQUISTI MERCI" : "NERI FORNITURE", "22"); },
          "Il conto \"NERI FORNITURE\" non è registrato nel piano dei conti"},
         {"purchase amount outside VAT, a customer as account",
          [](bool ok) { return PurchaseNonVatAmount(ok ? "AFFITTI PASSIVI" : "BIANCHI SPA"); },
          "Il conto \"BIANCHI SPA\" non è registrato nel piano dei conti"},
         {"takings, a customer as revenue account",
-         [](bool ok) { return Takings(ok ? "VENDITE MERCI" : "VERDI LUIGI", "03"); },
+         [](bool ok) { return GuardedTakings(ok ? "VENDITE MERCI" : "VERDI LUIGI", "03"); },
          "Il conto \"VERDI LUIGI\" non è registrato nel piano dei conti"},
         {"takings, VAT code of non-deductible VAT",
-         [](bool ok) { return Takings("VENDITE MERCI", ok ? "03" : "04"); },
+         [](bool ok) { return GuardedTakings("VENDITE MERCI", ok ? "03" : "04"); },
          "Il codice iva \"04\" è di iva indetraibile: non si può usare in questa registrazione"},
         {"intra-EU purchase, a customer as supplier",
          [](bool ok) {
-             return IntraEu(ok ? "MUELLER GMBH" : "BIANCHI SPA", "ROSSI SPESE", "ROSSI MARIO SRL", "31", "41");
+             return GuardedIntraEu(ok ? "MUELLER GMBH" : "BIANCHI SPA", "ROSSI SPESE", "ROSSI MARIO SRL", "31", "41");
          },
          "Il fornitore \"BIANCHI SPA\" non è registrato nel piano dei conti"},
         {"intra-EU purchase, a supplier as cost account",
          [](bool ok) {
-             return IntraEu("MUELLER GMBH", ok ? "ROSSI SPESE" : "NERI FORNITURE", "ROSSI MARIO SRL", "32", "42");
+             return GuardedIntraEu("MUELLER GMBH", ok ? "ROSSI SPESE" : "NERI FORNITURE", "ROSSI MARIO SRL", "32", "42");
          },
          "Il conto \"NERI FORNITURE\" non è registrato nel piano dei conti"},
         {"intra-EU purchase, a supplier as customer",
          [](bool ok) {
-             return IntraEu("MUELLER GMBH", "ROSSI SPESE", ok ? "ROSSI MARIO SRL" : "ROSSETTI SPA", "33", "43");
+             return GuardedIntraEu("MUELLER GMBH", "ROSSI SPESE", ok ? "ROSSI MARIO SRL" : "ROSSETTI SPA", "33", "43");
          },
          "Il cliente \"ROSSETTI SPA\" non è registrato nel piano dei conti"},
         {"amount outside VAT, a supplier as account",
-         [](bool ok) { return NonVat(ok ? "AFFITTI PASSIVI" : "NERI FORNITURE"); },
+         [](bool ok) { return GuardedNonVat(ok ? "AFFITTI PASSIVI" : "NERI FORNITURE"); },
          "Il conto \"NERI FORNITURE\" non è registrato nel piano dei conti"},
     };
     for (const Case& c : cases) {

@@ -7,6 +7,7 @@
 #include "control_element.h"
 #include "entries/EntryForm.h"
 #include "entry_windows_fixture.h"
+#include "active_window.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -46,7 +47,7 @@ protected:
     static void TypeOver(QLineEdit* field, const char* text)
     {
         ASSERT_NE(field, nullptr);
-        QApplication::setActiveWindow(field->window());
+        testsupport::SetActiveWindow(field->window());
         QCoreApplication::processEvents();
         field->setFocus(Qt::MouseFocusReason);
         QCoreApplication::processEvents();

@@ -9,6 +9,7 @@
 #include "shell/Dispatcher.h"
 #include "shell/MainWindow.h"
 #include "takings_fixture.h"
+#include "active_window.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -511,7 +512,7 @@ TEST_F(TakingsWindowsTest, IntraEuCustomerAndSupplierNamesShowWhole)
     AddAccount("00074", "INTERNATIONALE WERKZEUGE GMBH", "f", "00002", "", "");
     QWidget* w = OpenKey("b3y", "MCINTRA");
     ASSERT_NE(w, nullptr);
-    QApplication::setActiveWindow(main);
+    testsupport::SetActiveWindow(main);
     QCoreApplication::processEvents();
     const struct {
         const char* field;

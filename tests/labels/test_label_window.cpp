@@ -667,7 +667,7 @@ protected:
     void TearDown() override
     {
         LabelWindowTest::TearDown();
-        SetBarcodeLibraryFile(kBarcodeLibraryFile);
+        SetBarcodeLibraryFile(BarcodeLibraryFile());
     }
     static constexpr const char* kMissing = "libzint-assente.so.2.11";
 };

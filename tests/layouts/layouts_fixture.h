@@ -3,6 +3,7 @@
 // "AB" of 2024, taken as the company choice takes it; messages scripted,
 // beeps of the layout editor counted, prints captured without blocking.
 #include "company_window_fixture.h"
+#include "active_window.h"
 
 #include "archive/ArchiveReads.h"
 #include "archive/CharacterLayoutRecord.h"
@@ -114,7 +115,7 @@ protected:
         auto* w = qobject_cast<W*>(Dispatcher::Instance(QLatin1String(name)));
         EXPECT_NE(w, nullptr) << name;
         if (w) {
-            QApplication::setActiveWindow(w->window());
+            testsupport::SetActiveWindow(w->window());
             EXPECT_TRUE(QTest::qWaitForWindowActive(w->window())) << name;
         }
         return w;

@@ -7,6 +7,7 @@
 #include "unix_socket.h"
 #include "event_loop_gaps.h"
 #include "test_watchdog.h"
+#include "active_window.h"
 
 #include "print/JobFollowBeside.h"
 #include "print/PageRenderer.h"
@@ -159,7 +160,7 @@ bool InFront(QWidget& window)
 {
     window.show();
     window.activateWindow();
-    QApplication::setActiveWindow(&window);
+    testsupport::SetActiveWindow(&window);
     QCoreApplication::processEvents();
     return QApplication::activeWindow() == &window;
 }
@@ -893,6 +894,8 @@ TEST_F(PrintSystemTest, PasswordQueueEndsAtOnceWithoutAPrompt)
 {
     auto server = startServer({QStringLiteral("Segreta")});
     ASSERT_TRUE(server->ok());
+    if (!server->asksPasswords())
+        GTEST_SKIP() << TestPrintServer::NoPasswordsReason().toStdString();
     ASSERT_TRUE(server->askPassword(QStringLiteral("Segreta"))) << server->failure().toStdString();
     const int bound = PrintSystemAnswerBoundMs();
 

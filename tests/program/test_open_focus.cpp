@@ -15,7 +15,7 @@ namespace {
 using OpenFocusTest = ProgramTest;
 
 // Where the focus is, for the messages of the test.
-std::string Describe(const QWidget* w)
+std::string DescribeFocus(const QWidget* w)
 {
     if (!w)
         return "nothing";
@@ -57,9 +57,9 @@ TEST_F(OpenFocusTest, EveryRegisteredWindowOpensWithTheFocusInAField)
                 return;
             modalCheck.stop();
             seen = true;
-            focusWhileOpen = Describe(QApplication::focusWidget());
+            focusWhileOpen = DescribeFocus(QApplication::focusWidget());
             insideWhileOpen = w->isAncestorOf(QApplication::focusWidget());
-            modalName = Describe(w);
+            modalName = DescribeFocus(w);
             w->close();
         });
         modalCheck.start();
@@ -70,7 +70,7 @@ TEST_F(OpenFocusTest, EveryRegisteredWindowOpensWithTheFocusInAField)
             Settle();
             QWidget* focus = QApplication::focusWidget();
             modalCheck.stop();
-            EXPECT_TRUE(window->isAncestorOf(focus)) << name << ": " << Describe(focus);
+            EXPECT_TRUE(window->isAncestorOf(focus)) << name << ": " << DescribeFocus(focus);
             ++opened;
             window->close();
         } else {
@@ -91,6 +91,6 @@ TEST_F(OpenFocusTest, AccountViewOpensInItsNameField)
     Settle();
     QWidget* focus = QApplication::focusWidget();
     ASSERT_NE(focus, nullptr);
-    EXPECT_EQ(focus->objectName(), "text7") << Describe(focus);
+    EXPECT_EQ(focus->objectName(), "text7") << DescribeFocus(focus);
     EXPECT_EQ(main->HelpLine(), "F5 ricerca facilitata");
 }

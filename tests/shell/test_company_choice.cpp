@@ -330,7 +330,7 @@ TEST_F(CompanyChoiceTest, TypingReplacesThePreselectedCompany)
         EXPECT_EQ(companies->currentText(), "Azienda di prova");
         // The focus comes with the window's activation, which a busy machine
         // may give later than the timer.
-        QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 10000);
+        (void)QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 10000);
         focus = QApplication::focusWidget();
         QTest::keyClicks(companies, "Azienda A");
         typed = companies->currentText();
@@ -362,7 +362,7 @@ TEST_F(CompanyChoiceTest, TheWheelLeavesTheListTheOpeningFocusedAsItIs)
         auto* choice = qobject_cast<SCELTA*>(Dispatcher::Instance("SCELTA"));
         ASSERT_NE(choice, nullptr);
         QComboBox* companies = Combo(choice, "Combo1");
-        QTest::qWaitFor([companies] { return QApplication::focusWidget() == companies; }, 10000);
+        (void)QTest::qWaitFor([companies] { return QApplication::focusWidget() == companies; }, 10000);
         focused = QApplication::focusWidget() == companies;
         testsupport::TurnWheelOver(companies, 1);
         afterOpening = companies->currentText();

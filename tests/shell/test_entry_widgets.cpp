@@ -2,6 +2,7 @@
 // Italian comma, the keypad's decimal key, and the working-window base
 // (centring, background, closing with its frame).
 #include "shell_fixture.h"
+#include "active_window.h"
 
 #include <QClipboard>
 #include <QFocusEvent>
@@ -226,7 +227,7 @@ TEST(AmountField, AnUnreadableTextIsRefusedOnLeaving)
     window.layout()->addWidget(field);
     window.layout()->addWidget(next);
     window.show();
-    QApplication::setActiveWindow(&window);
+    testsupport::SetActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     next->setFocus(Qt::TabFocusReason);
     for (const char* typed : {"12.5", "-", ",", "1..000", "1.2345"}) {

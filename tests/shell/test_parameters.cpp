@@ -737,7 +737,7 @@ TEST(ProgramFiles, TheDialogOfProgramsListsFoldersAndProgramsOnly)
         return out;
     };
     // The model reads the folder on a thread of its own.
-    QTest::qWaitFor([&] { return names() == listed; }, 30000);
+    (void)QTest::qWaitFor([&] { return names() == listed; }, 30000);
     EXPECT_EQ(names().join(", ").toStdString(), listed.join(", ").toStdString());
     EXPECT_EQ(files->rowCount(root), 5);  // the text file is there, not listed
 }

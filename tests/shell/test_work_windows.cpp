@@ -222,7 +222,7 @@ TEST_F(ShellTest, AnOpenedWindowHasTheFocusInItsFirstOrChosenField)
         QWidget* w = Dispatcher::Instance("LIQIVA1");
         // The focus comes with the window's activation, which a busy
         // machine may give later than the timer.
-        QTest::qWaitFor([w] { return w && w->isAncestorOf(QApplication::focusWidget()); }, 10000);
+        (void)QTest::qWaitFor([w] { return w && w->isAncestorOf(QApplication::focusWidget()); }, 10000);
         focusInModal = QApplication::focusWidget();
         if (w) {
             EXPECT_TRUE(w->isAncestorOf(focusInModal));
