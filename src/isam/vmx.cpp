@@ -2595,17 +2595,17 @@ int MoveLockedDataFile(sqlite3* db, const std::string& from, const std::string& 
     const int fd = DoorOpenFile(fromFolder, fromName, O_RDONLY, &why);
     if (fd < 0) {
         if (why.fault == DoorFault::Link || why.fault == DoorFault::NotPlainFile || why.fault == DoorFault::Missing)
-            return Refuse(base, "la copia controllata è stata sostituita da un altro file: l'archivio non è stato "
+            return RefuseArchive(base, "la copia controllata è stata sostituita da un altro file: l'archivio non è stato "
                                 "cambiato");
         errno = why.error ? why.error : EIO;
         return SQLITE_IOERR;
     }
     *held = fd;
     if (!SameAsConnection(db, fd))
-        return Refuse(base, "la copia controllata è stata sostituita da un altro file: l'archivio non è stato cambiato");
+        return RefuseArchive(base, "la copia controllata è stata sostituita da un altro file: l'archivio non è stato cambiato");
     if (!DoorRenameOpened(fd, fromFolder, fromName, toFolder, toName, &why)) {
         if (why.fault == DoorFault::Link || why.fault == DoorFault::NotPlainFile)
-            return Refuse(base, "la copia controllata è stata sostituita da un altro file: l'archivio non è stato "
+            return RefuseArchive(base, "la copia controllata è stata sostituita da un altro file: l'archivio non è stato "
                                 "cambiato");
         errno = why.error ? why.error : EIO;
         return SQLITE_IOERR;
