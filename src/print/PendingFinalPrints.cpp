@@ -254,6 +254,9 @@ FinalPrintFate FateOfRecord(FinalRecord record, const PendingFinalPrint& p, cons
     switch (record) {
     case FinalRecord::Recorded:
         return FinalPrintFate::Settled;
+    case FinalRecord::Unreadable:
+        ShowMessage(FinalPrintUnreadableMessage(p.what), MsgWarning, QStringLiteral("Stampa"));
+        return FinalPrintFate::Settled;
     case FinalRecord::Changed:
         // Told by the caller; a job still queued must not print as final.
         return stillQueued ? CancelUnrecordedJob(*stillQueued) : FinalPrintFate::Settled;
@@ -495,6 +498,12 @@ std::vector<PendingFinalPrint> PendingFinalPrints(const QString& kind)
     return out;
 }
 
+QString FinalPrintUnreadableMessage(const QString& what)
+{
+    return Capitalised(what) + QStringLiteral(" in sospeso non contiene dati leggibili da questo programma: non è "
+                                              "stata registrata. Ripetere la stampa definitiva se necessario.");
+}
+
 QString FinalPrintKeptMessage(const QString& what)
 {
     return QStringLiteral("%1 non è stata registrata: sarà registrata %2.").arg(Capitalised(what), kSettledWhen);
@@ -566,6 +575,9 @@ FinalPrintFate DecideFinalPrint(const PrintJobWatch& handOff, bool kept, const Q
     }
     switch (record()) {
     case FinalRecord::Recorded:
+        return FinalPrintFate::Settled;
+    case FinalRecord::Unreadable:
+        ShowMessage(FinalPrintUnreadableMessage(what), MsgWarning, QStringLiteral("Stampa"));
         return FinalPrintFate::Settled;
     case FinalRecord::Changed:
         // A job still queued would print pages that are no final print.

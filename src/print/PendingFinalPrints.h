@@ -70,10 +70,14 @@ std::vector<PendingFinalPrint> PendingFinalPrints(const QString& kind);
 // What the caller's record of a final print came to.
 enum class FinalRecord {
     Recorded,     // recorded (or recorded already, or nothing to record)
+    Unreadable,   // nothing recorded: the entry holds no words of this program (told, dropped)
     Changed,      // refused: the archives no longer give what was printed (told)
     NotRecorded,  // the lock not had (the wait given up too) or the write failed
 };
 // What becomes of a final print's entry after its print or its settlement.
+// The warning for an entry whose words the program cannot read: nothing
+// was recorded of it.
+QString FinalPrintUnreadableMessage(const QString& what);
 enum class FinalPrintFate {
     Settled,  // its outcome is recorded: the entry goes
     Kept,     // the entry stays (the operator told when it will be settled)

@@ -405,7 +405,7 @@ void VatRegisterPrintWindow::SettlePendingFinalPrints(Kind kind)
     ::SettlePendingFinalPrints(QLatin1String(positions.counter), [kind, positions](const PendingFinalPrint& p) {
         const QStringList parts = p.data.split(QLatin1Char(';'));
         if (parts.size() != 3)
-            return FinalRecord::Recorded;  // not this program's words: dropped
+            return FinalRecord::Unreadable;  // not this program's words: told, dropped
         const int month = parts[0].toInt();
         const int lastProgressive = parts[1].toInt();
         // Recorded already (the program ended after the record was written).

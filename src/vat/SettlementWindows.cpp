@@ -146,7 +146,7 @@ void SettlePendingFinalSettlements()
     SettlePendingFinalPrints(kPendingSettlementKind, [](const PendingFinalPrint& p) {
         SettlementOptions options;
         const std::optional<FinalSettlementRecord> record = RecordPendingFinalSettlement(p.data, &options);
-        if (!record) return FinalRecord::Recorded;  // not this program's words: dropped
+        if (!record) return FinalRecord::Unreadable;  // not this program's words: told, dropped
         switch (*record) {
         case FinalSettlementRecord::Changed:
             ShowMessage(FinalSettlementChangedMessage(options), MsgWarning, QStringLiteral("Attenzione"));

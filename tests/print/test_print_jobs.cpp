@@ -378,3 +378,30 @@ TEST_F(PrintJobTest, ACopyOfASettledEntryIsDroppedAsSettled)
     EXPECT_EQ(questions, 1);
     EXPECT_TRUE(PendingFinalPrints(QStringLiteral("regiv1")).empty());
 }
+
+// An entry whose words the program cannot read records nothing: once its
+// sender says the paper came out, the operator is told that the month was
+// not recorded (never that it was), and the entry goes.
+TEST_F(PrintJobTest, AnEntryWithoutTheProgramsWordsIsToldNotRecorded)
+{
+    const QString folder = QString::fromStdString(testsupport::FreshFolder("print_entry_without_words"));
+    DataFolder = folder;
+    CompanyCode = QStringLiteral("AB");
+    SetWorkingYear(QStringLiteral("2024"));
+    const HandedJob job{QStringLiteral("Ufficio"), 7, QStringLiteral("Registro IVA vendite marzo 2024"), {},
+                        QStringLiteral("altro-server:631"), 1700000000};
+    PendingFinalPrint pending{QStringLiteral("regiv1"), job, QStringLiteral("la stampa definitiva di marzo"),
+                              QStringLiteral("non sono parole del programma"), ThisWorkstationName()};
+    ASSERT_EQ(KeepPendingFinalPrint(pending), QString());
+    QStringList warnings;
+    SetMessageResponder([&](const QString& text, int style, const QString&) {
+        if (style == MsgConfirmDefaultNo)
+            return MsgYes;
+        warnings << text;
+        return MsgOk;
+    });
+    SettlePendingFinalPrints(QStringLiteral("regiv1"), [](const PendingFinalPrint&) { return FinalRecord::Unreadable; });
+    ASSERT_EQ(warnings.size(), 1) << warnings.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(warnings.front().contains(QStringLiteral("non è stata registrata"))) << warnings.front().toStdString();
+    EXPECT_TRUE(PendingFinalPrints(QStringLiteral("regiv1")).empty());
+}
