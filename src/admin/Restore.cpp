@@ -2,7 +2,6 @@
 
 #include "admin/EngineProgress.h"
 #include "admin/ZipFiles.h"
-#include "platform/ItalianCount.h"
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "archive/FileSteps.h"
@@ -10,6 +9,7 @@
 #include "common/DataFolderDoor.h"
 #include "common/RunState.h"
 #include "common/StayAlive.h"
+#include "platform/ItalianCount.h"
 #include "platform/WholeFile.h"
 
 #include <QDir>

@@ -2,11 +2,11 @@
 #include "common/DataFolderDoor.h"
 
 #include "archive/Archives.h"
-#include "platform/ItalianCount.h"
 #include "common/Messages.h"
 #include "common/SheetExport.h"
 #include "common/StayAlive.h"
 #include "common/WindowSupport.h"
+#include "platform/ItalianCount.h"
 #include "platform/SheetControl.h"
 
 #include <QDir>
