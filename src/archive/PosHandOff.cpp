@@ -217,6 +217,9 @@ public:
     // a conversion) does not, and the document is not sent.
     bool HoldsWhatWasWritten(const char* table, const QStringList& columns, const std::vector<QStringList>& rows)
     {
+        // Joined, never built by `(i ? QStringLiteral(", ") : QString()) + ...`
+        // in a loop over `i`: Clang 19 at -O3 with Qt 6.8 (Debian 13) takes the
+        // return of that append for unreachable and crashes in the unwinder.
         QStringList quoted;
         for (const QString& column : columns) quoted.append(QLatin1Char('"') + column + QLatin1Char('"'));
         const QString sql = QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY rowid")
