@@ -59,9 +59,11 @@ bool BackupNameHasForbiddenCharacters(const QString& name);
 QString BackupNameWithoutForbiddenCharacters(const QString& name);
 // The longest name a backup may take, in bytes of the file system's
 // encoding: the zip is written as "<name>.zip.part", which the zip library
-// writes under "<name>.zip.part.XXXXXX" first, and a file name holds at most
-// 255 bytes.
-inline constexpr int kBackupNameMaxBytes = 255 - 16;
+// writes under a temporary name first ("<name>.zip.part.XXXXXX" up to
+// libzip 1.10, "<name>.zip.part.XXXXXX.part" from 1.11), and a file name
+// holds at most 255 bytes. The longer of the two counts, so that one name is
+// taken whatever the library.
+inline constexpr int kBackupNameMaxBytes = 255 - 21;
 // True when the name is longer than that.
 bool BackupNameTooLong(const QString& name);
 // The folder, a "/" unless it already ends with one, the name and ".zip".

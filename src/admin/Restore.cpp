@@ -9,12 +9,12 @@
 #include "common/DataFolderDoor.h"
 #include "common/RunState.h"
 #include "common/StayAlive.h"
+#include "platform/ItalianCount.h"
 #include "platform/WholeFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
@@ -421,7 +421,7 @@ int RestoreBackupZip(const QString& zipPath, bool withRegistry, const std::funct
             *refusal = QStringLiteral("Il file di backup contiene troppi file (%1) o nomi troppo lunghi: il loro elenco "
                                       "supera gli %2 MB che il ripristino può annotare. Il ripristino non è stato "
                                       "effettuato.")
-                           .arg(QLocale(QLocale::Italian).toString(qlonglong(names.size())),
+                           .arg(ItalianCount(names.size()),
                                 QString::number(RestoreJournalLimit() >> 20));
         return kRestoreRefused;
     }

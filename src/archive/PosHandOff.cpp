@@ -217,10 +217,13 @@ public:
     // a conversion) does not, and the document is not sent.
     bool HoldsWhatWasWritten(const char* table, const QStringList& columns, const std::vector<QStringList>& rows)
     {
-        QString sql = QStringLiteral("SELECT ");
-        for (int i = 0; i < columns.size(); ++i)
-            sql += (i ? QStringLiteral(", ") : QString()) + QStringLiteral("\"%1\"").arg(columns[i]);
-        sql += QStringLiteral(" FROM \"%1\" ORDER BY rowid").arg(QLatin1String(table));
+        // Joined, never built by `(i ? QStringLiteral(", ") : QString()) + ...`
+        // in a loop over `i`: Clang 19 at -O3 with Qt 6.8 (Debian 13) takes the
+        // return of that append for unreachable and crashes in the unwinder.
+        QStringList quoted;
+        for (const QString& column : columns) quoted.append(QLatin1Char('"') + column + QLatin1Char('"'));
+        const QString sql = QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY rowid")
+                                .arg(quoted.join(QStringLiteral(", ")), QLatin1String(table));
         sqlite3_stmt* s = nullptr;
         if (sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &s, nullptr) != SQLITE_OK) return Fail();
         std::size_t n = 0;

@@ -2693,15 +2693,18 @@ constexpr long long kSnapshotMapBytes = 1LL << 32;
 constexpr int kProgressOps = 4096;
 
 // The work of SQLite's integrity check over one data file, counted in
-// records: the check first walks every page of the file within one step of
-// its program (counted by the pages read, `records` for the whole file),
-// then goes through the records one by one, checking each against its index
-// entries (counted by the steps of its program, `perRecord` steps a record,
-// each record weighing `weight`). The whole check is one step of the
-// statement, whose own count of its steps (SQLITE_STMTSTATUS_VM_STEP) moves
-// only when that step returns: the steps run so far are counted by the
-// progress handler's calls (`steps`), one every kProgressOps. `moved` is
-// told each time the work done goes up, on the checking thread.
+// records: the check walks the pages of the file (counted by the pages read,
+// `records` for the whole file) and goes through the records one by one,
+// checking each against its index entries (counted by the steps of its
+// program, `perRecord` steps a record, each record weighing `weight`). The
+// two counts are summed, not taken one after the other: SQLite 3.40 walks
+// every page within one step before the records, later releases (3.46) read
+// most of the table's pages while going through the records. The whole
+// check is one step of the statement, whose own count of its steps
+// (SQLITE_STMTSTATUS_VM_STEP) moves only when that step returns: the steps
+// run so far are counted by the progress handler's calls (`steps`), one
+// every kProgressOps. `moved` is told each time the work done goes up, on
+// the checking thread.
 struct CheckCount {
     long long records = 0;
     long long fileBytes = 0;
@@ -2710,12 +2713,15 @@ struct CheckCount {
     long long weight = 1;
     sqlite3_stmt* statement = nullptr;
     long long steps = 0;
+    long long pagesPart = 0;    // of `records`, by the pages read
+    long long recordsPart = 0;  // of `records`, by the steps run
     long long done = 0;
     const std::function<void(long long done)>* moved = nullptr;
 
     long long Total() const { return records * (1 + (perRecord > 0 ? weight : 0)); }
-    void Tell(long long work)
+    void Tell()
     {
+        const long long work = pagesPart + recordsPart * weight;
         if (work <= done) return;
         done = work;
         if (moved && *moved) (*moved)(work);
@@ -2726,7 +2732,8 @@ void CheckPagesRead(void* arg, long long bytesRead)
 {
     auto* w = static_cast<CheckCount*>(arg);
     if (w->fileBytes <= 0) return;
-    w->Tell(std::min(w->records, w->records * std::min(bytesRead, w->fileBytes) / w->fileBytes));
+    w->pagesPart = std::min(w->records, w->records * std::min(bytesRead, w->fileBytes) / w->fileBytes);
+    w->Tell();
 }
 
 int CheckStepsRun(void* arg)
@@ -2736,8 +2743,8 @@ int CheckStepsRun(void* arg)
     if (!w->statement || w->perRecord <= 0) return 0;
     const long long steps = w->steps - w->stepsBefore;
     if (steps <= 0) return 0;
-    const long long records = std::min(w->records, static_cast<long long>(double(steps) / w->perRecord));
-    w->Tell(w->records + records * w->weight);
+    w->recordsPart = std::min(w->records, static_cast<long long>(double(steps) / w->perRecord));
+    w->Tell();
     return 0;
 }
 

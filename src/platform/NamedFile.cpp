@@ -1,10 +1,10 @@
 #include "platform/NamedFile.h"
 
 #include "isam/file_door.h"
+#include "platform/ItalianCount.h"
 
 #include <QDir>
 #include <QFile>
-#include <QLocale>
 
 #include <cerrno>
 #include <cstring>
@@ -60,12 +60,10 @@ int OpenNamedPlainFile(const QString& path, qint64 maxBytes, qint64& size, QStri
         reason = NotPlain(path, ::stat(name.constData(), &st) == 0 ? KindOf(st.st_mode) : KindOf(0));
         break;
     case DoorFault::TooLarge: {
-        const QLocale italian(QLocale::Italian);
         const qint64 bytes = ::stat(name.constData(), &st) == 0 ? qint64(st.st_size) : maxBytes;
         reason = QStringLiteral("Il file %1 è troppo grande per il foglio elettronico (%2 MB, al massimo %3 MB): non "
                                 "è stato aperto.")
-                     .arg(Shown(path), italian.toString(qlonglong((bytes + (1 << 20) - 1) >> 20)),
-                          italian.toString(qlonglong(maxBytes >> 20)));
+                     .arg(Shown(path), ItalianCount((bytes + (1 << 20) - 1) >> 20), ItalianCount(maxBytes >> 20));
         break;
     }
     default:

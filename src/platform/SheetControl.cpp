@@ -1,4 +1,5 @@
 #include "platform/SheetControl.h"
+#include "platform/ItalianCount.h"
 #include "platform/SheetXlsx.h"
 #include "platform/OperatorWait.h"
 
@@ -11,7 +12,6 @@
 #include <QFontDialog>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QLocale>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPagedPaintDevice>
@@ -808,18 +808,17 @@ namespace {
 
 QString LeftOutText(const SheetFileCut& cut, bool kept)
 {
-    const QLocale italian(QLocale::Italian);
     QStringList parts;
     if (cut.rowsLeftOut > 0)
         parts << (kept ? QStringLiteral("le prime %1 righe su %2 (%3 righe escluse)")
-                             .arg(italian.toString(SheetData::MaxRows), italian.toString(cut.rows),
-                                  italian.toString(cut.rowsLeftOut))
-                       : QStringLiteral("%1 righe").arg(italian.toString(cut.rowsLeftOut)));
+                             .arg(ItalianCount(SheetData::MaxRows), ItalianCount(cut.rows),
+                                  ItalianCount(cut.rowsLeftOut))
+                       : QStringLiteral("%1 righe").arg(ItalianCount(cut.rowsLeftOut)));
     if (cut.colsLeftOut > 0)
         parts << (kept ? QStringLiteral("le prime %1 colonne su %2 (%3 colonne escluse)")
-                             .arg(italian.toString(SheetData::MaxCols), italian.toString(cut.cols),
-                                  italian.toString(cut.colsLeftOut))
-                       : QStringLiteral("%1 colonne").arg(italian.toString(cut.colsLeftOut)));
+                             .arg(ItalianCount(SheetData::MaxCols), ItalianCount(cut.cols),
+                                  ItalianCount(cut.colsLeftOut))
+                       : QStringLiteral("%1 colonne").arg(ItalianCount(cut.colsLeftOut)));
     return parts.join(QStringLiteral(" e "));
 }
 
@@ -827,10 +826,9 @@ QString LeftOutText(const SheetFileCut& cut, bool kept)
 
 QString SheetPartOpenQuestion(const QString& path, const SheetFileCut& cut)
 {
-    const QLocale italian(QLocale::Italian);
     return QStringLiteral("Il foglio elettronico contiene al massimo %1 righe e %2 colonne: del file %3 saranno "
                           "aperte solo %4.\n\nAprire la parte del file che il foglio contiene?")
-        .arg(italian.toString(SheetData::MaxRows), italian.toString(SheetData::MaxCols),
+        .arg(ItalianCount(SheetData::MaxRows), ItalianCount(SheetData::MaxCols),
              QDir::toNativeSeparators(path), LeftOutText(cut, true));
 }
 

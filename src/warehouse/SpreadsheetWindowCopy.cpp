@@ -6,11 +6,11 @@
 #include "common/SheetExport.h"
 #include "common/StayAlive.h"
 #include "common/WindowSupport.h"
+#include "platform/ItalianCount.h"
 #include "platform/SheetControl.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -30,11 +30,10 @@ std::optional<std::size_t> RowsTheSheetTakes(std::size_t count, int firstRow, co
 {
     const std::size_t room = std::size_t(std::max(0, SheetData::MaxRows - firstRow + 1));
     if (count <= room) return count;
-    const QLocale italian(QLocale::Italian);
     const QString text = QStringLiteral("Il foglio elettronico contiene al massimo %1 righe: saranno copiati i primi "
                                         "%2 %3 su %4.\n\nEseguire la copia?")
-                             .arg(italian.toString(SheetData::MaxRows), italian.toString(qulonglong(room)), what,
-                                  italian.toString(qulonglong(count)));
+                             .arg(ItalianCount(SheetData::MaxRows), ItalianCount(qint64(room)), what,
+                                  ItalianCount(qint64(count)));
     if (ShowMessage(text, MsgQuestionYesNo, QStringLiteral("Copia nel foglio elettronico")) != MsgYes)
         return std::nullopt;
     return room;

@@ -148,7 +148,7 @@ TEST_F(BackupTest, AllArchivesBackupHoldsEveryArchiveFileOfTheFolder)
 TEST_F(BackupTest, TheLongestNameTheFileSystemHoldsIsTaken)
 {
     BACK1* w = OpenWindow();
-    const QString name(239, 'a');
+    const QString name(kBackupNameMaxBytes, 'a');
     w->findChild<QLineEdit*>("Text1")->setText(name);
     w->RunBackup();
     ASSERT_EQ(messages.Texts(), QStringList{"Operazione effettuata"});
@@ -181,7 +181,7 @@ TEST_F(BackupTest, RefusedInputsWriteNothing)
     // A name the file system cannot hold says so; the longest it holds is
     // taken (one accented letter takes two of its bytes).
     const QString tooLong =
-        "Il nome del file di backup è troppo lungo: al massimo 239 caratteri (una lettera accentata ne conta due).";
+        "Il nome del file di backup è troppo lungo: al massimo 234 caratteri (una lettera accentata ne conta due).";
     for (const QString& name : {QString(300, 'a'), QString(120, QChar(0xE8))}) {
         messages.Clear();
         text1->setText(name);

@@ -984,7 +984,7 @@ TEST_F(FoglioWindowTest, AFileLongerThanTheSheetIsOpenedInPartOnlyAtTheOperators
     messages->Answer(MsgNo);
     Trigger(w, "p2");
     ASSERT_EQ(messages->Count(), 1);
-    EXPECT_EQ(messages->Last().text, expected);
+    EXPECT_EQ(messages->Last().text, expected) << messages->Last().text.toStdString();
     EXPECT_EQ(messages->Last().title, "Apri");
     EXPECT_EQ(w->sheet()->CellText(1, 1), "mio");
     EXPECT_FALSE(w->sheet()->PartOfFile());
@@ -1009,7 +1009,7 @@ TEST_F(FoglioWindowTest, AFileLongerThanTheSheetIsOpenedInPartOnlyAtTheOperators
         messages->Answer(answer);
         Trigger(w, "p3");
         ASSERT_EQ(messages->Count(), 1);
-        EXPECT_EQ(messages->Last().text, loss);
+        EXPECT_EQ(messages->Last().text, loss) << messages->Last().text.toStdString();
         EXPECT_EQ(messages->Last().style, MsgWarningDefaultNo);
         EXPECT_EQ(FileBytes(path), before);
     }

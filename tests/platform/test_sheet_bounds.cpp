@@ -3,6 +3,7 @@
 // counted and never kept; what is left out is told, never cut silently.
 #include <gtest/gtest.h>
 
+#include "platform/ItalianCount.h"
 #include "platform/SheetCsv.h"
 #include "platform/SheetData.h"
 #include "platform/SheetXlsx.h"
@@ -14,6 +15,7 @@
 #include <zip.h>
 
 #include <fstream>
+#include <limits>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -214,3 +216,17 @@ TEST(SheetBounds, AWorkbookWithMoreTextsThanCellsIsRefused)
 }
 
 }  // namespace
+
+// The counts the messages about what is left out give group their thousands
+// from four digits up, whatever the Qt release's own Italian locale does.
+TEST(SheetBounds, CountsInTheMessagesGroupTheirThousands)
+{
+    const struct {
+        qint64 n;
+        const char* text;
+    } cases[] = {{0, "0"},          {999, "999"},           {1000, "1.000"},
+                 {3616, "3.616"},   {16384, "16.384"},      {-1234, "-1.234"},
+                 {-123, "-123"},    {1234567, "1.234.567"},
+                 {std::numeric_limits<qint64>::min(), "-9.223.372.036.854.775.808"}};
+    for (const auto& c : cases) EXPECT_EQ(ItalianCount(c.n), QString::fromLatin1(c.text)) << c.n;
+}
