@@ -1141,6 +1141,13 @@ TEST_F(RegisterWindowsTest, FinalPrintOfAKilledProgramSettledAtTheNextEntry)
                  {"clock 5 minutes ahead, printed after the kill", true, true, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+#ifdef ZUNDO_SANITIZE_THREAD
+        // libfaketime's clock calls and ThreadSanitizer's own interceptors
+        // call each other before either is ready: the child never starts.
+        // The clock-apart cases run in the plain build.
+        if (c.clockAhead)
+            continue;
+#endif
         if (c.clockAhead && !clocksApart) {
             ADD_FAILURE() << "faketime is not installed (scripts/deps.sh)";
             continue;
