@@ -650,17 +650,25 @@ struct HandNeededCase {
     std::function<bool(TestPrintServer&, const QString& queue, int job)> mend;
 };
 
-// "night" holds a job only by day, "day-time" only by night (CUPS prints
-// at once within the period): the one that holds now.
+// The print server holds a job by a period only at some hours: "second-shift"
+// until 16:00 when asked before it, "third-shift" until midnight when asked
+// from 8:00, "day-time" until 6:00 when asked from 18:00 (before 18:00 it
+// prints at once, as it does between midnight and 6:00 for "night"). The one
+// that holds now, hours away from its end.
 inline QString HoldingPeriodNow()
 {
     const int hour = QTime::currentTime().hour();
-    return hour >= 6 && hour < 18 ? QStringLiteral("night") : QStringLiteral("day-time");
+    if (hour < 8)
+        return QStringLiteral("second-shift");
+    return hour < 22 ? QStringLiteral("third-shift") : QStringLiteral("day-time");
 }
 inline QString HoldingPeriodWords()
 {
-    return HoldingPeriodNow() == QLatin1String("night") ? QStringLiteral("in attesa fino a stanotte")
-                                                        : QStringLiteral("in attesa fino al mattino");
+    const QString period = HoldingPeriodNow();
+    if (period == QLatin1String("second-shift"))
+        return QStringLiteral("in attesa fino alle 16 (secondo turno)");
+    return period == QLatin1String("third-shift") ? QStringLiteral("in attesa fino a mezzanotte (terzo turno)")
+                                                  : QStringLiteral("in attesa fino al mattino");
 }
 
 inline std::vector<HandNeededCase> HandNeededQueues()
