@@ -359,6 +359,17 @@ bool InPlace(const Journal& j)
     return true;
 }
 
+// True while the journal carried on is the one this process wrote
+// (InstallRestoredFiles). A journal read back from the data folder (the
+// settling) may have been written by anyone, and what it records of the
+// new files by anyone who read them: the old files it had moved aside, and
+// the new ones it takes back, are then kept, never removed on its word.
+bool& OwnJournal()
+{
+    static bool own = false;
+    return own;
+}
+
 // Moves the work folder (with the journal, when `journal` and it stands)
 // to a folder of its own in the data folder, "ripristino-non-concluso-…",
 // in place of removing anything; Kept() names it. False when it could not
@@ -431,6 +442,9 @@ bool Close(const Journal& j, bool forward)
                 (!Exists(at.data, n) || j.sizes.value(j.names.indexOf(n), -1) < 0))
                 copies = false;
     }
+    // On a journal read back, only an emptied work folder goes.
+    if (!OwnJournal() && (!EntriesOf(AsideFolder()).isEmpty() || !EntriesOf(RestoreStagingFolder()).isEmpty()))
+        copies = false;
     if (copies) {
         QString refusal;
         if (!StepRemoveFolder(RestoreWorkFolder(), &refusal)) {
@@ -482,8 +496,11 @@ void Undo(Journal& j)
     if (PutBack(j) && StepRemove(RestoreJournalPath())) {
         SyncPath(DataFolder);
         // Only the unpacked copies are left: removed, or kept when anything
-        // else stands there.
-        if (EntriesOf(AsideFolder()).isEmpty()) StepRemoveFolder(RestoreWorkFolder());
+        // else stands there (or the journal was not this process's own).
+        if (EntriesOf(AsideFolder()).isEmpty() && (OwnJournal() || EntriesOf(RestoreStagingFolder()).isEmpty()))
+            StepRemoveFolder(RestoreWorkFolder());
+        else
+            KeepWorkFolder(false);
     }
 }
 
@@ -613,7 +630,9 @@ bool InstallRestoredFiles(const std::vector<RestoredFile>& files, const QStringL
     Refusal().clear();
     Kept().clear();
     MovedIn().clear();
+    OwnJournal() = true;
     const bool done = Carry(j);
+    OwnJournal() = false;
     QString kept;
     if (!Kept().isEmpty())
         kept = QStringLiteral(" I file che il ripristino ha lasciato (gli archivi sostituiti e quelli estratti dal "
@@ -743,6 +762,7 @@ RestoreSettling FinishInterruptedRestore()
     }
     Kept().clear();
     MovedIn().clear();
+    OwnJournal() = false;
     bool forward = false;
     if (j.phase == kUndo) {
         if (PutBack(j)) Close(j, false);

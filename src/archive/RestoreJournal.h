@@ -7,7 +7,9 @@
 // and only then the journal and the old files removed. A crash at any point
 // leaves the journal behind, and the next start of the program, company
 // choice or restore that can take its companies alone finishes the work
-// from where it stopped: the data folder then holds the whole new set.
+// from where it stopped: the data folder then holds the whole new set, and
+// the old files it had moved aside are kept in a folder named to the
+// operator (a journal read back may have been written by anyone).
 // Until then no workstation enters those companies. A step that fails, or a
 // new file that does not stand in its place as it was staged, puts the old
 // files back: the whole old set.

@@ -67,6 +67,23 @@ inline QByteArray FileBytes(const QString& path)
 
 using admintest::PutRecord;
 
+// What a restore settled from its journal kept, in place of removing it:
+// the files of the "ripristino-non-concluso-…" folders of `folder`, by their
+// path under it ("vecchi/…" the old files, "nuovi/…" the new ones), the
+// folders then removed so that the data folder compares as before.
+inline std::map<QString, QByteArray> TakeKeptRestoreFiles(const QString& folder)
+{
+    std::map<QString, QByteArray> kept;
+    for (const QString& sub : QDir(folder).entryList({QStringLiteral("ripristino-non-concluso-*")},
+                                                     QDir::Dirs | QDir::NoDotAndDotDot)) {
+        for (const QString& part : {QStringLiteral("vecchi/"), QStringLiteral("nuovi/")})
+            for (const QString& name : QDir(folder + sub + QLatin1Char('/') + part).entryList(QDir::Files | QDir::Hidden))
+                kept[part + name] = FileBytes(folder + sub + QLatin1Char('/') + part + name);
+        QDir(folder + sub).removeRecursively();
+    }
+    return kept;
+}
+
 // The names `unzip -Z1` lists; `ok` tells whether `unzip -t` accepted it.
 inline QStringList ZipMembers(const QString& zip, bool* ok = nullptr)
 {

@@ -196,6 +196,14 @@ TEST_P(RestoreKilledTest, RestoreKilledAtEveryStepLeavesTheOldSetOrTheNewOne)
                                     : unpacked ? RestoreSettling::Outcome::Abandoned
                                                : RestoreSettling::Outcome::None)
             << step;
+        // Carried on from its journal, the restore keeps the old files it had
+        // moved aside (a journal read back proves nothing): each the old
+        // set's own.
+        for (const auto& [path, bytes] : TakeKeptRestoreFiles(folder)) {
+            EXPECT_TRUE(journal && path.startsWith("vecchi/")) << step << " " << path.toStdString();
+            const auto old = before.find(path.mid(7));
+            EXPECT_TRUE(old != before.end() && old->second == bytes) << step << " " << path.toStdString();
+        }
         const State now = ReadState(folder);
         EXPECT_TRUE(SubFolders(folder).isEmpty()) << step;
         if (now == before) ++oldSeen;
@@ -249,6 +257,7 @@ TEST_F(DataSafetyTest, AnInterruptedRestoreIsFinishedByTheNextRestore)
     QString refusal;
     EXPECT_EQ(RestoreBackupZip(out + "empty.zip", true, {}, &refusal), kRestoreRefused);
     EXPECT_FALSE(QFileInfo::exists(RestoreJournalPath()));
+    EXPECT_FALSE(TakeKeptRestoreFiles(folder).empty());
     EXPECT_TRUE(SubFolders(folder).isEmpty());
     for (const auto& [name, bytes] : ZipContents(zip)) EXPECT_EQ(FileBytes(folder + name), bytes) << name.toStdString();
 }

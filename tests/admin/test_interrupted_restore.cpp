@@ -31,6 +31,12 @@ namespace {
 
 using FilesByName = std::map<QString, QByteArray>;
 
+// A restore of company AB carried to its end from its journal: told, with
+// the folder the old files it had moved aside are kept in.
+const char kCompletedKeeping[] =
+    "Un ripristino degli archivi dell'azienda «Azienda di prova» (AB) era stato interrotto prima del termine: ora "
+    "il ripristino è stato completato. I file che il ripristino ha lasciato sono stati spostati nella cartella ";
+
 // The files of the data folder (the lock files, which carry only locks,
 // left out) and their bytes.
 FilesByName ReadFolder(const QString& folder)
@@ -162,13 +168,15 @@ TEST_F(InterruptedRestoreTest, EveryChoiceIsToldUntilTheCompanyCanBeTakenAloneTh
     messages.Clear();
     EXPECT_TRUE(Choose(choice, "2017"));
     ASSERT_GE(messages.Count(), 1);
-    EXPECT_EQ(messages.Texts().first(), "Un ripristino degli archivi dell'azienda «Azienda di prova» (AB) era stato "
-                                        "interrotto prima del termine: ora il ripristino è stato completato.");
+    EXPECT_TRUE(messages.Texts().first().startsWith(QString::fromUtf8(kCompletedKeeping))) << messages.Texts().first().toStdString();
     EXPECT_EQ(messages.All().front().style, 64);
     EXPECT_EQ(EnteredCompanyCode(), "AB");
     EXPECT_EQ(EnteredCompanyYear(), "2017");
     EXPECT_FALSE(QFileInfo::exists(RestoreJournalPath()));
     EXPECT_FALSE(QFileInfo::exists(RestoreWorkFolder()));
+    const FilesByName kept = TakeKeptRestoreFiles(folder);
+    ASSERT_FALSE(kept.empty());
+    for (const auto& [path, bytes] : kept) EXPECT_TRUE(path.startsWith("vecchi/")) << path.toStdString();
     // Nothing lost: the folder is the one before with the zip's files put in,
     // the version the choice writes apart.
     FilesByName now = ReadFolder(folder);
@@ -196,9 +204,8 @@ TEST_F(InterruptedRestoreTest, AWorkstationAloneFinishesTheRestoreAtItsChoice)
     auto* combo2 = choice.findChild<QComboBox*>("Combo2");
     messages.Clear();
     combo1->setCurrentIndex(combo1->findText("Azienda di prova"));
-    EXPECT_EQ(messages.Texts(), QStringList{"Un ripristino degli archivi dell'azienda «Azienda di prova» (AB) era "
-                                            "stato interrotto prima del termine: ora il ripristino è stato "
-                                            "completato."});
+    ASSERT_EQ(messages.Count(), 1);
+    EXPECT_TRUE(messages.Texts().first().startsWith(QString::fromUtf8(kCompletedKeeping))) << messages.Texts().first().toStdString();
     EXPECT_FALSE(QFileInfo::exists(RestoreJournalPath()));
     // The year list holds the restored year.
     EXPECT_GE(combo2->findText("2017"), 0);
@@ -311,8 +318,7 @@ TEST_F(InterruptedRestoreTest, ANewRestoreTellsTheInterruptedOneItFinished)
     messages.Answer(MsgYes);
     w->RunRestore();
     ASSERT_GE(messages.Count(), 3) << messages.Texts().join(" | ").toStdString();
-    EXPECT_EQ(messages.Texts().first(), "Un ripristino degli archivi dell'azienda «Azienda di prova» (AB) era "
-                                        "stato interrotto prima del termine: ora il ripristino è stato completato.");
+    EXPECT_TRUE(messages.Texts().first().startsWith(QString::fromUtf8(kCompletedKeeping))) << messages.Texts().first().toStdString();
     EXPECT_EQ(messages.Last().text, "Ripristino effettuato");
     EXPECT_FALSE(QFileInfo::exists(RestoreJournalPath()));
     EXPECT_EQ(ReadFolder(folder).count(QFileInfo(YearFile("AB", "2017", "pc")).fileName() + ".ISD"), 1u);

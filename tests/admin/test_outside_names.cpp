@@ -414,6 +414,11 @@ TEST_F(OutsideNamesTest, ARestoreKilledDuringItsMovesIsUndoneWhenAStagedFileIsGo
     ASSERT_TRUE(QFile::remove(RestoreStagingFolder() + "2017ABpc.ISD"));
     const RestoreSettling settling = FinishInterruptedRestore();
     EXPECT_EQ(settling.outcome, RestoreSettling::Outcome::Undone) << RestoreSettlingMessage(settling).toStdString();
+    // The new files it took back are kept, named to the operator.
+    EXPECT_TRUE(RestoreSettlingMessage(settling).contains(settling.kept));
+    const auto kept = TakeKeptRestoreFiles(folder);
+    EXPECT_FALSE(kept.empty());
+    for (const auto& entry : kept) EXPECT_TRUE(entry.first.startsWith("nuovi/")) << entry.first.toStdString();
     EXPECT_EQ(Differences(ReadRawState(folder), before), "");
 }
 
