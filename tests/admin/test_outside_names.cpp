@@ -513,32 +513,53 @@ QString WhereIs(const QString& folder, const QString& kept, const QString& name,
     return QString();
 }
 
-// A journal written by hand naming the registry, in every phase, with no
-// size or with the registry's own size and checksum (no secret): at worst
-// the registry is moved aside into a folder named to the operator, never
+// A journal written by hand naming the registry, in every phase: with no
+// size, with the registry's own size and checksum (no secret), or with
+// those of a file planted where the journal's new files or old ones wait
+// (so that the settling can carry it to its end or undo it): at worst the
+// registry is moved aside into a folder named to the operator, never
 // deleted; without a proof of its own, it stays where it is.
 TEST_F(OutsideNamesTest, AJournalWrittenByHandNamingTheRegistryDeletesNothing)
 {
     CloseStandingArchives(kBackupArchivePositions);
     const QByteArray registry = FileBytes(folder + "dataz.ISD");
+    const QByteArray forged = "un registro scritto da altri";
     ASSERT_FALSE(registry.isEmpty());
+    enum class Proof { None, Registry, Planted };
     for (const char* phase : {"sposta", "inserisci", "annulla"}) {
-        for (const bool sized : {false, true}) {
-            SCOPED_TRACE(std::string(phase) + (sized ? " sized" : " unsized"));
+        for (const Proof proof : {Proof::None, Proof::Registry, Proof::Planted}) {
+            SCOPED_TRACE(std::string(phase) + " proof " + std::to_string(int(proof)));
+            const bool undo = std::strcmp(phase, "annulla") == 0;
+            if (proof == Proof::Planted) {
+                // The file the settling would take for the new one, or for the
+                // old one coming back.
+                for (const char* sub : {"vecchi", "nuovi"}) ASSERT_TRUE(QDir().mkpath(RestoreWorkFolder() + sub));
+                Plant(QFile::encodeName(RestoreWorkFolder() + (undo ? "vecchi/" : "nuovi/") + "dataz.ISD"), forged);
+            }
+            const QByteArray& proved = proof == Proof::Planted && !undo ? forged : registry;
             Plant(QFile::encodeName(RestoreJournalPath()),
-                  sized ? JournalOf(phase, {{"dataz.ISD", registry}}) : UnsizedJournal(phase, {"dataz.ISD"}));
+                  proof == Proof::None ? UnsizedJournal(phase, {"dataz.ISD"})
+                                       : JournalOf(phase, {{"dataz.ISD", proved}}));
             const RestoreSettling settling = FinishInterruptedRestore();
+            const QString told = RestoreSettlingMessage(settling);
             const QString where = WhereIs(folder, settling.kept, "dataz.ISD", registry);
-            EXPECT_FALSE(where.isEmpty()) << RestoreSettlingMessage(settling).toStdString();
-            if (!sized) EXPECT_EQ(where, "dati");
-            if (where == "conservato")
-                EXPECT_TRUE(RestoreSettlingMessage(settling).contains(settling.kept))
-                    << RestoreSettlingMessage(settling).toStdString();
+            EXPECT_FALSE(where.isEmpty()) << told.toStdString();
+            if (proof == Proof::None) EXPECT_EQ(where, "dati");
+            // Carried or undone on the planted file: the registry moved aside,
+            // kept. (Under "inserisci" nothing takes the registry's name.)
+            if (proof == Proof::Planted) EXPECT_EQ(where, std::strcmp(phase, "inserisci") ? "conservato" : "dati");
+            if (where == "conservato") EXPECT_TRUE(told.contains(settling.kept)) << told.toStdString();
             // Put back for the next case.
-            if (where != "dati") ASSERT_TRUE(QFile::rename(settling.kept + "/nuovi/dataz.ISD", folder + "dataz.ISD"));
+            if (where != "dati") {
+                QFile::remove(folder + "dataz.ISD");
+                for (const char* sub : {"/nuovi/", "/vecchi/"})
+                    if (FileBytes(settling.kept + sub + "dataz.ISD") == registry)
+                        ASSERT_TRUE(QFile::rename(settling.kept + sub + "dataz.ISD", folder + "dataz.ISD"));
+            }
             if (!settling.kept.isEmpty()) QDir(settling.kept).removeRecursively();
             QFile::remove(RestoreJournalPath());
             QDir(RestoreWorkFolder()).removeRecursively();
+            ASSERT_EQ(FileBytes(folder + "dataz.ISD"), registry);
         }
     }
     OpenStandingArchives(kBackupArchivePositions);
