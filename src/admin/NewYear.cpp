@@ -373,10 +373,18 @@ NewYearResult OpenNewYear(const QString& newYear)
     FailureLogLine().clear();
     if (YearArchivesExist(newYear, CompanyCode)) return NewYearResult::AlreadyOpened;
 
-    // The archives of the new year this run has made or begun (one whose
-    // creation failed may stand in part): all removed again when the run
-    // fails, so that the data folder holds the working year alone.
+    // The archives of the new year this run has made or begun where none
+    // stood before (one whose creation failed may stand in part): all
+    // removed again when the run fails, so that the data folder holds the
+    // working year alone. An archive that stood under a name before the run
+    // is no copy of this run's and is never removed; `ct` is put in place
+    // whole or not at all (MarkYearOpened).
     std::vector<QString> made;
+    const auto stoodBefore = [](const QString& file) {
+        std::string name;
+        const DoorFolder folder = DoorOpenPathFolder(EngineName(file) + ".ISD", &name, nullptr);
+        return !folder.valid() || DoorKindOf(folder, name) != DoorKind::Missing;
+    };
     const auto failed = [&] {
         for (const QString& file : made) VmxKill(EngineName(file));
         if (!FailureLogLine().isEmpty()) {
@@ -391,10 +399,11 @@ NewYearResult OpenNewYear(const QString& newYear)
     // Every archive but `ct`; the first that cannot be made stops the run.
     for (const char* suffix : kYearArchives) {
         const ArchiveSpec& spec = *FindArchiveSpec(QLatin1String(suffix));
-        made.push_back(ArchivePath(suffix, newYear));
+        const QString file = ArchivePath(suffix, newYear);
+        if (!stoodBefore(file)) made.push_back(file);
         FileStep("create");
-        ArchiveStatus = CreateArchiveFile(spec, made.back());
-        if (!Check(ArchiveOp::Create, spec.number, kYearCreatePosition, OneArchive(made.back()))) return failed();
+        ArchiveStatus = CreateArchiveFile(spec, file);
+        if (!Check(ArchiveOp::Create, spec.number, kYearCreatePosition, OneArchive(file))) return failed();
     }
 
     bool ok = true;
@@ -441,8 +450,6 @@ NewYearResult OpenNewYear(const QString& newYear)
         return failed();
     }
 
-    // `ct` last; what of it was moved into place goes with the rest when the
-    // run fails.
-    made.push_back(ArchivePath("ct", newYear));
+    // `ct` last.
     return MarkYearOpened(newYear) ? NewYearResult::Opened : failed();
 }

@@ -297,7 +297,12 @@ TEST_F(NewYearTest, AFailureWhileCopyingWritesNothingAndCanBeRepeated)
     // the articles were written into the group.
     ASSERT_TRUE(RawSql(YearFile("2017", "cc"),
                        "INSERT INTO r(pk, d, k1) VALUES(CAST('00099' AS BLOB), x'FF', x'FFFF')"));
+    // An archive of the year that stood before the run (a year opened in
+    // part by an earlier version) is none of this run's: it stays.
+    ASSERT_EQ(CreateArchiveFile(*FindArchiveSpec("sd"), YearFile("2018", "sd")), 0);
     EXPECT_EQ(OpenNewYear("2018"), NewYearResult::Failed);
+    EXPECT_TRUE(QFileInfo::exists(YearFile("2018", "sd") + ".ISD"));
+    VmxKill(EngineName(YearFile("2018", "sd")));
     EXPECT_TRUE(messages.All().empty()) << messages.Texts().join(" | ").toStdString();
     EXPECT_TRUE(NewYearRefusal().contains(QDir::toNativeSeparators(YearFile("2017", "cc")) + " (lettura dati)."))
         << NewYearRefusal().toStdString();
