@@ -143,7 +143,7 @@ int Remove(const QString& path)
 // save's own descriptor), whatever was put under `from` meanwhile:
 // `*replaced` then tells that the file under `from` was not that one (a
 // link, a FIFO, another file put there, the written file moved away or
-// given a second name), and nothing took the name `to`.
+// given a second name), and that file was not left under the name `to`.
 int Rename(const QString& from, const QString& to, int fd = -1, bool* replaced = nullptr)
 {
     if (replaced) *replaced = false;
