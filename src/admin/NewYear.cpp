@@ -1,6 +1,7 @@
 #include "admin/NewYear.h"
 
 #include "admin/ArchiveSet.h"
+#include "admin/Compaction.h"
 #include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
@@ -44,18 +45,54 @@ struct NewArchive {
     int number;
     VmxHandle handle = 0;
     bool open = false;
+    QString file;  // its full name
 };
 
-std::string NewName(const char* suffix, const QString& year)
+QString ArchivePath(const char* suffix, const QString& year)
 {
-    return EngineName(ArchiveFileNameFor(QLatin1String(suffix), year, CompanyCode));
+    return ArchiveFileNameFor(QLatin1String(suffix), year, CompanyCode);
 }
 
-// Reports and answers false on a failed status.
-bool Check(int operation, int number, int position)
+// The first failure of a run in the operator's words (NewYearRefusal), and
+// the log line of its first archive failure.
+QString& LastRefusal()
 {
-    ReportArchiveError(operation, number, position);
-    return ArchiveStatus == VmxStat::Ok;
+    static QString refusal;
+    return refusal;
+}
+
+QString& FailureLogLine()
+{
+    static QString line;
+    return line;
+}
+
+// What the operator reads of a failed engine call on `archive` (the
+// archive's full name, or the names of a group's archives).
+QString FailureText(int status, int operation, const QString& archive)
+{
+    if (status == VmxStat::NotAnArchive) return NotAnArchiveText() + QLatin1Char('.');
+    const QString what = status == VmxStat::DiskFull ? QStringLiteral("Spazio su disco insufficiente")
+                                                     : EngineFailureDescription(status);
+    return QStringLiteral("%1 per %2 (%3).").arg(what, archive, ArchiveOperationName(operation));
+}
+
+QString OneArchive(const QString& fileName)
+{
+    return QStringLiteral("l'archivio ") + QDir::toNativeSeparators(fileName);
+}
+
+// Answers false on a failed status. Nothing is shown here: the run stops at
+// its first failure, which is kept (its words and its log line) and told
+// once by the window with the year not opened; the later failures of the
+// same run (the closes on the way out) add nothing.
+bool Check(int operation, int number, int position, const QString& archive)
+{
+    const int status = ArchiveStatus;
+    if (status == VmxStat::Ok) return true;
+    if (FailureLogLine().isEmpty()) FailureLogLine() = ArchiveErrorLogLine(status, operation, number, position);
+    if (LastRefusal().isEmpty()) LastRefusal() = FailureText(status, operation, archive);
+    return false;
 }
 
 // The records of the working year's archive `suffix` in the order of key
@@ -63,42 +100,43 @@ bool Check(int operation, int number, int position)
 // key: read through a handle and buffer of their own, the window kept alive
 // between records (no group is open yet: a timer that reads or writes
 // meanwhile meets none, nor a shared handle moved). A failed open or read is
-// reported and answers false.
+// kept (Check) and answers false.
 template <class R, class Carry>
 bool ReadForNewYear(const char* suffix, int keyNumber, int fromNumber, Carry carry,
                     std::vector<std::pair<std::string, R>>& records)
 {
     VmxHandle from = 0;
-    ArchiveStatus = VmxOpen(EngineName(ArchiveFileName(QLatin1String(suffix))), 0, 3, from, ArchivePassword);
-    if (!Check(ArchiveOp::Open, fromNumber, kYearReadPosition)) return false;
+    const QString fromName = ArchiveFileName(QLatin1String(suffix));
+    ArchiveStatus = VmxOpen(EngineName(fromName), 0, 3, from, ArchivePassword);
+    if (!Check(ArchiveOp::Open, fromNumber, kYearReadPosition, OneArchive(fromName))) return false;
     ArchiveStatus = VmxBOF(from, keyNumber);
-    bool ok = Check(ArchiveOp::Read, fromNumber, kYearReadPosition);
+    bool ok = Check(ArchiveOp::Read, fromNumber, kYearReadPosition, OneArchive(fromName));
     while (ok) {
         StayAlive();
         std::string key, key2, primaryKey;
         R record{};
         ArchiveStatus = VmxGet(from, keyNumber, VmxOp::Next, key, key2, primaryKey, record);
         if (ArchiveStatus == VmxStat::NotFound) break;
-        ok = Check(ArchiveOp::Read, fromNumber, kYearReadPosition);
+        ok = Check(ArchiveOp::Read, fromNumber, kYearReadPosition, OneArchive(fromName));
         if (ok) records.emplace_back(std::move(primaryKey), carry(record));
     }
     const int status = VmxClose(from);
     if (ok) {
         ArchiveStatus = status;
-        ok = Check(ArchiveOp::Close, fromNumber, kYearReadPosition);
+        ok = Check(ArchiveOp::Close, fromNumber, kYearReadPosition, OneArchive(fromName));
     }
     if (ok) ArchiveStatus = VmxStat::Ok;
     return ok;
 }
 
 // Inserts every record read into `to` under its key (inside the new year's
-// group: no event is processed here). A failed insert is reported.
+// group: no event is processed here). A failed insert is kept (Check).
 template <class R>
-bool InsertAllInNewYear(const std::vector<std::pair<std::string, R>>& records, VmxHandle to, int toNumber)
+bool InsertAllInNewYear(const std::vector<std::pair<std::string, R>>& records, const NewArchive& to)
 {
     for (const auto& [primaryKey, record] : records) {
-        ArchiveStatus = VmxPut(to, primaryKey, record, VmxMode::Insert);
-        if (!Check(ArchiveOp::Write, toNumber, kYearWritePosition)) return false;
+        ArchiveStatus = VmxPut(to.handle, primaryKey, record, VmxMode::Insert);
+        if (!Check(ArchiveOp::Write, to.number, kYearWritePosition, OneArchive(to.file))) return false;
     }
     return true;
 }
@@ -126,41 +164,40 @@ bool FillNewYear(NewArchive& pr, NewArchive& pc, NewArchive& ma, NewArchive& cc,
         !ReadForNewYear<BankAccountRecord>("cc", 1, BankAccountRecord::kArchiveNumber, CarriedBankAccount, banks))
         return false;
 
+    // The group's own steps are told naming its archives.
+    const QString grouped =
+        QStringLiteral("gli archivi %1, %2, %3, %4 e %5")
+            .arg(QDir::toNativeSeparators(pr.file), QDir::toNativeSeparators(pc.file),
+                 QDir::toNativeSeparators(ma.file), QDir::toNativeSeparators(cc.file), QDir::toNativeSeparators(si.file));
     VmxGroup group({pr.handle, pc.handle, ma.handle, cc.handle, si.handle});
     ArchiveStatus = group.Status();
-    if (!Check(ArchiveOp::Write, CounterRecord::kArchiveNumber, kYearWritePosition)) return false;
+    if (!Check(ArchiveOp::Write, CounterRecord::kArchiveNumber, kYearWritePosition, grouped)) return false;
 
     ArchiveStatus = VmxPut(si.handle, "1", VatBalanceRecord{}, VmxMode::Store);
-    if (!Check(ArchiveOp::Write, si.number, kYearWritePosition)) return false;
+    if (!Check(ArchiveOp::Write, si.number, kYearWritePosition, OneArchive(si.file))) return false;
 
+    const QString workingPr = OneArchive(ArchiveFileName(QStringLiteral("pr")));
     for (const char* name : NewYearCounterNames()) {
         CounterRecord counter;
         if (std::strcmp(name, "conto") == 0) {
             ArchiveStatus = ReadWorkingCounter(name, counter.Value);
-            if (!Check(ArchiveOp::Read, CounterRecord::kArchiveNumber, kYearReadPosition)) return false;
+            if (!Check(ArchiveOp::Read, CounterRecord::kArchiveNumber, kYearReadPosition, workingPr)) return false;
         } else if (std::strcmp(name, "ba") == 0) {
             // A working year without the counter starts the new one at 0.
             ArchiveStatus = ReadWorkingCounter(name, counter.Value);
             if (ArchiveStatus == VmxStat::NotFound) ArchiveStatus = VmxStat::Ok;
-            if (!Check(ArchiveOp::Read, CounterRecord::kArchiveNumber, kYearReadPosition)) return false;
+            if (!Check(ArchiveOp::Read, CounterRecord::kArchiveNumber, kYearReadPosition, workingPr)) return false;
         }
         ArchiveStatus = VmxPut(pr.handle, name, counter, VmxMode::Store);
-        if (!Check(ArchiveOp::Write, pr.number, kYearWritePosition)) return false;
+        if (!Check(ArchiveOp::Write, pr.number, kYearWritePosition, OneArchive(pr.file))) return false;
     }
 
-    if (!InsertAllInNewYear(accounts, pc.handle, pc.number) || !InsertAllInNewYear(articles, ma.handle, ma.number) ||
-        !InsertAllInNewYear(banks, cc.handle, cc.number))
+    if (!InsertAllInNewYear(accounts, pc) || !InsertAllInNewYear(articles, ma) || !InsertAllInNewYear(banks, cc))
         return false;
 
     FileStep("commit");
     ArchiveStatus = group.Commit();
-    return Check(ArchiveOp::Write, CounterRecord::kArchiveNumber, kYearWritePosition);
-}
-
-QString& LastRefusal()
-{
-    static QString refusal;
-    return refusal;
+    return Check(ArchiveOp::Write, CounterRecord::kArchiveNumber, kYearWritePosition, grouped);
 }
 
 // Where the new year's `ct` is made before it takes its name.
@@ -202,7 +239,6 @@ bool MarkYearOpened(const QString& year)
     // The work folder is removed and made through the door: a link put
     // under its name (to the data folder itself, to any folder) is refused
     // and told, never emptied nor written through.
-    LastRefusal().clear();
     if (QString refused; !StepRemoveFolder(CtWorkFolder(), &refused)) {
         LastRefusal() = refused;
         return false;
@@ -220,18 +256,18 @@ bool MarkYearOpened(const QString& year)
     }
     FileStep("create");
     ArchiveStatus = CreateArchiveFile(spec, workName);
-    bool ok = Check(ArchiveOp::Create, spec.number, kYearStatusPosition);
+    bool ok = Check(ArchiveOp::Create, spec.number, kYearStatusPosition, OneArchive(workName));
     if (ok) {
         VmxHandle h = 0;
         ArchiveStatus = VmxOpen(EngineName(workName), 0, 3, h, ArchivePassword);
-        ok = Check(ArchiveOp::Open, spec.number, kYearStatusPosition);
+        ok = Check(ArchiveOp::Open, spec.number, kYearStatusPosition, OneArchive(workName));
         if (ok) {
             WriteBufferCt = YearStatusRecord{};
             FileStep("write");
             ArchiveStatus = VmxPut(h, "1", WriteBufferCt, VmxMode::Store);
-            ok = Check(ArchiveOp::Write, spec.number, kYearStatusPosition);
+            ok = Check(ArchiveOp::Write, spec.number, kYearStatusPosition, OneArchive(workName));
             ArchiveStatus = VmxClose(h);
-            ok = Check(ArchiveOp::Close, spec.number, kYearStatusPosition) && ok;
+            ok = Check(ArchiveOp::Close, spec.number, kYearStatusPosition, OneArchive(workName)) && ok;
         }
     }
     if (ok && !StillThere(data, workFolderName, work)) {
@@ -255,7 +291,7 @@ bool MarkYearOpened(const QString& year)
         if (!ok) {
             LastRefusal() = refused;
             ArchiveStatus = VmxStat::DiskError;
-            Check(ArchiveOp::Create, spec.number, kYearStatusPosition);
+            Check(ArchiveOp::Create, spec.number, kYearStatusPosition, OneArchive(finalName));
         }
     }
     StepRemoveFolder(CtWorkFolder());
@@ -333,18 +369,44 @@ BankAccountRecord CarriedBankAccount(const BankAccountRecord& closing)
 
 NewYearResult OpenNewYear(const QString& newYear)
 {
+    LastRefusal().clear();
+    FailureLogLine().clear();
     if (YearArchivesExist(newYear, CompanyCode)) return NewYearResult::AlreadyOpened;
 
-    // Every archive but `ct`.
-    bool ok = true;
+    // The archives of the new year this run has made or begun where none
+    // stood before (one whose creation failed may stand in part): all
+    // removed again when the run fails, so that the data folder holds the
+    // working year alone. An archive that stood under a name before the run
+    // is no copy of this run's and is never removed; `ct` is put in place
+    // whole or not at all (MarkYearOpened).
+    std::vector<QString> made;
+    const auto stoodBefore = [](const QString& file) {
+        std::string name;
+        const DoorFolder folder = DoorOpenPathFolder(EngineName(file) + ".ISD", &name, nullptr);
+        return !folder.valid() || DoorKindOf(folder, name) != DoorKind::Missing;
+    };
+    const auto failed = [&] {
+        for (const QString& file : made) VmxKill(EngineName(file));
+        if (!FailureLogLine().isEmpty()) {
+            // Not told when the log cannot take it (a full disk): the
+            // operator is told the failure itself.
+            LogMessage = FailureLogLine();
+            AppendToLog();
+        }
+        return NewYearResult::Failed;
+    };
+
+    // Every archive but `ct`; the first that cannot be made stops the run.
     for (const char* suffix : kYearArchives) {
         const ArchiveSpec& spec = *FindArchiveSpec(QLatin1String(suffix));
+        const QString file = ArchivePath(suffix, newYear);
+        if (!stoodBefore(file)) made.push_back(file);
         FileStep("create");
-        ArchiveStatus = CreateArchiveFile(spec, ArchiveFileNameFor(QLatin1String(suffix), newYear, CompanyCode));
-        if (!Check(ArchiveOp::Create, spec.number, kYearCreatePosition)) ok = false;
+        ArchiveStatus = CreateArchiveFile(spec, file);
+        if (!Check(ArchiveOp::Create, spec.number, kYearCreatePosition, OneArchive(file))) return failed();
     }
-    if (!ok) return NewYearResult::Failed;
 
+    bool ok = true;
     NewArchive pr{"pr", CounterRecord::kArchiveNumber};
     NewArchive pc{"pc", AccountRecord::kArchiveNumber};
     NewArchive ma{"ma", ArticleRecord::kArchiveNumber};
@@ -352,16 +414,25 @@ NewYearResult OpenNewYear(const QString& newYear)
     NewArchive si{"si", VatBalanceRecord::kArchiveNumber};
     NewArchive* filled[] = {&pr, &pc, &ma, &cc, &si};
     for (NewArchive* a : filled) {
-        ArchiveStatus = VmxOpen(NewName(a->suffix, newYear), 0, 3, a->handle, ArchivePassword);
-        a->open = Check(ArchiveOp::Open, a->number, kYearOpenPosition);
-        if (!a->open) ok = false;
+        a->file = ArchivePath(a->suffix, newYear);
+        ArchiveStatus = VmxOpen(EngineName(a->file), 0, 3, a->handle, ArchivePassword);
+        a->open = Check(ArchiveOp::Open, a->number, kYearOpenPosition, OneArchive(a->file));
+        if (!a->open) {
+            ok = false;
+            break;
+        }
     }
 
     // The working year's articles and bank accounts.
-    OpenMa();
-    const bool maOpen = ArchiveStatus == VmxStat::Ok;
-    OpenCc();
-    const bool ccOpen = ArchiveStatus == VmxStat::Ok;
+    bool maOpen = false, ccOpen = false;
+    if (ok) {
+        OpenMa();
+        maOpen = ArchiveStatus == VmxStat::Ok;
+    }
+    if (maOpen) {
+        OpenCc();
+        ccOpen = ArchiveStatus == VmxStat::Ok;
+    }
     ok = ok && maOpen && ccOpen;
 
     if (ok) ok = FillNewYear(pr, pc, ma, cc, si);
@@ -372,12 +443,13 @@ NewYearResult OpenNewYear(const QString& newYear)
     for (NewArchive* a : filled) {
         if (!a->open) continue;
         ArchiveStatus = VmxClose(a->handle);
-        if (!Check(ArchiveOp::Close, a->number, kYearClosePosition)) ok = false;
+        if (!Check(ArchiveOp::Close, a->number, kYearClosePosition, OneArchive(a->file))) ok = false;
     }
     if (!ok) {
         if (ArchiveStatus == VmxStat::Ok) ArchiveStatus = fillStatus;
-        return NewYearResult::Failed;
+        return failed();
     }
 
-    return MarkYearOpened(newYear) ? NewYearResult::Opened : NewYearResult::Failed;
+    // `ct` last.
+    return MarkYearOpened(newYear) ? NewYearResult::Opened : failed();
 }

@@ -8,7 +8,8 @@
 // once every other archive has been created and filled (the records of the
 // new year are written as one atomic group): it is made with its record "1"
 // in a work folder and only then renamed into place. A run that fails or is
-// killed at any point leaves the year unopened, and can simply be repeated.
+// killed at any point leaves the year unopened, and can simply be repeated;
+// one that fails also removes the archives of the year it made.
 
 #include <QString>
 #include <vector>
@@ -48,9 +49,15 @@ enum class NewYearResult {
 
 // Opens `newYear` for CompanyCode from the working year (its `pr` and `pc`
 // open on HandlePr and HandlePc; `ma` and `cc` are opened and closed here).
-// Failures are reported through ReportArchiveError.
+// The first failure stops the run: the archives of the new year it made are
+// removed again, the failure is written to the operations log (when the log
+// can take it) and kept for NewYearRefusal; nothing is shown here (the
+// working year's `ma` and `cc`, opened on their shared handles, report
+// their own failures as every open of them does).
 NewYearResult OpenNewYear(const QString& newYear);
-// Why the last OpenNewYear failed when a file or folder of the data folder
-// was refused (a link under the work folder's name): the operator's words,
-// else "".
+// Why the last OpenNewYear failed, in the operator's words, naming what
+// failed: an archive the engine could not make, open, read or write ("Spazio
+// su disco insufficiente per l'archivio /dati/2018ABpc (creazione
+// archivi)."), or a file or folder of the data folder refused (a link under
+// the work folder's name); "" when nothing was kept.
 QString NewYearRefusal();

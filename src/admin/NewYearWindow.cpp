@@ -65,10 +65,12 @@ void APANNO::apriAnno()
     alone.Release();  // the work is done: the others may come in while the outcome is read
     if (result == NewYearResult::Failed) {
         QApplication::beep();
+        // One message for the whole run: what failed first (the run stopped
+        // there and removed what it had made) and that the year is not open.
         const QString refused = NewYearRefusal();
         ShowMessage(refused.isEmpty()
                         ? QStringLiteral("L'apertura del nuovo anno non è stata completata: ripetere l'operazione")
-                        : QStringLiteral("L'apertura del nuovo anno non è stata completata: %1").arg(refused),
+                        : QStringLiteral("%1 Il nuovo anno %2 non è stato aperto.").arg(refused, m_newYear),
                     MsgWarning, QStringLiteral("Errore"));
     }
     close();

@@ -94,12 +94,31 @@ QString RateText(double rate)
         .replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
-QString ChangedMessage(const QString& what, const QString& code, const QString& from, const QString& to, int line)
+// The advice that ends the refusal; `value` names what changed, with its
+// article ("l'aliquota").
+QString AdviceText(VatChangeAdvice advice, const QString& value)
+{
+    switch (advice) {
+    case VatChangeAdvice::Recomputed:
+        return QStringLiteral("Il documento è stato ricalcolato con %1 attuale: controllarlo e registrarlo di nuovo.")
+            .arg(value);
+    case VatChangeAdvice::ConfirmRowCode:
+        return QStringLiteral("Confermare il codice IVA della riga per ricalcolarne l'IVA, poi registrare di nuovo.");
+    case VatChangeAdvice::PressOkAgain:
+        return QStringLiteral("La fattura sarà calcolata con %1 attuale: premere di nuovo OK.").arg(value);
+    case VatChangeAdvice::ReviseSource:
+        return QStringLiteral("Registrare di nuovo il documento d'origine da Documenti, Revisione.");
+    }
+    return QString();
+}
+
+QString ChangedMessage(const QString& what, const QString& value, const QString& code, const QString& from,
+                       const QString& to, int line, VatChangeAdvice advice)
 {
     QString text = QStringLiteral("%1 del codice IVA «%2» è stata cambiata su un'altra postazione (da %3 a %4)")
                        .arg(what, code.trimmed(), from, to);
     if (line > 0) text += QStringLiteral(": riga %1").arg(line);
-    return text + QStringLiteral(". Ricalcolare il documento.");
+    return text + QStringLiteral(". ") + AdviceText(advice, value);
 }
 
 QString DeductionText(bool nonDeductible)
@@ -109,19 +128,21 @@ QString DeductionText(bool nonDeductible)
 
 }  // namespace
 
-QString VatRateChangedMessage(const QString& code, double computedRate, double storedRate, int line)
+QString VatRateChangedMessage(const QString& code, double computedRate, double storedRate, int line,
+                              VatChangeAdvice advice)
 {
-    return ChangedMessage(QStringLiteral("L'aliquota"), code, RateText(computedRate), RateText(storedRate), line);
+    return ChangedMessage(QStringLiteral("L'aliquota"), QStringLiteral("l'aliquota"), code, RateText(computedRate),
+                          RateText(storedRate), line, advice);
 }
 
 QString VatDeductionChangedMessage(const QString& code, bool computedNonDeductible, bool storedNonDeductible,
-                                   int line)
+                                   int line, VatChangeAdvice advice)
 {
-    return ChangedMessage(QStringLiteral("La detraibilità"), code, DeductionText(computedNonDeductible),
-                          DeductionText(storedNonDeductible), line);
+    return ChangedMessage(QStringLiteral("La detraibilità"), QStringLiteral("la detraibilità"), code,
+                          DeductionText(computedNonDeductible), DeductionText(storedNonDeductible), line, advice);
 }
 
-MasterDataCheck FirstVatCodeDeleted(VmxHandle civa, const std::vector<NamedVatCode>& codes)
+MasterDataCheck FirstVatCodeDeleted(VmxHandle civa, const std::vector<NamedVatCode>& codes, VatChangeAdvice advice)
 {
     MasterDataCheck check;
     for (std::size_t i = 0; i < codes.size(); ++i) {
@@ -140,13 +161,14 @@ MasterDataCheck FirstVatCodeDeleted(VmxHandle civa, const std::vector<NamedVatCo
         // Rates are kept to the hundredth; a difference below that is the
         // same rate written through another type.
         if (named.rate && std::abs(*named.rate - read.record->Rate) >= 0.005) {
-            check.missing = MissingMasterRecord{i, VatRateChangedMessage(code, *named.rate, read.record->Rate, named.line)};
+            check.missing = MissingMasterRecord{
+                i, VatRateChangedMessage(code, *named.rate, read.record->Rate, named.line, advice)};
             return check;
         }
         const bool nonDeductible = read.record->NonDeductible > 0;
         if (named.nonDeductible && *named.nonDeductible != nonDeductible) {
             check.missing = MissingMasterRecord{
-                i, VatDeductionChangedMessage(code, *named.nonDeductible, nonDeductible, named.line)};
+                i, VatDeductionChangedMessage(code, *named.nonDeductible, nonDeductible, named.line, advice)};
             return check;
         }
     }

@@ -56,12 +56,33 @@ MasterDataCheck FirstAccountDeleted(VmxHandle pc, const std::vector<NamedAccount
 // postazione" (`line` 0: without the line).
 QString VatCodeDeletedMessage(const QString& code, int line);
 
+// What the window that shows a changed rate's (or deduction's) refusal
+// does about it, told at the refusal's end so that the advice is what the
+// operator really has to do there.
+enum class VatChangeAdvice {
+    // The window recomputed the document at the table as it stands: "Il
+    // documento è stato ricalcolato con l'aliquota attuale: controllarlo e
+    // registrarlo di nuovo."
+    Recomputed,
+    // The window stands on the row's code and works its VAT out again once
+    // the code is left: "Confermare il codice IVA della riga per
+    // ricalcolarne l'IVA, poi registrare di nuovo."
+    ConfirmRowCode,
+    // The summary invoice, computed afresh at every "OK": "La fattura sarà
+    // calcolata con l'aliquota attuale: premere di nuovo OK."
+    PressOkAgain,
+    // A follow-up takes its figures from the stored document it follows:
+    // "Registrare di nuovo il documento d'origine da Documenti, Revisione."
+    ReviseSource,
+};
+
 // "L'aliquota del codice IVA «7» è stata cambiata su un'altra postazione
-// (da 7 a 8): riga 1. Ricalcolare il documento." (`line` 0: without the
+// (da 7 a 8): riga 1. " then `advice` in words (`line` 0: without the
 // line); the deduction's change names "detraibile" and "indetraibile".
-QString VatRateChangedMessage(const QString& code, double computedRate, double storedRate, int line);
+QString VatRateChangedMessage(const QString& code, double computedRate, double storedRate, int line,
+                              VatChangeAdvice advice);
 QString VatDeductionChangedMessage(const QString& code, bool computedNonDeductible, bool storedNonDeductible,
-                                   int line);
+                                   int line, VatChangeAdvice advice);
 
 // A VAT code a registration names, the line it stands on (0: none), and
 // what the line's amounts were computed with (unset: not carried).
@@ -78,8 +99,8 @@ struct NamedVatCode {
 // the one the line was computed with: a rate changed on another workstation
 // while the registration was typed would store amounts taxed at the old
 // rate under a code the settlement prints at the new one. The message names
-// the code, its line and both values.
-MasterDataCheck FirstVatCodeDeleted(VmxHandle civa, const std::vector<NamedVatCode>& codes);
+// the code, its line and both values, and ends with `advice`.
+MasterDataCheck FirstVatCodeDeleted(VmxHandle civa, const std::vector<NamedVatCode>& codes, VatChangeAdvice advice);
 
 // Whether the VAT table holds `code` (letter case and outer blanks ignored;
 // true for an empty code), read on a handle of its own; a failed read sets

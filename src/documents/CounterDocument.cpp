@@ -500,7 +500,11 @@ CounterRegistrationResult Register(CounterDocument doc, const DocumentVatTable& 
             return result;
         }
         int failed = 0;
-        if (auto named = locks.NamedDeleted(vatCodes, QString(), std::string(), kGroupAt, failed)) {
+        // The rates were taken again above under the codes' locks, and the
+        // window keeps the table the registration found (result.vat): the
+        // next "Registra" splits the receipt at it.
+        if (auto named =
+                locks.NamedDeleted(vatCodes, QString(), std::string(), kGroupAt, failed, VatChangeAdvice::Recomputed)) {
             result.refusal = named->text;
             result.refusalTitle = QStringLiteral("Errore");
             result.refusedLine = named->line;

@@ -275,8 +275,11 @@ DocumentRegistrationResult RegisterFollowUp(const FollowUpInput& input, const Ne
             if (result.status != 0) return result;
             // The VAT codes of the chain's lines (read again under the lock)
             // and the condition of the due dates.
+            // Its figures are the stored document's: only that document's
+            // revision computes them again.
             if (auto named = locks.NamedDeleted(DocumentVatCodes(rec, {}), QString::fromStdString(account.AccountName),
-                                                account.AccountKind, kFollowGroupAt, result.status)) {
+                                                account.AccountKind, kFollowGroupAt, result.status,
+                                                VatChangeAdvice::ReviseSource)) {
                 DocumentRefusal r = DocumentNamedDeleted(*named);
                 r.focus = DocumentRefusal::Focus::None;
                 return refuse(r);

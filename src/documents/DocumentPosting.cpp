@@ -92,10 +92,10 @@ bool DocumentLocks::LockNamed(const std::vector<std::string>& vatCodes, const QS
 std::optional<DocumentNamedRefusal> DocumentLocks::NamedDeleted(const std::vector<NamedVatCode>& vatCodes,
                                                                 const QString& accountName,
                                                                 const std::string& accountKind, int position,
-                                                                int& failedStatus) const
+                                                                int& failedStatus, VatChangeAdvice advice) const
 {
     if (m_vatCodes && m_vatCodes->civa() != 0) {
-        const MasterDataCheck check = FirstVatCodeDeleted(m_vatCodes->civa(), vatCodes);
+        const MasterDataCheck check = FirstVatCodeDeleted(m_vatCodes->civa(), vatCodes, advice);
         if (check.missing) return DocumentNamedRefusal{check.missing->message, vatCodes[check.missing->index].line, false};
         if (check.status != VmxStat::Ok) {
             failedStatus = ArchiveStatus = check.status;

@@ -77,15 +77,17 @@ public:
     // let go) when not granted.
     bool LockNamed(const std::vector<std::string>& vatCodes, const QString& paymentCondition, int position);
     // Inside the group, under LockNamed's locks: the first of `vatCodes` the
-    // VAT table no longer holds, refused naming it and its line (focus on
-    // the line), then the payment condition no longer stored, refused
-    // naming it and the account (focus on the account). A failed read is
-    // reported at `position` once the locks are let go (ArchiveStatus and
-    // `failedStatus` set) and
-    // answers nothing.
+    // VAT table no longer holds (or holds at another rate: the refusal ends
+    // with `advice`, what the window showing it does about it), refused
+    // naming it and its line (focus on the line), then the payment
+    // condition no longer stored, refused naming it and the account (focus
+    // on the account). A failed read is reported at `position` once the
+    // locks are let go (ArchiveStatus and `failedStatus` set) and answers
+    // nothing.
     std::optional<DocumentNamedRefusal> NamedDeleted(const std::vector<NamedVatCode>& vatCodes,
                                                      const QString& accountName, const std::string& accountKind,
-                                                     int position, int& failedStatus) const;
+                                                     int position, int& failedStatus,
+                                                     VatChangeAdvice advice) const;
     // Lets go of every lock, then tells what failed meanwhile (a lock not
     // granted, a look-up that could not read): nothing is shown while a
     // lock is held.

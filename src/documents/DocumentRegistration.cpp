@@ -333,8 +333,10 @@ DocumentRegistrationResult RegisterPreparedDocument(PreparedDocument doc, const 
         }
         if (result.status != 0) return result;
         // The VAT codes of its lines and the condition of its due dates, the
-        // same way.
-        if (auto named = locks.NamedDeleted(vatCodes, doc.accountName, account.AccountKind, kGroupAt, result.status)) {
+        // same way. On a rate changed meanwhile the document window
+        // recomputes the document at the table as it stands.
+        if (auto named = locks.NamedDeleted(vatCodes, doc.accountName, account.AccountKind, kGroupAt, result.status,
+                                            VatChangeAdvice::Recomputed)) {
             result.refusal = DocumentNamedDeleted(*named);
             return result;
         }

@@ -365,8 +365,10 @@ DocumentRegistrationResult RegisterDocumentRevision(const DocumentDraft& draft, 
             return result;
         }
         if (result.status != 0) return result;
+        // On a rate changed meanwhile the revision window recomputes the
+        // document at the table as it stands.
         if (auto named = locks.NamedDeleted(vatCodes, accountName, account.AccountKind, kRevisionGroupAt,
-                                            result.status)) {
+                                            result.status, VatChangeAdvice::Recomputed)) {
             result.refusal = DocumentNamedDeleted(*named);
             return result;
         }

@@ -399,8 +399,10 @@ SummaryInvoiceResult RegisterSummaryInvoice(const SummaryInvoiceRequest& request
             return result;
         }
         if (result.status != 0) return result;
+        // The window shows no figures of the invoice: it computes it again,
+        // with the table the registration found, at its next "OK".
         if (auto named = locks.NamedDeleted(vatCodes, request.customerName, account.record->AccountKind,
-                                            summary_invoice::kGroupAt, result.status)) {
+                                            summary_invoice::kGroupAt, result.status, VatChangeAdvice::PressOkAgain)) {
             result.refusal = DocumentNamedDeleted(*named);
             result.refusal->focus = DocumentRefusal::Focus::None;
             return result;

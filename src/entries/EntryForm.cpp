@@ -511,6 +511,10 @@ void EntryForm::setRowVat(int row, const VatCodeRecord& vat)
             ShowEntryRowVat(m_vats[row], split.vat);
             last = std::make_pair(split.taxable, code);
             m_computedWith[std::size_t(row)] = EntryComputedRate{code, rate, vat.NonDeductible > 0};
+        } else if (computed && computed->code == code && computed->rate == rate) {
+            // The split stands; the deduction may have changed on another
+            // workstation, and the registration compares it too.
+            m_computedWith[std::size_t(row)]->nonDeductible = vat.NonDeductible > 0;
         }
         return;
     }

@@ -59,7 +59,9 @@ bool NamedStillThere(const EntryNamed& named, const VatCodeLocks& vat, const Pay
     for (const EntryNamedVatCode& c : named.vatCodes)
         codes.push_back(NamedVatCode{c.code.toStdString(), c.row + 1, c.rate, c.nonDeductible});
     if (vat.civa() != 0) {
-        const MasterDataCheck check = FirstVatCodeDeleted(vat.civa(), codes);
+        // Every first-note window puts the cursor on the row's code, and
+        // works the row's VAT out again when the code is left.
+        const MasterDataCheck check = FirstVatCodeDeleted(vat.civa(), codes, VatChangeAdvice::ConfirmRowCode);
         if (check.missing) {
             EntryRefusal r;
             r.text = check.missing->message;

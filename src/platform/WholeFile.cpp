@@ -140,9 +140,13 @@ int Remove(const QString& path)
 // Moves the plain file `from` over `to`, both in one folder, through the
 // door; 0, or the system's error (EISDIR for a folder under `to`). With
 // `fd`, the file that takes the name must be the one open on it (the
-// save's own descriptor), whatever was put under `from` meanwhile.
-int Rename(const QString& from, const QString& to, int fd = -1)
+// save's own descriptor), whatever was put under `from` meanwhile:
+// `*replaced` then tells that the file under `from` was not that one (a
+// link, a FIFO, another file put there, the written file moved away or
+// given a second name), and that file was not left under the name `to`.
+int Rename(const QString& from, const QString& to, int fd = -1, bool* replaced = nullptr)
 {
+    if (replaced) *replaced = false;
     const Place place = PlaceOf(to);
     if (!place.valid()) return ErrorOf(place.why);
     DoorRefusal why;
@@ -150,6 +154,8 @@ int Rename(const QString& from, const QString& to, int fd = -1)
     if (fd >= 0 ? DoorRenameOpened(fd, place.folder, name, place.folder, place.name, &why)
                 : DoorRename(place.folder, name, place.folder, place.name, &why))
         return 0;
+    if (replaced && fd >= 0 && why.name == name)
+        *replaced = why.fault == DoorFault::Link || why.fault == DoorFault::NotPlainFile;
     return why.fault == DoorFault::NotPlainFile && why.name == place.name ? EISDIR : ErrorOf(why);
 }
 
@@ -258,6 +264,16 @@ QString BusyFailure(const QString& path)
 QString FolderFailure(const DoorRefusal& why, const QString& path)
 {
     return DiskWriteFailure(ErrorOf(why), path);
+}
+
+// A save whose temporary file was no longer under its name when it was to
+// take the file's own.
+QString TemporaryReplaced(const QString& path)
+{
+    return QStringLiteral("Il file %1 non è stato salvato: il file temporaneo in cui era stato scritto è stato "
+                          "sostituito o spostato da un altro programma prima di prendere il suo nome, e non è "
+                          "stato usato. Riprovare il salvataggio")
+        .arg(QDir::toNativeSeparators(path));
 }
 
 QString ReadFailure(const QString& path)
@@ -514,8 +530,9 @@ public:
         Step("rename", m_target);
         // The file that takes the name is proved to be the one written here
         // (its descriptor), before the earlier file is let go.
-        if (const int error = whole_file::Rename(m_temporary, m_target, m_fd); error != 0)
-            return DiskWriteFailure(error, m_target);
+        bool replaced = false;
+        if (const int error = whole_file::Rename(m_temporary, m_target, m_fd, &replaced); error != 0)
+            return replaced ? TemporaryReplaced(m_target) : DiskWriteFailure(error, m_target);
         m_temporary.clear();
         if (keep) {
             *keep = m_fd;

@@ -4,7 +4,9 @@
 #include "setup_fixture.h"
 
 #include "admin/NewYearWindow.h"
+#include "archive/CompanyUse.h"
 #include "copy_timer.h"
+#include "full_disk.h"
 
 #include <QDir>
 #include <QLabel>
@@ -271,9 +273,16 @@ TEST_F(NewYearTest, AFailedCreationLeavesTheYearUnopenedAndCanBeRepeated)
 {
     ASSERT_TRUE(QDir().mkpath(DataFolder + "2018ABxx.ISD/x"));
     EXPECT_EQ(OpenNewYear("2018"), NewYearResult::Failed);
-    EXPECT_TRUE(messages.Texts().join(" | ").contains("creazione archivi"));
+    // Kept for the window's one message, shown by none of the steps.
+    EXPECT_TRUE(messages.All().empty()) << messages.Texts().join(" | ").toStdString();
+    EXPECT_TRUE(NewYearRefusal().startsWith("Errore di lettura o scrittura su disco per l'archivio " +
+                                            QDir::toNativeSeparators(YearFile("2018", "xx")) + " (creazione archivi)"))
+        << NewYearRefusal().toStdString();
     EXPECT_FALSE(YearArchivesExist("2018", "AB"));
     EXPECT_FALSE(ArchiveFilesExist(YearFile("2018", "ct")));
+    // The archives made before the one refused are gone again.
+    for (const char* suffix : {"pc", "iv", "ia", "ic", "tt", "ma", "mm"})
+        EXPECT_FALSE(QFileInfo::exists(YearFile("2018", suffix) + ".ISD")) << suffix;
 
     ASSERT_TRUE(QDir(DataFolder + "2018ABxx.ISD").removeRecursively());
     messages.Clear();
@@ -288,12 +297,19 @@ TEST_F(NewYearTest, AFailureWhileCopyingWritesNothingAndCanBeRepeated)
     // the articles were written into the group.
     ASSERT_TRUE(RawSql(YearFile("2017", "cc"),
                        "INSERT INTO r(pk, d, k1) VALUES(CAST('00099' AS BLOB), x'FF', x'FFFF')"));
+    // An archive of the year that stood before the run (a year opened in
+    // part by an earlier version) is none of this run's: it stays.
+    ASSERT_EQ(CreateArchiveFile(*FindArchiveSpec("sd"), YearFile("2018", "sd")), 0);
     EXPECT_EQ(OpenNewYear("2018"), NewYearResult::Failed);
-    EXPECT_TRUE(messages.Texts().join(" | ").contains("Operazione: lettura dati")) << messages.Texts().join(" | ").toStdString();
+    EXPECT_TRUE(QFileInfo::exists(YearFile("2018", "sd") + ".ISD"));
+    VmxKill(EngineName(YearFile("2018", "sd")));
+    EXPECT_TRUE(messages.All().empty()) << messages.Texts().join(" | ").toStdString();
+    EXPECT_TRUE(NewYearRefusal().contains(QDir::toNativeSeparators(YearFile("2017", "cc")) + " (lettura dati)."))
+        << NewYearRefusal().toStdString();
     EXPECT_FALSE(YearArchivesExist("2018", "AB"));
-    // Nothing of the group was kept.
-    for (const char* suffix : {"pc", "ma", "cc", "pr", "si"})
-        EXPECT_EQ(RecordCount(YearFile("2018", suffix)), 0) << suffix;
+    // Nothing of the group was kept, nor any archive of the year.
+    for (const char* suffix : {"pc", "ma", "cc", "pr", "si", "xx", "ct"})
+        EXPECT_FALSE(QFileInfo::exists(YearFile("2018", suffix) + ".ISD")) << suffix;
 
     ASSERT_TRUE(RawSql(YearFile("2017", "cc"), "DELETE FROM r WHERE pk = CAST('00099' AS BLOB)"));
     messages.Clear();
@@ -332,8 +348,78 @@ TEST_F(NewYearTest, WindowTellsWhenTheYearWasNotOpened)
     auto* window = new APANNO;
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
+    QPointer<APANNO> guard(window);
     QTest::mouseClick(window->findChild<QPushButton*>("command1"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return messages.Count() >= 2; }, 10000)) << messages.Count();
-    EXPECT_TRUE(messages.Last().text.contains("ripetere l'operazione"));
+    ASSERT_TRUE(QTest::qWaitFor([&guard] { return guard.isNull(); }, 10000)) << "the window stayed";
+    ASSERT_EQ(messages.Count(), 1) << messages.Texts().join(" | ").toStdString();
+    EXPECT_TRUE(messages.Last().text.contains(QDir::toNativeSeparators(YearFile("2018", "xx")) +
+                                              " (creazione archivi). Il nuovo anno 2018 non è stato aperto."))
+        << messages.Last().text.toStdString();
+    EXPECT_EQ(messages.Last().title, "Errore");
     EXPECT_FALSE(YearArchivesExist("2018", "AB"));
+}
+
+// A full disk (files that cannot grow, full_disk.h) at the first archive
+// made, and once the archives stand but cannot take the carried chart: the
+// run stops at its first failure, removes every archive of the year it had
+// made, and the window says it once, naming what failed on which archives
+// (the full disk, for the first archive) and the year not opened. The data
+// folder is left as it was, and a run with room opens the year.
+TEST_F(NewYearTest, AFullDiskIsToldOnceAndLeavesNoArchiveOfTheYear)
+{
+    copytimer::AddManyAccounts(5000);
+    const QString told = QStringLiteral(". Il nuovo anno 2018 non è stato aperto.");
+    struct Case {
+        const char* name;
+        qint64 limit;
+        QString failed;  // in the message, before `told`
+    };
+    const Case cases[] = {
+        {"first archive", 64,
+         "Spazio su disco insufficiente per l'archivio " + QDir::toNativeSeparators(YearFile("2018", "pc")) +
+             " (creazione archivi)"},
+        // Met at the group's commit, named by its archives; the files' size
+        // limit comes back from SQLite's commit as a write error (a disk
+        // without room is its own SQLITE_FULL).
+        {"chart carried", 256 * 1024,
+         " e " + QDir::toNativeSeparators(YearFile("2018", "si")) + " (registrazione dati)"},
+    };
+    // Neither the operations log (which may take the failure's entry) nor
+    // the workstations' lock file (made empty by the first operation that
+    // takes a company alone) is a file of the year.
+    const auto dataFiles = [] {
+        QMap<QString, QByteArray> files = testsupport::FolderFiles(DataFolder);
+        files.remove(QFileInfo(LogFileName()).fileName());
+        files.remove(QFileInfo(CompanyUseFileName()).fileName());
+        return files;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QMap<QString, QByteArray> before = dataFiles();
+        const testsupport::FullDiskRun run = testsupport::RunWithDiskFullAt(c.limit, [this] {
+            messages.Clear();
+            OpenCurrentYear();  // the child starts with no archive open
+            APANNO window;
+            window.show();
+            window.apriAnno();
+            return QString::number(messages.Count()) + "\n" + messages.Texts().join("\n");
+        });
+        EXPECT_TRUE(run.ended);
+        EXPECT_TRUE(run.answer.startsWith("1\n")) << run.answer.toStdString();
+        EXPECT_TRUE(run.answer.endsWith(c.failed + told)) << run.answer.toStdString();
+        const QMap<QString, QByteArray> after = dataFiles();
+        EXPECT_EQ(testsupport::NewFiles(before, after), QStringList());
+        EXPECT_EQ(testsupport::NewFiles(after, before), QStringList());
+        for (auto it = before.begin(); it != before.end(); ++it)
+            EXPECT_TRUE(after.value(it.key()) == it.value()) << "changed: " << it.key().toStdString();
+    }
+
+    messages.Clear();
+    APANNO window;
+    window.show();
+    window.apriAnno();
+    EXPECT_TRUE(messages.All().empty()) << messages.Texts().join(" | ").toStdString();
+    EXPECT_TRUE(YearArchivesExist("2018", "AB"));
+    EXPECT_EQ(RecordCount(YearFile("2018", "pc")), int(chart.size()) + 5000);
+    EXPECT_EQ(ReadAll<CounterRecord>(YearFile("2018", "pr")).size(), 70u);
 }

@@ -765,7 +765,8 @@ TEST_F(VatTableElsewhereTest, AnInvoiceRefusedForARateChangedElsewhereIsRegister
 
     QTest::mouseClick(Field<QPushButton>(w, "Command1"), Qt::LeftButton);
     EXPECT_EQ(messages->Texts(), QStringList{"L'aliquota del codice IVA «01» è stata cambiata su un'altra postazione "
-                                             "(da 22 a 23): riga 1. Ricalcolare il documento."});
+                                             "(da 22 a 23): riga 1. Il documento è stato ricalcolato con "
+                                             "l'aliquota attuale: controllarlo e registrarlo di nuovo."});
     EXPECT_TRUE(Rows<DocumentRecord>("xx").empty());
     EXPECT_EQ(Field<QLabel>(w, "Label12")->text(), "24,60");
     messages->Clear();

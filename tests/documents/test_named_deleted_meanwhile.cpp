@@ -301,6 +301,7 @@ TEST_F(NamedDeletedMeanwhileTest, ARateChangedWhileARegistrationIsTypedIsRefused
         const char* name;
         std::function<Registration()> prepare;
         int line;
+        const char* advice;  // what the window showing the refusal does about it
     };
     const Case cases[] = {
         {"accompanying invoice",
@@ -310,7 +311,7 @@ TEST_F(NamedDeletedMeanwhileTest, ARateChangedWhileARegistrationIsTypedIsRefused
                  return Refused{r.written, r.refusal ? r.refusal->text : QString(), r.refusal ? r.refusal->line : 0};
              });
          },
-         1},
+         1, "Il documento è stato ricalcolato con l'aliquota attuale: controllarlo e registrarlo di nuovo."},
         {"sales invoice of the first note",
          [] {
              const EntryFormConfig config = SalesInvoiceConfig();
@@ -327,7 +328,7 @@ TEST_F(NamedDeletedMeanwhileTest, ARateChangedWhileARegistrationIsTypedIsRefused
                                 r.refusal ? r.refusal->row + 1 : 0};
              });
          },
-         1},
+         1, "Confermare il codice IVA della riga per ricalcolarne l'IVA, poi registrare di nuovo."},
     };
     VatCodeRecord w1;
     w1.Code = "W1";
@@ -347,8 +348,9 @@ TEST_F(NamedDeletedMeanwhileTest, ARateChangedWhileARegistrationIsTypedIsRefused
         const Refused r = registration();
         EXPECT_FALSE(r.written);
         EXPECT_EQ(r.text, QStringLiteral("L'aliquota del codice IVA «W1» è stata cambiata su un'altra postazione "
-                                         "(da 6 a 7): riga %1. Ricalcolare il documento.")
-                              .arg(c.line));
+                                         "(da 6 a 7): riga %1. %2")
+                              .arg(c.line)
+                              .arg(QString::fromUtf8(c.advice)));
         EXPECT_EQ(r.line, c.line);
         EXPECT_EQ(Documents().size(), documents.size());
         EXPECT_EQ(VatRows().size(), rows.size());
@@ -411,7 +413,7 @@ TEST_F(NamedDeletedMeanwhileTest, ACounterSaleOfACodeAddedElsewhereIsSplitAtItsR
 // name it. The counter receipt typed in a window opened before is split at
 // 7 when it is registered (its prices include VAT: the total stays); the
 // invoice typed at 6 is refused naming the line, and registered at 7 once
-// the window has taken its codes again ("Ricalcolare il documento").
+// the window has taken its codes again (as the refusal tells).
 TEST_F(NamedDeletedMeanwhileTest, ARateChangedElsewhereIsTheRateARecomputedDocumentIsRegisteredAt)
 {
     AddArticle("A9", "ARTICOLO AL 6%", "FERR", "W1", 10);
@@ -568,23 +570,31 @@ TEST_F(NamedDeletedMeanwhileTest, ACounterLineOfACodeOutsideTheTableIsRefusedNam
     HandleCiva = 0;
 }
 
-// The words of a changed rate or deduction: rates as the table shows them.
-TEST(VatCodeChangedMessage, NamesBothValuesAndTheLine)
+// The words of a changed rate or deduction: rates as the table shows them,
+// and the advice of the window that shows them.
+TEST(VatCodeChangedMessage, NamesBothValuesTheLineAndTheAdvice)
 {
     struct Case {
         QString text;
         QString expected;
     };
     const Case cases[] = {
-        {VatRateChangedMessage("7", 7, 7.5, 3),
-         "L'aliquota del codice IVA «7» è stata cambiata su un'altra postazione (da 7 a 7,5): riga 3. Ricalcolare il "
-         "documento."},
-        {VatRateChangedMessage(" 10", 10, 0, 0),
-         "L'aliquota del codice IVA «10» è stata cambiata su un'altra postazione (da 10 a 0). Ricalcolare il "
-         "documento."},
-        {VatDeductionChangedMessage("22", false, true, 2),
+        {VatRateChangedMessage("7", 7, 7.5, 3, VatChangeAdvice::Recomputed),
+         "L'aliquota del codice IVA «7» è stata cambiata su un'altra postazione (da 7 a 7,5): riga 3. Il documento è "
+         "stato ricalcolato con l'aliquota attuale: controllarlo e registrarlo di nuovo."},
+        {VatRateChangedMessage(" 10", 10, 0, 0, VatChangeAdvice::PressOkAgain),
+         "L'aliquota del codice IVA «10» è stata cambiata su un'altra postazione (da 10 a 0). La fattura sarà "
+         "calcolata con l'aliquota attuale: premere di nuovo OK."},
+        {VatRateChangedMessage("4", 4, 5, 0, VatChangeAdvice::ReviseSource),
+         "L'aliquota del codice IVA «4» è stata cambiata su un'altra postazione (da 4 a 5). Registrare di nuovo il "
+         "documento d'origine da Documenti, Revisione."},
+        {VatDeductionChangedMessage("22", false, true, 2, VatChangeAdvice::ConfirmRowCode),
          "La detraibilità del codice IVA «22» è stata cambiata su un'altra postazione (da detraibile a "
-         "indetraibile): riga 2. Ricalcolare il documento."},
+         "indetraibile): riga 2. Confermare il codice IVA della riga per ricalcolarne l'IVA, poi registrare di nuovo."},
+        {VatDeductionChangedMessage("22", true, false, 0, VatChangeAdvice::Recomputed),
+         "La detraibilità del codice IVA «22» è stata cambiata su un'altra postazione (da indetraibile a "
+         "detraibile). Il documento è stato ricalcolato con la detraibilità attuale: controllarlo e registrarlo di "
+         "nuovo."},
     };
     for (const Case& c : cases) EXPECT_EQ(c.text, c.expected);
 }

@@ -26,7 +26,7 @@ namespace {
 
 const char* const kChanged =
     "L'aliquota del codice IVA «W2» è stata cambiata su un'altra postazione (da 2 a 3): riga 1. "
-    "Ricalcolare il documento.";
+    "Confermare il codice IVA della riga per ricalcolarne l'IVA, poi registrare di nuovo.";
 
 class RateChangedMeanwhileTest : public EntryWindowsTest {
 protected:
@@ -177,7 +177,7 @@ TEST_F(RateChangedMeanwhileTest, EachRegistrationRefusesARateChangedSinceItsRows
         {"intra-EU purchase, its integrated invoice",
          [](double rate) { return IntraEu(3, rate, rate == 2 ? "63" : "64", rate == 2 ? "73" : "74"); },
          "L'aliquota del codice IVA «W2» è stata cambiata su un'altra postazione (da 2 a 3): riga 6. "
-         "Ricalcolare il documento."},
+         "Confermare il codice IVA della riga per ricalcolarne l'IVA, poi registrare di nuovo."},
     };
     RateBecomesThree();
     CreateNxIfMissing();  // made at the first registration that remembers a party's row
