@@ -2,6 +2,7 @@
 
 #include "archive/Archives.h"
 #include "common/Dates.h"
+#include "common/RunState.h"
 #include "documents/DocumentComputations.h"
 #include "documents/DocumentLineTools.h"
 
