@@ -245,6 +245,88 @@ bool Same(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Set by the tests: every flag of renameat2 refused, as NFS refuses them.
+bool& RenameFlagsRefused()
+{
+    static bool refused = false;
+    return refused;
+}
+
+// A file system that refuses renameat2's flags (NFS; SMB refuses the
+// exchange): the moves take another way there.
+bool FlagRefused(int error)
+{
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+int RenameWithFlags(int fd, const char* from, int td, const char* to, unsigned flags)
+{
+    if (RenameFlagsRefused()) {
+        errno = EINVAL;
+        return -1;
+    }
+    return ::renameat2(fd, from, td, to, flags);
+}
+
+// Gives `from` the name `to` only where nothing stands under it
+// (RENAME_NOREPLACE). Where the file system refuses the flag, a hard link
+// takes the name `to` (refused when it stands) and `from` goes after; a
+// folder, or a file system without hard links, is moved once nothing is
+// seen under `to`.
+int MoveNoReplace(int fd, const char* from, int td, const char* to)
+{
+    if (RenameWithFlags(fd, from, td, to, RENAME_NOREPLACE) == 0) return 0;
+    if (!FlagRefused(errno)) return -1;
+    if (::linkat(fd, from, td, to, 0) == 0) {
+        struct stat linked {};
+        if (::fstatat(td, to, &linked, AT_SYMLINK_NOFOLLOW) == 0) UnlinkIfSame(fd, from, linked);
+        return 0;
+    }
+    if (errno == EEXIST) return -1;
+    struct stat st {};
+    if (::fstatat(td, to, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::renameat(fd, from, td, to);
+}
+
+// Where names cannot be exchanged: the earlier file under `to` is kept
+// under a second name of its own (a hard link) while `from` takes the name
+// `to` and is proved; on a mismatch what took the name goes back under
+// `from` and the earlier file back under `to`. Without hard links the
+// earlier file cannot be kept, and the name is taken by a plain move,
+// proved after it.
+bool ReplaceProvedWithoutExchange(int fd, const std::string& from, int td, const std::string& to,
+                                  const struct stat& proof, DoorRefusal* why)
+{
+    if (KindAt(td, to.c_str()) == DoorKind::Folder) return Refuse(why, to, DoorFault::NotPlainFile);
+    struct stat earlier {};
+    std::string keep;
+    if (::fstatat(td, to.c_str(), &earlier, AT_SYMLINK_NOFOLLOW) == 0) {
+        keep = TemporaryName(to);
+        if (::linkat(td, to.c_str(), td, keep.c_str(), 0) != 0) keep.clear();
+    }
+    if (::renameat(fd, from.c_str(), td, to.c_str()) != 0) {
+        const int error = errno;
+        if (!keep.empty()) UnlinkIfSame(td, keep.c_str(), earlier);
+        return Refuse(why, from, FaultOf(error), error);
+    }
+    struct stat moved {};
+    const bool seen = ::fstatat(td, to.c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0;
+    if (seen && Same(moved, proof)) {
+        if (!keep.empty()) UnlinkIfSame(td, keep.c_str(), earlier);
+        ::fsync(td);
+        if (fd != td) ::fsync(fd);
+        return true;
+    }
+    MoveNoReplace(td, to.c_str(), fd, from.c_str());
+    if (!keep.empty()) ::renameat(td, keep.c_str(), td, to.c_str());
+    ::fsync(td);
+    if (fd != td) ::fsync(fd);
+    return Refuse(why, from, seen && S_ISLNK(moved.st_mode) ? DoorFault::Link : DoorFault::NotPlainFile);
+}
+
 // Gives `from` of `fromFolder` the name `to` of `toFolder`, proving that
 // what took the name is the file `proof` (known by the descriptor the
 // caller wrote or checked) before anything under `to` is let go. A file
@@ -262,24 +344,13 @@ bool ReplaceProved(const DoorFolder& fromFolder, const std::string& from, const 
     };
     for (int tries = 0; tries < 8; ++tries) {
         bool exchanged = false;
-        if (replace && ::renameat2(fd, from.c_str(), td, to.c_str(), RENAME_EXCHANGE) == 0) {
+        if (replace && RenameWithFlags(fd, from.c_str(), td, to.c_str(), RENAME_EXCHANGE) == 0) {
             exchanged = true;
         } else if (replace && errno != ENOENT) {
-            // A file system that cannot exchange names (some network shares):
-            // the name is taken by a plain move, proved after it.
-            if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-                return Refuse(why, from, FaultOf(errno), errno);
-            if (KindAt(td, to.c_str()) == DoorKind::Folder) return Refuse(why, to, DoorFault::NotPlainFile);
-            if (::renameat(fd, from.c_str(), td, to.c_str()) != 0) return Refuse(why, from, FaultOf(errno), errno);
-            struct stat moved {};
-            if (::fstatat(td, to.c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0 && Same(moved, proof)) {
-                sync();
-                return true;
-            }
-            ::renameat2(td, to.c_str(), fd, from.c_str(), RENAME_NOREPLACE);
-            sync();
-            return Refuse(why, from, S_ISLNK(moved.st_mode) ? DoorFault::Link : DoorFault::NotPlainFile);
-        } else if (::renameat2(fd, from.c_str(), td, to.c_str(), RENAME_NOREPLACE) != 0) {
+            // A file system that cannot exchange names (NFS, SMB).
+            if (!FlagRefused(errno)) return Refuse(why, from, FaultOf(errno), errno);
+            return ReplaceProvedWithoutExchange(fd, from, td, to, proof, why);
+        } else if (MoveNoReplace(fd, from.c_str(), td, to.c_str()) != 0) {
             const int error = errno;
             if (error == EEXIST && replace) continue;  // put there meanwhile: exchanged on the next try
             if (error == EEXIST) return Refuse(why, to, DoorFault::Exists, error);
@@ -294,7 +365,7 @@ bool ReplaceProved(const DoorFolder& fromFolder, const std::string& from, const 
             // Something else was put under `from` (or a folder under `to`):
             // every name goes back to what it held.
             if (exchanged) ::renameat2(td, to.c_str(), fd, from.c_str(), RENAME_EXCHANGE);
-            else ::renameat2(td, to.c_str(), fd, from.c_str(), RENAME_NOREPLACE);
+            else MoveNoReplace(td, to.c_str(), fd, from.c_str());
             sync();
             if (earlierFolder && Same(moved, proof)) return Refuse(why, to, DoorFault::NotPlainFile);
             return Refuse(why, from, S_ISLNK(moved.st_mode) ? DoorFault::Link : DoorFault::NotPlainFile);
@@ -690,13 +761,13 @@ bool DoorMoveFolder(const DoorFolder& folder, std::string_view from, std::string
     default: return Refuse(why, from, DoorFault::NotFolder);
     }
     Step("rename", f);
-    if (::renameat2(folder.fd(), f.c_str(), folder.fd(), t.c_str(), RENAME_NOREPLACE) != 0) {
+    if (MoveNoReplace(folder.fd(), f.c_str(), folder.fd(), t.c_str()) != 0) {
         const int error = errno;
         return Refuse(why, error == EEXIST ? to : from, FaultOf(error), error);
     }
     // Something else put under `from` meanwhile goes back.
     if (KindAt(folder.fd(), t.c_str()) != DoorKind::Folder) {
-        ::renameat2(folder.fd(), t.c_str(), folder.fd(), f.c_str(), RENAME_NOREPLACE);
+        MoveNoReplace(folder.fd(), t.c_str(), folder.fd(), f.c_str());
         return Refuse(why, from, DoorFault::NotFolder);
     }
     ::fsync(folder.fd());
@@ -830,6 +901,11 @@ bool DoorReadOutside(const std::string& path, std::string* bytes, off_t maxSize,
 {
     const int fd = DoorOpenOutside(path, why, maxSize);
     return fd >= 0 && ReadOpened(fd, path, bytes, maxSize, why);
+}
+
+void DoorRefuseRenameFlags(bool refuse)
+{
+    RenameFlagsRefused() = refuse;
 }
 
 void DoorSetStepHook(std::function<void(const char* step, const std::string& name)> hook)

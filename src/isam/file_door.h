@@ -172,3 +172,7 @@ bool DoorReadOutside(const std::string& path, std::string* bytes, off_t maxSize,
 // the name, so
 // that a test can put something else under it there. Empty by default.
 void DoorSetStepHook(std::function<void(const char* step, const std::string& name)> hook);
+
+// For tests: the door's moves behave as on a file system that refuses
+// renameat2's flags (NFS): no exchange of names, no RENAME_NOREPLACE.
+void DoorRefuseRenameFlags(bool refuse);

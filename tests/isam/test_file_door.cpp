@@ -255,7 +255,20 @@ TEST_F(DoorFixture, ATreeTooDeepIsToldAndLeftWhole)
 // under its name (a link to a file outside, a FIFO, another file) is not
 // left under the target: it goes back under its own name and the move is
 // refused.
-TEST_F(DoorFixture, ARenameMovesOnlyTheFileItChecked)
+// The moves, on a file system that exchanges names and on one that refuses
+// renameat2's flags (NFS), where the earlier file is kept under a second
+// name until the move is proved.
+class DoorMoves : public DoorFixture, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        DoorFixture::SetUp();
+        DoorRefuseRenameFlags(GetParam());
+    }
+    void TearDown() override { DoorRefuseRenameFlags(false); }
+};
+
+TEST_P(DoorMoves, ARenameMovesOnlyTheFileItChecked)
 {
     struct Swap {
         const char* what;
@@ -301,7 +314,7 @@ TEST_F(DoorFixture, ARenameMovesOnlyTheFileItChecked)
 // check and the move leaves the target's earlier file byte for byte, for
 // the door's move and for a whole-file write alike; a move that may not
 // replace leaves whatever stands there.
-TEST_F(DoorFixture, TheTargetsEarlierFileStaysUntilTheMoveIsProved)
+TEST_P(DoorMoves, TheTargetsEarlierFileStaysUntilTheMoveIsProved)
 {
     const std::string canary = outside + "/canary.txt";
     const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> plants = {
@@ -355,6 +368,10 @@ TEST_F(DoorFixture, TheTargetsEarlierFileStaysUntilTheMoveIsProved)
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "target", "work"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, DoorMoves, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+    return info.param ? std::string("without_rename_flags") : std::string("exchanging_names");
+});
 
 // A folder mounted inside the folder to remove (a bind mount of a folder
 // elsewhere), or under its name, is refused by name before anything is
