@@ -26,6 +26,8 @@
 
 #include <QCalendarWidget>
 #include <QFont>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTextDocument>
 #include <QTextBlock>
 #include <QTextCursor>
