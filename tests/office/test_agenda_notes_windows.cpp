@@ -26,7 +26,6 @@
 
 #include <QCalendarWidget>
 #include <QFont>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTextDocument>
 #include <QTextBlock>
