@@ -236,6 +236,21 @@ bool MoveAside(const Journal& j)
     return true;
 }
 
+// `name` of `a` and `name` of `b` are two names of one plain file.
+bool OneFileUnderBoth(const DoorFolder& a, const DoorFolder& b, const QString& name)
+{
+    const std::string n = QFile::encodeName(name).toStdString();
+    const int fa = DoorOpenFile(a, n, O_RDONLY, nullptr);
+    if (fa < 0) return false;
+    const int fb = DoorOpenFile(b, n, O_RDONLY, nullptr);
+    struct stat sa {}, sb {};
+    const bool same = fb >= 0 && ::fstat(fa, &sa) == 0 && ::fstat(fb, &sb) == 0 && S_ISREG(sa.st_mode) &&
+                      sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    ::close(fa);
+    if (fb >= 0) ::close(fb);
+    return same;
+}
+
 // The new files come in (each step may be repeated): a file standing under
 // a name in the data folder is never replaced.
 bool MoveIn(const Journal& j)
@@ -245,6 +260,12 @@ bool MoveIn(const Journal& j)
     for (qsizetype i = 0; i < j.names.size(); ++i) {
         const QString& n = j.names[i];
         if (!Exists(at.staging, n)) continue;
+        // A move killed half way where names cannot be exchanged (NFS): the
+        // new file under both names; the staged one goes, the move is done.
+        if (OneFileUnderBoth(at.staging, at.data, n)) {
+            DoorRemove(at.staging, QFile::encodeName(n).toStdString(), nullptr);
+            continue;
+        }
         if (j.sizes.value(i, -1) < 0) {
             // A journal of an earlier version knows no size: moved as it stands.
             if (!Move(at.staging, n, at.data)) return false;

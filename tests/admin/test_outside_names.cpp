@@ -565,6 +565,39 @@ TEST_F(OutsideNamesTest, AJournalWrittenByHandNamingTheRegistryDeletesNothing)
     OpenStandingArchives(kBackupArchivePositions);
 }
 
+// A restore killed inside a move on a file system that cannot exchange
+// names (NFS), after the new file took its name by a hard link and before
+// the staged name went: the next start finishes the move, the new file of
+// one name in place, the old one kept.
+TEST_F(OutsideNamesTest, AMoveKilledBetweenItsLinkAndItsRemovalIsFinished)
+{
+    CloseStandingArchives(kBackupArchivePositions);
+    const QString name = "2017ABpc.ISD";
+    const QByteArray old = FileBytes(folder + name);
+    const QByteArray fresh = "il piano dei conti del backup";
+    for (const char* sub : {"vecchi", "nuovi"}) ASSERT_TRUE(QDir().mkpath(RestoreWorkFolder() + sub));
+    ASSERT_TRUE(QFile::rename(folder + name, RestoreWorkFolder() + "vecchi/" + name));
+    Plant(QFile::encodeName(RestoreStagingFolder() + name), fresh);
+    ASSERT_EQ(::link(QFile::encodeName(RestoreStagingFolder() + name).constData(),
+                     QFile::encodeName(folder + name).constData()),
+              0);
+    Plant(QFile::encodeName(RestoreJournalPath()), JournalOf("inserisci", {{name.toUtf8(), fresh}}));
+
+    const RestoreSettling settling = FinishInterruptedRestore();
+    EXPECT_EQ(settling.outcome, RestoreSettling::Outcome::Completed) << RestoreSettlingMessage(settling).toStdString();
+    EXPECT_EQ(FileBytes(folder + name), fresh);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(folder + name).constData(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 1u);
+    EXPECT_FALSE(QFileInfo::exists(RestoreJournalPath()));
+    // The old file kept, named to the operator; put back for the fixture.
+    ASSERT_EQ(FileBytes(settling.kept + "/vecchi/" + name), old);
+    ASSERT_TRUE(QFile::remove(folder + name));
+    ASSERT_TRUE(QFile::rename(settling.kept + "/vecchi/" + name, folder + name));
+    QDir(settling.kept).removeRecursively();
+    OpenStandingArchives(kBackupArchivePositions);
+}
+
 // Another process, while the old files go aside, removes a staged file and
 // puts a folder under its name among the old files: the old file cannot go
 // aside, the restore is undone. The old file standing in the data folder is
