@@ -182,7 +182,9 @@ bool Proved(const DoorFolder& folder, const Journal& j, qsizetype i, int* opened
     if (fd < 0) return false;
     struct stat st {};
     bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_size == size;
-    std::vector<char> buffer(1 << 20);
+    // One buffer for every proof: a restore proves each of its files twice,
+    // and a backup may hold tens of thousands.
+    static thread_local std::vector<char> buffer(1 << 20);
     uLong crc = crc32_z(0, nullptr, 0);
     qint64 read = 0;
     while (same) {
