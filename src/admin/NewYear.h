@@ -9,7 +9,8 @@
 // new year are written as one atomic group): it is made with its record "1"
 // in a work folder and only then renamed into place. A run that fails or is
 // killed at any point leaves the year unopened, and can simply be repeated;
-// one that fails also removes the archives of the year it made.
+// one that fails also removes the archives of the year it made where none
+// stood before.
 
 #include <QString>
 #include <vector>
@@ -49,11 +50,11 @@ enum class NewYearResult {
 
 // Opens `newYear` for CompanyCode from the working year (its `pr` and `pc`
 // open on HandlePr and HandlePc; `ma` and `cc` are opened and closed here).
-// The first failure stops the run: the archives of the new year it made are
-// removed again, the failure is written to the operations log (when the log
-// can take it) and kept for NewYearRefusal; nothing is shown here (the
-// working year's `ma` and `cc`, opened on their shared handles, report
-// their own failures as every open of them does).
+// The first failure stops the run: the archives of the new year it made
+// where none stood are removed again, the failure is written to the
+// operations log (when the log can take it) and kept for NewYearRefusal;
+// nothing is shown here (the working year's `ma` and `cc`, opened on their
+// shared handles, report their own failures as every open of them does).
 NewYearResult OpenNewYear(const QString& newYear);
 // Why the last OpenNewYear failed, in the operator's words, naming what
 // failed: an archive the engine could not make, open, read or write ("Spazio

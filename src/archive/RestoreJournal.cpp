@@ -8,12 +8,12 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QSet>
 
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <limits>
 #include <optional>
@@ -447,27 +447,31 @@ bool Close(const Journal& j, bool forward)
 {
     MoveFolders at;
     if (!at.Open()) return false;
-    // A folder that cannot be read is not known to hold no old file.
-    bool copies = !EntriesOf(AsideFolder()).contains(QStringLiteral(".")) &&
-                  !EntriesOf(RestoreStagingFolder()).contains(QStringLiteral("."));
+    // Each folder listed once (a restore may bring tens of thousands of
+    // files); one that cannot be read is not known to hold no old file.
+    const QStringList aside = EntriesOf(AsideFolder());
+    const QStringList staged = EntriesOf(RestoreStagingFolder());
+    bool copies = !aside.contains(QStringLiteral(".")) && !staged.contains(QStringLiteral("."));
+    QHash<QString, qsizetype> named;
+    for (qsizetype i = 0; i < j.names.size(); ++i) named.insert(j.names[i], i);
     if (forward) {
-        for (const QString& n : EntriesOf(AsideFolder()))
-            if (Exists(at.aside, n) && !Everything(j).contains(n)) copies = false;
+        const QSet<QString> removed(j.removed.begin(), j.removed.end());
+        for (const QString& n : aside)
+            if (Exists(at.aside, n) && !named.contains(n) && !removed.contains(n)) copies = false;
         // Each new file was proved in place just before (InPlace); one the
         // journal knows no size of is not proved, and its old file is kept.
         for (qsizetype i = 0; copies && i < j.names.size(); ++i)
             if (j.sizes.value(i, -1) < 0 && Exists(at.aside, j.names[i])) copies = false;
     } else {
-        for (const QString& n : EntriesOf(AsideFolder()))
+        for (const QString& n : aside)
             if (Exists(at.aside, n)) copies = false;
-        for (const QString& n : EntriesOf(RestoreStagingFolder()))
-            if (Exists(at.staging, n) && j.names.contains(n) &&
-                (!Exists(at.data, n) || j.sizes.value(j.names.indexOf(n), -1) < 0))
+        for (const QString& n : staged)
+            if (Exists(at.staging, n) && named.contains(n) &&
+                (!Exists(at.data, n) || j.sizes.value(named.value(n), -1) < 0))
                 copies = false;
     }
     // On a journal read back, only an emptied work folder goes.
-    if (!OwnJournal() && (!EntriesOf(AsideFolder()).isEmpty() || !EntriesOf(RestoreStagingFolder()).isEmpty()))
-        copies = false;
+    if (!OwnJournal() && (!aside.isEmpty() || !staged.isEmpty())) copies = false;
     if (copies) {
         QString refusal;
         if (!StepRemoveFolder(RestoreWorkFolder(), &refusal)) {

@@ -245,6 +245,13 @@ bool Same(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Forces the names of both folders of a move to the disk.
+void SyncFolders(int fd, int td)
+{
+    ::fsync(td);
+    if (fd != td) ::fsync(fd);
+}
+
 // Set by the tests: every flag of renameat2 refused, as NFS refuses them.
 bool& RenameFlagsRefused()
 {
@@ -316,14 +323,12 @@ bool ReplaceProvedWithoutExchange(int fd, const std::string& from, int td, const
     const bool seen = ::fstatat(td, to.c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0;
     if (seen && Same(moved, proof)) {
         if (!keep.empty()) UnlinkIfSame(td, keep.c_str(), earlier);
-        ::fsync(td);
-        if (fd != td) ::fsync(fd);
+        SyncFolders(fd, td);
         return true;
     }
     MoveNoReplace(td, to.c_str(), fd, from.c_str());
     if (!keep.empty()) ::renameat(td, keep.c_str(), td, to.c_str());
-    ::fsync(td);
-    if (fd != td) ::fsync(fd);
+    SyncFolders(fd, td);
     return Refuse(why, from, seen && S_ISLNK(moved.st_mode) ? DoorFault::Link : DoorFault::NotPlainFile);
 }
 
@@ -338,10 +343,6 @@ bool ReplaceProved(const DoorFolder& fromFolder, const std::string& from, const 
                    const std::string& to, const struct stat& proof, bool replace, DoorRefusal* why)
 {
     const int fd = fromFolder.fd(), td = toFolder.fd();
-    auto sync = [&] {
-        ::fsync(td);
-        if (fd != td) ::fsync(fd);
-    };
     for (int tries = 0; tries < 8; ++tries) {
         bool exchanged = false;
         if (replace && RenameWithFlags(fd, from.c_str(), td, to.c_str(), RENAME_EXCHANGE) == 0) {
@@ -366,14 +367,14 @@ bool ReplaceProved(const DoorFolder& fromFolder, const std::string& from, const 
             // every name goes back to what it held.
             if (exchanged) ::renameat2(td, to.c_str(), fd, from.c_str(), RENAME_EXCHANGE);
             else MoveNoReplace(td, to.c_str(), fd, from.c_str());
-            sync();
+            SyncFolders(fd, td);
             if (earlierFolder && Same(moved, proof)) return Refuse(why, to, DoorFault::NotPlainFile);
             return Refuse(why, from, S_ISLNK(moved.st_mode) ? DoorFault::Link : DoorFault::NotPlainFile);
         }
         // The earlier file under `to` is let go only now (a link is
         // removed itself).
         if (earlierSeen) UnlinkIfSame(fd, from.c_str(), earlier);
-        sync();
+        SyncFolders(fd, td);
         return true;
     }
     return Refuse(why, to, DoorFault::Exists, EEXIST);
