@@ -112,9 +112,12 @@ QString AdviceText(VatChangeAdvice advice, const QString& value)
     return QString();
 }
 
-QString ChangedMessage(const QString& what, const QString& value, const QString& code, const QString& from,
-                       const QString& to, int line, VatChangeAdvice advice)
+// `value` names what changed with its article, as the advice says it
+// ("l'aliquota"); the refusal opens with it.
+QString ChangedMessage(const QString& value, const QString& code, const QString& from, const QString& to, int line,
+                       VatChangeAdvice advice)
 {
+    const QString what = value.left(1).toUpper() + value.mid(1);
     QString text = QStringLiteral("%1 del codice IVA «%2» è stata cambiata su un'altra postazione (da %3 a %4)")
                        .arg(what, code.trimmed(), from, to);
     if (line > 0) text += QStringLiteral(": riga %1").arg(line);
@@ -131,15 +134,15 @@ QString DeductionText(bool nonDeductible)
 QString VatRateChangedMessage(const QString& code, double computedRate, double storedRate, int line,
                               VatChangeAdvice advice)
 {
-    return ChangedMessage(QStringLiteral("L'aliquota"), QStringLiteral("l'aliquota"), code, RateText(computedRate),
-                          RateText(storedRate), line, advice);
+    return ChangedMessage(QStringLiteral("l'aliquota"), code, RateText(computedRate), RateText(storedRate), line,
+                          advice);
 }
 
 QString VatDeductionChangedMessage(const QString& code, bool computedNonDeductible, bool storedNonDeductible,
                                    int line, VatChangeAdvice advice)
 {
-    return ChangedMessage(QStringLiteral("La detraibilità"), QStringLiteral("la detraibilità"), code,
-                          DeductionText(computedNonDeductible), DeductionText(storedNonDeductible), line, advice);
+    return ChangedMessage(QStringLiteral("la detraibilità"), code, DeductionText(computedNonDeductible),
+                          DeductionText(storedNonDeductible), line, advice);
 }
 
 MasterDataCheck FirstVatCodeDeleted(VmxHandle civa, const std::vector<NamedVatCode>& codes, VatChangeAdvice advice)
