@@ -180,6 +180,20 @@ protected:
         return zip;
     }
 
+    // A backup, then an account stored after it (so that the data folder
+    // and the backup differ), the archives closed: the zip's path, "" when
+    // the account could not be stored.
+    QString BackupThenChange()
+    {
+        const QString zip = MakeBackup();
+        AccountRecord later;
+        later.AccountName = "Dopo il backup";
+        const VmxStatus stored = VmxPut(HandlePc, "00099", later, VmxMode::Store);
+        EXPECT_EQ(stored, 0);
+        CloseStandingArchives(kBackupArchivePositions);
+        return stored == 0 ? zip : QString();
+    }
+
     QString out;
 };
 
@@ -312,11 +326,8 @@ TEST_F(OutsideNamesTest, FilesWithSuchNamesAreLeftOutOfTheBackupAndTold)
 // nothing the link leads to touched. The window says so too.
 TEST_F(OutsideNamesTest, AStagedFileTakenAwayDuringTheMovesLeavesTheOldArchivesAndIsToldAsNotDone)
 {
-    const QString zip = MakeBackup();
-    AccountRecord later;
-    later.AccountName = "Dopo il backup";
-    ASSERT_EQ(VmxPut(HandlePc, "00099", later, VmxMode::Store), 0);
-    CloseStandingArchives(kBackupArchivePositions);
+    const QString zip = BackupThenChange();
+    ASSERT_FALSE(zip.isEmpty());
     const QString outside = out + "fuori.txt";
     Plant(QFile::encodeName(outside), "fuori");
     const RawState before = ReadRawState(folder);
@@ -605,11 +616,8 @@ TEST_F(OutsideNamesTest, AMoveKilledBetweenItsLinkAndItsRemovalIsFinished)
 // byte, nothing removed, and the operator told truly.
 TEST_F(OutsideNamesTest, AFolderPutAmongTheOldFilesLeavesEveryOldArchive)
 {
-    const QString zip = MakeBackup();
-    AccountRecord later;
-    later.AccountName = "Dopo il backup";
-    ASSERT_EQ(VmxPut(HandlePc, "00099", later, VmxMode::Store), 0);
-    CloseStandingArchives(kBackupArchivePositions);
+    const QString zip = BackupThenChange();
+    ASSERT_FALSE(zip.isEmpty());
     const RawState before = ReadRawState(folder);
     bool changed = false;
     SetFileStepHook([&](const char* step) {
@@ -654,11 +662,8 @@ TEST_F(OutsideNamesTest, AFolderPutAmongTheOldFilesLeavesEveryOldArchive)
 // told; a new restore can then be made without removing anything by hand.
 TEST_F(OutsideNamesTest, ARestoreKilledThenItsJournalRemovedLosesNoFile)
 {
-    const QString zip = MakeBackup();
-    AccountRecord later;
-    later.AccountName = "Dopo il backup";
-    ASSERT_EQ(VmxPut(HandlePc, "00099", later, VmxMode::Store), 0);
-    CloseStandingArchives(kBackupArchivePositions);
+    const QString zip = BackupThenChange();
+    ASSERT_FALSE(zip.isEmpty());
     const RawState before = ReadRawState(folder);
     std::map<std::string, std::string> backup;
     for (const auto& [name, bytes] : ZipEntries(zip)) backup[name.toStdString()] = bytes.toStdString();
@@ -710,11 +715,8 @@ TEST_F(OutsideNamesTest, ARestoreKilledThenItsJournalRemovedLosesNoFile)
 // matches what the next start does.
 TEST_F(OutsideNamesTest, APhaseThatCannotBeWrittenIsToldAsTheNextStartActs)
 {
-    const QString zip = MakeBackup();
-    AccountRecord later;
-    later.AccountName = "Dopo il backup";
-    ASSERT_EQ(VmxPut(HandlePc, "00099", later, VmxMode::Store), 0);
-    CloseStandingArchives(kBackupArchivePositions);
+    const QString zip = BackupThenChange();
+    ASSERT_FALSE(zip.isEmpty());
     const RawState before = ReadRawState(folder);
     // Every journal write after the first fails: its temporary name taken
     // by a folder at the write's step.
