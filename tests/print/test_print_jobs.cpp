@@ -32,6 +32,30 @@
 
 using PrintJobTest = PrintTest;
 
+namespace {
+
+// A data folder of its own, `name`, for company AB in 2024: its path.
+QString CompanyFolder(const char* name)
+{
+    const QString folder = QString::fromStdString(testsupport::FreshFolder(name));
+    DataFolder = folder;
+    CompanyCode = QStringLiteral("AB");
+    SetWorkingYear(QStringLiteral("2024"));
+    return folder;
+}
+
+// The final print of March's sales register, job 7 of another
+// workstation's print server, with `words` for what it records.
+PendingFinalPrint OtherServersEntry(const QString& words)
+{
+    const HandedJob job{QStringLiteral("Ufficio"), 7, QStringLiteral("Registro IVA vendite marzo 2024"), {},
+                        QStringLiteral("altro-server:631"), 1700000000};
+    return PendingFinalPrint{QStringLiteral("regiv1"), job, QStringLiteral("la stampa definitiva di marzo"), words,
+                             ThisWorkstationName()};
+}
+
+}  // namespace
+
 TEST_F(PrintJobTest, DocumentsAndMonthsNameTheirJobs)
 {
     const struct {
@@ -268,10 +292,7 @@ TEST_F(PrintJobTest, HeldEntryOtherWorkstation)
 // that took it would ask about it.
 TEST_F(PrintJobTest, AnEntryIsHeldFromTheMomentItTakesItsName)
 {
-    const QString folder = QString::fromStdString(testsupport::FreshFolder("print_held_entry"));
-    DataFolder = folder;
-    CompanyCode = QStringLiteral("AB");
-    SetWorkingYear(QStringLiteral("2024"));
+    const QString folder = CompanyFolder("print_held_entry");
     TestPrintServer server("print-held-entry");
     ASSERT_TRUE(server.ok()) << server.failure().toStdString();
     ASSERT_TRUE(server.addQueue(QStringLiteral("Ufficio"), true)) << server.failure().toStdString();
@@ -317,10 +338,7 @@ TEST_F(PrintJobTest, AnEntryIsHeldFromTheMomentItTakesItsName)
 // entry into the company tells it, naming the file, and leaves it.
 TEST_F(PrintJobTest, AnUnreadablePendingEntryIsTold)
 {
-    const QString folder = QString::fromStdString(testsupport::FreshFolder("print_unreadable_entry"));
-    DataFolder = folder;
-    CompanyCode = QStringLiteral("AB");
-    SetWorkingYear(QStringLiteral("2024"));
+    const QString folder = CompanyFolder("print_unreadable_entry");
     QFile broken(folder + QStringLiteral("2024ABSD-rotto.DAT"));
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
     broken.write("{ non è una stampa");
@@ -342,14 +360,8 @@ TEST_F(PrintJobTest, AnUnreadablePendingEntryIsTold)
 // nothing asked again.
 TEST_F(PrintJobTest, ACopyOfASettledEntryIsDroppedAsSettled)
 {
-    const QString folder = QString::fromStdString(testsupport::FreshFolder("print_settled_copy"));
-    DataFolder = folder;
-    CompanyCode = QStringLiteral("AB");
-    SetWorkingYear(QStringLiteral("2024"));
-    const HandedJob job{QStringLiteral("Ufficio"), 7, QStringLiteral("Registro IVA vendite marzo 2024"), {},
-                        QStringLiteral("altro-server:631"), 1700000000};
-    PendingFinalPrint pending{QStringLiteral("regiv1"), job, QStringLiteral("la stampa definitiva di marzo"),
-                              QStringLiteral("3;4;-"), ThisWorkstationName()};
+    const QString folder = CompanyFolder("print_settled_copy");
+    PendingFinalPrint pending = OtherServersEntry(QStringLiteral("3;4;-"));
     ASSERT_EQ(KeepPendingFinalPrint(pending), QString());
     QFile original(PendingFinalPrintPath(pending));
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
@@ -384,14 +396,8 @@ TEST_F(PrintJobTest, ACopyOfASettledEntryIsDroppedAsSettled)
 // not recorded (never that it was), and the entry goes.
 TEST_F(PrintJobTest, AnEntryWithoutTheProgramsWordsIsToldNotRecorded)
 {
-    const QString folder = QString::fromStdString(testsupport::FreshFolder("print_entry_without_words"));
-    DataFolder = folder;
-    CompanyCode = QStringLiteral("AB");
-    SetWorkingYear(QStringLiteral("2024"));
-    const HandedJob job{QStringLiteral("Ufficio"), 7, QStringLiteral("Registro IVA vendite marzo 2024"), {},
-                        QStringLiteral("altro-server:631"), 1700000000};
-    PendingFinalPrint pending{QStringLiteral("regiv1"), job, QStringLiteral("la stampa definitiva di marzo"),
-                              QStringLiteral("non sono parole del programma"), ThisWorkstationName()};
+    const QString folder = CompanyFolder("print_entry_without_words");
+    PendingFinalPrint pending = OtherServersEntry(QStringLiteral("non sono parole del programma"));
     ASSERT_EQ(KeepPendingFinalPrint(pending), QString());
     QStringList warnings;
     SetMessageResponder([&](const QString& text, int style, const QString&) {
