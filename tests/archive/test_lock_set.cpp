@@ -440,7 +440,6 @@ TEST(LockSet, TheWaitIsToldAsTheHolderMarkedItOrAsHeldWithItsSeconds)
     ASSERT_EQ(VmxCreate(civa, 10, 0, 0, 0, "&,$"), VmxStat::Ok);
     VmxHandle hc = 0;
     ASSERT_EQ(VmxOpen(civa, 0, 3, hc, kLockSetPassword), VmxStat::Ok);
-    const auto now = std::chrono::steady_clock::now();
     const LockSet::Lock code22{hc, LockRank::VatCode, false, VatCodeLockKey("22")};
     const LockSet::Lock counter{a.hp, LockRank::Counter, false, "mm"};
     struct Case {
@@ -471,6 +470,9 @@ TEST(LockSet, TheWaitIsToldAsTheHolderMarkedItOrAsHeldWithItsSeconds)
         Pipe held, letGo;
         const std::string name = c.lock == &code22 ? civa : a.pr;
         const pid_t other = HoldElsewhere(name, c.lock->key, c.marked, held, letGo, c.step);
+        // The wait's start is taken just before the text is read: the child's start on a
+        // busy machine may take seconds, which must not count in the seconds told.
+        const auto now = std::chrono::steady_clock::now();
         EXPECT_EQ(LockWaitText(*c.lock, now - c.waited), c.told);
         (void)!::write(letGo.fd[1], "g", 1);
         testsupport::WaitForChild(other, std::chrono::seconds(10));
