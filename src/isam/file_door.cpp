@@ -716,7 +716,13 @@ int DoorOpenFile(const DoorFolder& folder, std::string_view name, int flags, Doo
     const int access = flags & O_ACCMODE;
     // What is not a plain file is refused by its kind before any open: a
     // FIFO opened even without waiting would let its writer go.
-    const DoorKind before = KindAt(folder.fd(), n.c_str());
+    // A move of the door killed half way at the name is settled first
+    // where the file is to be written, or is missing.
+    DoorKind before = KindAt(folder.fd(), n.c_str());
+    if (access != O_RDONLY || before == DoorKind::Missing) {
+        SettleAt(folder.fd(), n);
+        before = KindAt(folder.fd(), n.c_str());
+    }
     if (before == DoorKind::Link) return Refuse(why, name, DoorFault::Link, ELOOP), -1;
     if (before == DoorKind::Folder || before == DoorKind::Other)
         return Refuse(why, name, DoorFault::NotPlainFile), -1;
@@ -731,12 +737,11 @@ int DoorOpenFile(const DoorFolder& folder, std::string_view name, int flags, Doo
         return Refuse(why, name, FaultOf(error), error), -1;
     }
     struct stat st {};
-    // A second name of a file elsewhere is not written through either (one
-    // a move of the door left is settled first).
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && access != O_RDONLY && st.st_nlink > 1) {
-        SettleAt(folder.fd(), n);
-        if (!DoorHasSecondName(fd)) st.st_nlink = 1;
-    }
+    // A second name of a file elsewhere is not written through either (a
+    // count the file system cached is looked at again).
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && access != O_RDONLY && st.st_nlink > 1 &&
+        !DoorHasSecondName(fd))
+        st.st_nlink = 1;
     if (!S_ISREG(st.st_mode) || (access != O_RDONLY && st.st_nlink > 1)) {
         ::close(fd);
         return Refuse(why, name, DoorFault::NotPlainFile), -1;
