@@ -783,6 +783,8 @@ RestoreSettling FinishInterruptedRestore()
             return settling;
         }
     }
+    // The journal and the files it moves each under one name first.
+    if (MoveFolders at; at.Open()) at.Settle();
     RemoveWholeFileLeftovers(RestoreJournalPath());
     Refusal().clear();
     Journal j;
@@ -798,7 +800,6 @@ RestoreSettling FinishInterruptedRestore()
     Kept().clear();
     MovedIn().clear();
     OwnJournal() = false;
-    if (MoveFolders at; at.Open()) at.Settle();
     bool forward = false;
     if (j.phase == kUndo) {
         if (PutBack(j)) Close(j, false);

@@ -383,6 +383,9 @@ int MoveNoReplace(int fd, const char* from, int td, const char* to)
             return 0;
         }
         const int error = errno;
+        // Another step that met the name settled the move meanwhile.
+        struct stat now {};
+        if (error == ENOENT && ::fstatat(td, to, &now, AT_SYMLINK_NOFOLLOW) == 0 && Same(now, st)) return 0;
         if (!NoHardLinks(error) || KindAt(td, to) != DoorKind::Missing) {
             ::renameat(td, coming.c_str(), fd, from);
             errno = error == EEXIST || !NoHardLinks(error) ? error : EEXIST;

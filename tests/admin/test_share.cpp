@@ -18,6 +18,7 @@
 #include <QPushButton>
 
 #include <csignal>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -51,7 +52,9 @@ protected:
     }
     std::string FolderFor(const std::string& name) override
     {
-        const std::string at = share->path() + name + "/";
+        std::string at = share->path();
+        for (const char c : name) at += c == '/' ? '-' : c;
+        at += '/';
         ::mkdir(at.c_str(), 0777);
         return at;
     }
@@ -105,7 +108,7 @@ TEST_P(ShareTest, ARestoreGoesThroughAndIsToldDone)
     AccountRecord read;
     ASSERT_EQ(VmxGet(HandlePc, 0, VmxOp::Find, key, key2, primary, read), 0);
     EXPECT_NE(read.AccountName, "Cambiato dopo il backup");
-    EXPECT_EQ(SecondNamesLeft(), QStringList());
+    EXPECT_EQ(SecondNamesLeft().join(' ').toStdString(), "");
     // A registration after it.
     changed.AccountName = "Dopo il ripristino";
     EXPECT_EQ(VmxPut(HandlePc, "00051", changed, VmxMode::Store), 0);
@@ -120,7 +123,7 @@ TEST_P(ShareTest, ACompactionCompletes)
     EXPECT_TRUE(CompactArchive(QStringLiteral("xx")));
     EXPECT_EQ(DumpArchive(YearFile("AB", "2017", "xx")), before);
     EXPECT_EQ(VmxVerify(EngineName(YearFile("AB", "2017", "xx"))), VmxStat::Ok);
-    EXPECT_EQ(SecondNamesLeft(), QStringList());
+    EXPECT_EQ(SecondNamesLeft().join(' ').toStdString(), "");
     OpenArchive(HandleCt, "ct", 1);
     OpenArchive(HandlePc, "pc", 1);
     OpenArchive(HandlePr, "pr", 1);
@@ -141,8 +144,21 @@ TEST_P(ShareTest, ARestoreKilledBetweenTheStepsOfAMoveIsSettled)
     ASSERT_EQ(VmxPut(HandlePc, "00051", changed, VmxMode::Store), 0);
     const Dump later = DumpArchive(YearFile("AB", "2017", "pc"));
     CloseStandingArchives(kBackupArchivePositions);
-    // The first steps of the moves aside, and steps of the moves in.
-    for (const int at : {1, 2, 3, 40, 41, 42}) {
+    // The steps of a restore that runs through, counted (its journal's
+    // saves, the old files' moves aside, the new ones' moves in)...
+    auto counted = testsupport::Workstation::Fork([zip] {
+        int seen = 0;
+        DoorSetStepHook([&](const char* step, const std::string&) { seen += std::strcmp(step, "link") == 0; });
+        return RestoreBackupZip(zip, false) == 0 ? std::min(seen, 250) : 255;
+    });
+    const int countStatus = counted.Wait();
+    ASSERT_TRUE(WIFEXITED(countStatus) && WEXITSTATUS(countStatus) > 6 && WEXITSTATUS(countStatus) < 250)
+        << testsupport::ExitCode(countStatus);
+    const int steps = WEXITSTATUS(countStatus);
+    ASSERT_EQ(FinishInterruptedRestore().outcome, RestoreSettling::Outcome::None);
+    TakeKeptRestoreFiles(folder);
+    // ...then one killed at the first ones, in the middle and at the last.
+    for (const int at : {1, 2, 3, steps / 3, steps / 2, steps / 2 + 1, steps - 1, steps}) {
         SCOPED_TRACE("killed at second name " + std::to_string(at));
         auto restorer = testsupport::Workstation::Fork([zip, at] {
             int seen = 0;
@@ -152,16 +168,13 @@ TEST_P(ShareTest, ARestoreKilledBetweenTheStepsOfAMoveIsSettled)
             return RestoreBackupZip(zip, false);
         });
         const int status = restorer.Wait();
-        if (!(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)) {
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-            continue;
-        }
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << testsupport::ExitCode(status);
         const RestoreSettling settling = FinishInterruptedRestore();
         EXPECT_TRUE(settling.outcome == RestoreSettling::Outcome::Completed ||
                     settling.outcome == RestoreSettling::Outcome::Undone)
             << int(settling.outcome) << " " << RestoreSettlingMessage(settling).toStdString();
         EXPECT_FALSE(QFileInfo::exists(RestoreJournalPath()));
-        EXPECT_EQ(SecondNamesLeft(), QStringList());
+        EXPECT_EQ(SecondNamesLeft().join(' ').toStdString(), "");
         const Dump now = DumpArchive(YearFile("AB", "2017", "pc"));
         EXPECT_TRUE(now == backedUp || now == later);
         for (const char* suffix : {"pc", "ct", "xx", "ma"})
@@ -170,7 +183,7 @@ TEST_P(ShareTest, ARestoreKilledBetweenTheStepsOfAMoveIsSettled)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shares, ShareTest,
+INSTANTIATE_TEST_SUITE_P(FuseShares, ShareTest,
                          ::testing::Values(testsupport::ShareCache::Kept, testsupport::ShareCache::None),
                          [](const ::testing::TestParamInfo<testsupport::ShareCache>& info) {
                              return std::string(testsupport::ShareCacheName(info.param));
