@@ -349,7 +349,10 @@ bool SettleAt(int dir, const std::string& name)
 bool SecondNameAt(int dir, const char* name, int flags = AT_SYMLINK_NOFOLLOW)
 {
     struct statx sx {};
-    if (::statx(dir, name, flags, STATX_NLINK, &sx) != 0) return false;
+    if (::statx(dir, name, flags, STATX_NLINK, &sx) != 0) {
+        struct stat st {};
+        return ::fstatat(dir, name, &st, flags) == 0 && st.st_nlink > 1;
+    }
     if (sx.stx_nlink <= 1) return false;
     if (::statx(dir, name, flags | AT_STATX_FORCE_SYNC, STATX_NLINK, &sx) != 0) return true;
     return sx.stx_nlink > 1;
