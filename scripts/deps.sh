@@ -62,6 +62,9 @@ PACKAGES=(
   # (cupsd) with queues that write to files, and drive it with lpadmin and
   # cupsreject; the program itself needs no server on the machine
   cups-daemon cups-client
+  # for the tests only: a share made by the tests themselves, a FUSE
+  # passthrough mount (bindfs; fuse3 brings fusermount and /etc/fuse.conf)
+  bindfs fuse3
   # for the tests only: a workstation whose clock runs minutes apart from its
   # print server's (faketime) prints a final register that is still found
   faketime

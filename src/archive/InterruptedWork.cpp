@@ -4,6 +4,7 @@
 #include "archive/CompanyUse.h"
 #include "archive/ErrorReport.h"
 #include "archive/PurchaseVatRecord.h"
+#include "common/DataFolderDoor.h"
 #include "common/RunState.h"
 #include "platform/WholeFile.h"
 
@@ -103,6 +104,10 @@ void MarkRenumberingEnded()
 
 QString SettleInterruptedWork(const QString& code, const QString& year)
 {
+    // A move of the door killed half way on a share without renameat2's
+    // flags (a compaction's, a duplicate's, a save's): finished or undone,
+    // each file then under one name.
+    if (const DoorFolder data = OpenDoorFolder(DataFolder, nullptr); data.valid()) DoorSettleFolder(data);
     QStringList told;
     const QString company = CompanyNameWithCode(code) + QStringLiteral(", anno ") + year;
 

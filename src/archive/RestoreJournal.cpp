@@ -152,6 +152,14 @@ struct MoveFolders {
         return OpenMoveFolder(DataFolder, data) && data.valid() && OpenMoveFolder(AsideFolder(), aside) &&
                OpenMoveFolder(RestoreStagingFolder(), staging);
     }
+    // A move killed half way on a share without renameat2's flags is
+    // finished or undone before the journal's files are looked at
+    // (DoorSettleFolder): each file then stands under one of its names.
+    void Settle()
+    {
+        for (const DoorFolder* folder : {&data, &aside, &staging})
+            if (folder->valid()) DoorSettleFolder(*folder);
+    }
 };
 
 // A plain file stands under the name (a link does not count).
@@ -181,7 +189,7 @@ bool Proved(const DoorFolder& folder, const Journal& j, qsizetype i, int* opened
     const int fd = DoorOpenFile(folder, QFile::encodeName(j.names[i]).toStdString(), O_RDONLY, nullptr);
     if (fd < 0) return false;
     struct stat st {};
-    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_size == size;
+    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && !DoorHasSecondName(fd) && st.st_size == size;
     // One buffer for every proof: a restore proves each of its files twice,
     // and a backup may hold tens of thousands.
     static thread_local std::vector<char> buffer(1 << 20);
@@ -369,7 +377,7 @@ bool InPlace(const Journal& j)
             return fault(n, why.fault == DoorFault::Missing ? "non è stato messo al suo posto"
                                                             : "messo al suo posto non è un file normale");
         struct stat st {};
-        const bool plain = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
+        const bool plain = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && !DoorHasSecondName(fd);
         ::close(fd);
         // A journal of an earlier version knows no size: its file is taken
         // as it stands, and nothing it replaces is removed (Close).
@@ -775,6 +783,8 @@ RestoreSettling FinishInterruptedRestore()
             return settling;
         }
     }
+    // The journal and the files it moves each under one name first.
+    if (MoveFolders at; at.Open()) at.Settle();
     RemoveWholeFileLeftovers(RestoreJournalPath());
     Refusal().clear();
     Journal j;

@@ -266,31 +266,136 @@ bool FlagRefused(int error)
     return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
 
+// A file system without hard links: a move in two steps cannot keep a
+// second name there.
+bool NoHardLinks(int error)
+{
+    return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK;
+}
+
 int RenameWithFlags(int fd, const char* from, int td, const char* to, unsigned flags)
 {
     if (RenameFlagsRefused()) {
-        errno = EINVAL;
+        // The kernel looks up both names before the file system sees the
+        // flags: a missing source, a missing name to exchange with, or a
+        // name standing where none may are answered first.
+        struct stat st {};
+        if (::fstatat(fd, from, &st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+        const bool standing = ::fstatat(td, to, &st, AT_SYMLINK_NOFOLLOW) == 0;
+        errno = (flags & RENAME_EXCHANGE) && !standing ? ENOENT
+                : (flags & RENAME_NOREPLACE) && standing ? EEXIST
+                                                          : EINVAL;
         return -1;
     }
     return ::renameat2(fd, from, td, to, flags);
 }
 
+std::string SecondName(const char* kind, const std::string& name)
+{
+    return std::string(kDoorSecondName) + kind + name;
+}
+
+const char kComing[] = "new.";
+const char kKept[] = "old.";
+
+// Gives the file under `from` of `dir` the name `to` beside it only where
+// nothing stands there (a hard link, then the first name goes). False when
+// something stands under `to`, or the system refused (errno).
+bool LinkAndUnlink(int dir, const char* from, const char* to)
+{
+    struct stat st {};
+    if (::fstatat(dir, from, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (::linkat(dir, from, dir, to, 0) != 0) return false;
+    Step("link", from);
+    UnlinkIfSame(dir, from, st);
+    return true;
+}
+
+// Settles the second names of `name` in the folder `dir` (DoorSettle).
+bool SettleAt(int dir, const std::string& name)
+{
+    bool settled = true;
+    struct stat target {};
+    const auto standing = [&] { return ::fstatat(dir, name.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0; };
+    const std::string coming = SecondName(kComing, name);
+    struct stat st {};
+    if (::fstatat(dir, coming.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode)) {
+        // The file was on its way to `name`: the move is finished.
+        if (!standing()) {
+            if (!LinkAndUnlink(dir, coming.c_str(), name.c_str()) &&
+                !(NoHardLinks(errno) && !standing() && ::renameat(dir, coming.c_str(), dir, name.c_str()) == 0))
+                settled = false;
+        } else if (Same(target, st)) {
+            UnlinkIfSame(dir, coming.c_str(), st);
+        } else {
+            settled = false;  // another file took the name meanwhile: left
+        }
+    }
+    const std::string kept = SecondName(kKept, name);
+    if (::fstatat(dir, kept.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode)) {
+        // The file that stood under `name`: it goes where a file stands
+        // there (itself, or the one that replaced it), and comes back where
+        // none does.
+        if (standing()) UnlinkIfSame(dir, kept.c_str(), st);
+        else if (!LinkAndUnlink(dir, kept.c_str(), name.c_str()) &&
+                 !(NoHardLinks(errno) && !standing() && ::renameat(dir, kept.c_str(), dir, name.c_str()) == 0))
+            settled = false;
+    }
+    return settled;
+}
+
+// Whether `name` of `dir` is a file of more than one name, the count
+// looked at again past the file system's cache when above one.
+bool SecondNameAt(int dir, const char* name, int flags = AT_SYMLINK_NOFOLLOW)
+{
+    struct statx sx {};
+    if (::statx(dir, name, flags, STATX_NLINK, &sx) != 0) {
+        struct stat st {};
+        return ::fstatat(dir, name, &st, flags) == 0 && st.st_nlink > 1;
+    }
+    if (sx.stx_nlink <= 1) return false;
+    if (::statx(dir, name, flags | AT_STATX_FORCE_SYNC, STATX_NLINK, &sx) != 0) return true;
+    return sx.stx_nlink > 1;
+}
+
 // Gives `from` the name `to` only where nothing stands under it
-// (RENAME_NOREPLACE). Where the file system refuses the flag, a hard link
-// takes the name `to` (refused when it stands) and `from` goes after; a
-// folder, or a file system without hard links, is moved once nothing is
-// seen under `to`.
+// (RENAME_NOREPLACE). Where the file system refuses the flag, the file
+// first takes its second name beside `to` (kComing), then `to` by a hard
+// link (refused when `to` stands, and the file goes back), and the second
+// name goes: a kill between the steps is settled by DoorSettle. A folder,
+// or a file system without hard links, is moved once nothing is seen
+// under `to`.
 int MoveNoReplace(int fd, const char* from, int td, const char* to)
 {
     if (RenameWithFlags(fd, from, td, to, RENAME_NOREPLACE) == 0) return 0;
     if (!FlagRefused(errno)) return -1;
-    if (::linkat(fd, from, td, to, 0) == 0) {
-        struct stat linked {};
-        if (::fstatat(td, to, &linked, AT_SYMLINK_NOFOLLOW) == 0) UnlinkIfSame(fd, from, linked);
-        return 0;
-    }
-    if (errno == EEXIST) return -1;
     struct stat st {};
+    if (::fstatat(fd, from, &st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+    const std::string coming = SecondName(kComing, to);
+    if (!S_ISDIR(st.st_mode)) {
+        SettleAt(td, to);
+        if (KindAt(td, coming.c_str()) != DoorKind::Missing || KindAt(td, to) != DoorKind::Missing) {
+            errno = EEXIST;
+            return -1;
+        }
+        if (::renameat(fd, from, td, coming.c_str()) != 0) return -1;
+        Step("link", coming);
+        if (::linkat(td, coming.c_str(), td, to, 0) == 0) {
+            Step("link", coming);
+            UnlinkIfSame(td, coming.c_str(), st);
+            return 0;
+        }
+        const int error = errno;
+        // Another step that met the name settled the move meanwhile.
+        struct stat now {};
+        if (error == ENOENT && ::fstatat(td, to, &now, AT_SYMLINK_NOFOLLOW) == 0 && Same(now, st)) return 0;
+        if (!NoHardLinks(error) || KindAt(td, to) != DoorKind::Missing) {
+            ::renameat(td, coming.c_str(), fd, from);
+            errno = error == EEXIST || !NoHardLinks(error) ? error : EEXIST;
+            return -1;
+        }
+        return ::renameat(td, coming.c_str(), td, to);
+    }
     if (::fstatat(td, to, &st, AT_SYMLINK_NOFOLLOW) == 0) {
         errno = EEXIST;
         return -1;
@@ -299,7 +404,7 @@ int MoveNoReplace(int fd, const char* from, int td, const char* to)
 }
 
 // Where names cannot be exchanged: the earlier file under `to` is kept
-// under a second name of its own (a hard link) while `from` takes the name
+// under its second name (kKept, a hard link) while `from` takes the name
 // `to` and is proved; on a mismatch what took the name goes back under
 // `from` and the earlier file back under `to`. Without hard links the
 // earlier file cannot be kept, and the name is taken by a plain move,
@@ -311,14 +416,17 @@ bool ReplaceProvedWithoutExchange(int fd, const std::string& from, int td, const
     struct stat earlier {};
     std::string keep;
     if (::fstatat(td, to.c_str(), &earlier, AT_SYMLINK_NOFOLLOW) == 0) {
-        keep = TemporaryName(to);
+        keep = SecondName(kKept, to);
+        if (KindAt(td, keep.c_str()) != DoorKind::Missing) return Refuse(why, keep, DoorFault::Exists, EEXIST);
         if (::linkat(td, to.c_str(), td, keep.c_str(), 0) != 0) keep.clear();
+        else Step("link", keep);
     }
     if (::renameat(fd, from.c_str(), td, to.c_str()) != 0) {
         const int error = errno;
         if (!keep.empty()) UnlinkIfSame(td, keep.c_str(), earlier);
         return Refuse(why, from, FaultOf(error), error);
     }
+    if (!keep.empty()) Step("link", keep);
     struct stat moved {};
     const bool seen = ::fstatat(td, to.c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0;
     if (seen && Same(moved, proof)) {
@@ -343,6 +451,8 @@ bool ReplaceProved(const DoorFolder& fromFolder, const std::string& from, const 
                    const std::string& to, const struct stat& proof, bool replace, DoorRefusal* why)
 {
     const int fd = fromFolder.fd(), td = toFolder.fd();
+    // A move to `to` killed half way is settled before another begins.
+    SettleAt(td, to);
     for (int tries = 0; tries < 8; ++tries) {
         bool exchanged = false;
         if (replace && RenameWithFlags(fd, from.c_str(), td, to.c_str(), RENAME_EXCHANGE) == 0) {
@@ -392,8 +502,11 @@ bool MoveChecked(const DoorFolder& fromFolder, std::string_view from, const Door
     if (::fstatat(fromFolder.fd(), f.c_str(), &checked, AT_SYMLINK_NOFOLLOW) != 0)
         return Refuse(why, from, errno == ENOENT ? DoorFault::Missing : DoorFault::Failed, errno);
     if (S_ISLNK(checked.st_mode)) return Refuse(why, from, DoorFault::Link);
-    // A second name of a file elsewhere never takes a name of the folder.
-    if (!S_ISREG(checked.st_mode) || checked.st_nlink > 1) return Refuse(why, from, DoorFault::NotPlainFile);
+    // A second name of a file elsewhere never takes a name of the folder;
+    // one a move of the door left is settled first.
+    if (S_ISREG(checked.st_mode) && checked.st_nlink > 1) SettleAt(fromFolder.fd(), f);
+    if (!S_ISREG(checked.st_mode) || (checked.st_nlink > 1 && SecondNameAt(fromFolder.fd(), f.c_str())))
+        return Refuse(why, from, DoorFault::NotPlainFile);
     if (KindAt(toFolder.fd(), t.c_str()) == DoorKind::Folder) return Refuse(why, to, DoorFault::NotPlainFile);
     Step("rename", f);
     return ReplaceProved(fromFolder, f, toFolder, t, checked, replace, why);
@@ -609,7 +722,13 @@ int DoorOpenFile(const DoorFolder& folder, std::string_view name, int flags, Doo
     const int access = flags & O_ACCMODE;
     // What is not a plain file is refused by its kind before any open: a
     // FIFO opened even without waiting would let its writer go.
-    const DoorKind before = KindAt(folder.fd(), n.c_str());
+    // A move of the door killed half way at the name is settled first
+    // where the file is to be written, or is missing.
+    DoorKind before = KindAt(folder.fd(), n.c_str());
+    if (access != O_RDONLY || before == DoorKind::Missing) {
+        SettleAt(folder.fd(), n);
+        before = KindAt(folder.fd(), n.c_str());
+    }
     if (before == DoorKind::Link) return Refuse(why, name, DoorFault::Link, ELOOP), -1;
     if (before == DoorKind::Folder || before == DoorKind::Other)
         return Refuse(why, name, DoorFault::NotPlainFile), -1;
@@ -624,8 +743,12 @@ int DoorOpenFile(const DoorFolder& folder, std::string_view name, int flags, Doo
         return Refuse(why, name, FaultOf(error), error), -1;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (access != O_RDONLY && st.st_nlink > 1)) {
-        // A second name of a file elsewhere is not written through either.
+    // A second name of a file elsewhere is not written through either (a
+    // count the file system cached is looked at again).
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && access != O_RDONLY && st.st_nlink > 1 &&
+        !DoorHasSecondName(fd))
+        st.st_nlink = 1;
+    if (!S_ISREG(st.st_mode) || (access != O_RDONLY && st.st_nlink > 1)) {
         ::close(fd);
         return Refuse(why, name, DoorFault::NotPlainFile), -1;
     }
@@ -685,10 +808,16 @@ bool DoorWriteWhole(const DoorFolder& folder, std::string_view name, std::string
             return Refuse(why, name, DoorFault::Failed, made.error);
     }
     if (fd < 0) return Refuse(why, name, DoorFault::Exists, EEXIST);
-    // The file written is known by its descriptor: what takes the name
-    // must be it.
+    // The file written is known by its descriptor from its making: what
+    // takes the name must be it, and on any failure the temporary is
+    // removed only while its name still holds it.
     struct stat written {};
-    bool ok = WriteAll(fd, bytes.data(), bytes.size()) && (!forced || ::fsync(fd) == 0) && ::fstat(fd, &written) == 0;
+    if (::fstat(fd, &written) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return Refuse(why, name, DoorFault::Failed, error);
+    }
+    bool ok = WriteAll(fd, bytes.data(), bytes.size()) && (!forced || ::fsync(fd) == 0);
     int error = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -723,8 +852,10 @@ bool MoveOpened(int fd, const DoorFolder& fromFolder, std::string_view from, con
     if (!DoorIsPlainName(to)) return Refuse(why, to, DoorFault::NotPlainName);
     struct stat written {};
     if (::fstat(fd, &written) != 0) return Refuse(why, from, DoorFault::Failed, errno);
-    if (!S_ISREG(written.st_mode) || written.st_nlink != 1) return Refuse(why, from, DoorFault::NotPlainFile);
     const std::string f(from), t(to);
+    if (S_ISREG(written.st_mode) && written.st_nlink > 1) SettleAt(fromFolder.fd(), f);
+    if (!S_ISREG(written.st_mode) || written.st_nlink == 0 || (written.st_nlink > 1 && DoorHasSecondName(fd)))
+        return Refuse(why, from, DoorFault::NotPlainFile);
     if (KindAt(toFolder.fd(), t.c_str()) == DoorKind::Folder) return Refuse(why, to, DoorFault::NotPlainFile);
     Step("rename", f);
     return ReplaceProved(fromFolder, f, toFolder, t, written, replace, why);
@@ -912,4 +1043,30 @@ void DoorRefuseRenameFlags(bool refuse)
 void DoorSetStepHook(std::function<void(const char* step, const std::string& name)> hook)
 {
     StepHook() = std::move(hook);
+}
+
+bool DoorSettle(const DoorFolder& folder, std::string_view name)
+{
+    if (!DoorIsPlainName(name)) return false;
+    return SettleAt(folder.fd(), std::string(name));
+}
+
+bool DoorSettleFolder(const DoorFolder& folder)
+{
+    std::vector<std::string> names;
+    if (!DoorListFiles(folder, &names, nullptr, kDoorSecondName)) return false;
+    bool settled = true;
+    for (const std::string& second : names) {
+        const std::string_view rest = std::string_view(second).substr(kDoorSecondName.size());
+        for (const std::string_view kind : {std::string_view(kComing), std::string_view(kKept)})
+            if (rest.substr(0, kind.size()) == kind && DoorIsPlainName(rest.substr(kind.size())) &&
+                !SettleAt(folder.fd(), std::string(rest.substr(kind.size()))))
+                settled = false;
+    }
+    return settled;
+}
+
+bool DoorHasSecondName(int fd)
+{
+    return SecondNameAt(fd, "", AT_EMPTY_PATH);
 }

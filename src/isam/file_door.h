@@ -139,6 +139,30 @@ bool DoorMove(const DoorFolder& fromFolder, std::string_view from, const DoorFol
 // standing under `to` is replaced (Exists), and a link or anything but a
 // folder under `from` is refused.
 bool DoorMoveFolder(const DoorFolder& folder, std::string_view from, std::string_view to, DoorRefusal* why);
+// Where a file system refuses renameat2's flags (NFS, SMB), a move takes
+// two steps, and between them the file stands under a second name of one
+// scheme, in the folder of the name it stands for:
+//   kDoorSecondName + "new." + name: the file coming to `name`;
+//   kDoorSecondName + "old." + name: the file that stood under `name`,
+//   kept until the one replacing it is proved.
+// A move killed between its steps leaves them; every step of the door that
+// meets `name` (a move to or from it, a write, a save) settles them first
+// (DoorSettle), as does the opening of an archive.
+inline constexpr std::string_view kDoorSecondName = ".zundo-door.";
+// Finishes or undoes what a move of the door left half done at `name` of
+// `folder`: a file coming to `name` takes it where nothing stands there
+// and loses its second name where it already stands; a file kept from
+// under `name` goes back where nothing stands, and goes where `name`
+// stands. False when a second name is left (something else stands under
+// `name`, or the system refused).
+bool DoorSettle(const DoorFolder& folder, std::string_view name);
+// The same for every name of `folder` that such a second name stands for.
+bool DoorSettleFolder(const DoorFolder& folder);
+// True when the file open on `fd` has more than one name. The count a file
+// system caches (FUSE, NFS) may be past: a count above one is looked at
+// again past the cache before it is believed.
+bool DoorHasSecondName(int fd);
+
 // Removes the file `name` (a link under it is removed itself); true when
 // gone, also when it was not there. A folder under the name is refused.
 bool DoorRemove(const DoorFolder& folder, std::string_view name, DoorRefusal* why);
@@ -169,10 +193,15 @@ bool DoorReadOutside(const std::string& path, std::string* bytes, off_t maxSize,
 
 // For tests: called at a step of the door between its check and its
 // change ("rename": the source checked or written, not yet moved), with
-// the name, so
-// that a test can put something else under it there. Empty by default.
+// the name, so that a test can put something else under it there; and
+// ("link", the second name) at each step of a move in two steps where a
+// file stands under a second name, so that a test can stop the process
+// there. Empty by default.
 void DoorSetStepHook(std::function<void(const char* step, const std::string& name)> hook);
 
 // For tests: the door's moves behave as on a file system that refuses
-// renameat2's flags (NFS): no exchange of names, no RENAME_NOREPLACE.
+// renameat2's flags (NFS): no exchange of names, no RENAME_NOREPLACE. As
+// the kernel, it answers a missing source (ENOENT), a missing name to
+// exchange with (ENOENT) and a name that stands where none may
+// (EEXIST) before the flags (EINVAL).
 void DoorRefuseRenameFlags(bool refuse);

@@ -1141,7 +1141,12 @@ VmxStatus PlainDataFile(const std::string& base)
     DoorRefusal why;
     const DoorFolder folder = DoorOpenPathFolder(base + ".ISD", &name, &why);
     if (!folder.valid()) return FolderRefusalStatus(base, why);
-    const int fd = DoorOpenFile(folder, name, O_RDONLY, &why);
+    int fd = DoorOpenFile(folder, name, O_RDONLY, &why);
+    // A move of the door killed half way (a share without renameat2's
+    // flags) may have left the file under a second name only, or under two:
+    // settled before the archive is taken or found missing.
+    if (fd < 0 && why.fault == DoorFault::Missing && DoorSettle(folder, name))
+        fd = DoorOpenFile(folder, name, O_RDONLY, &why);
     if (fd < 0) {
         switch (why.fault) {
         case DoorFault::Missing: return VmxStat::FileMissing;
@@ -1159,7 +1164,19 @@ VmxStatus PlainDataFile(const std::string& base)
     const int error = errno;
     ::close(fd);
     if (!stated || read < 0) return StatusOfErrno(error);
-    // Written in place, a file with a second name would change elsewhere too.
+    // Written in place, a file with a second name would change elsewhere
+    // too; one the door's own move left is settled first.
+    if (st.st_nlink > 1) {
+        DoorSettle(folder, name);
+        const int again = DoorOpenFile(folder, name, O_RDONLY, &why);
+        if (again >= 0) {
+            struct stat now {};
+            if (::fstat(again, &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino &&
+                !DoorHasSecondName(again))
+                st.st_nlink = 1;
+            ::close(again);
+        }
+    }
     if (st.st_nlink > 1)
         return StatusOf(RefuseArchive(base, "il suo file " + ArchiveNameOf(base) +
                                          ".ISD ha un secondo nome (un collegamento fisico a un altro file)"));

@@ -361,7 +361,14 @@ int OpenTurnFile(const QString& path, int flags, int& error, QString& why)
         struct stat named {};
         if (::fstatat(place.folder.fd(), place.c(), &named, AT_SYMLINK_NOFOLLOW) != 0) return {};
         if (QString odd = OddKind(named.st_mode); !odd.isEmpty()) return odd;
-        return named.st_nlink > 1 ? QStringLiteral("è un secondo nome di un altro file") : QString();
+        if (named.st_nlink <= 1) return {};
+        // One the door's own move left is settled, and a count the file
+        // system cached looked at again.
+        DoorSettle(place.folder, place.name);
+        const int fd = DoorOpenFile(place.folder, place.name, O_RDONLY, nullptr);
+        const bool second = fd >= 0 && DoorHasSecondName(fd);
+        if (fd >= 0) ::close(fd);
+        return second ? QStringLiteral("è un secondo nome di un altro file") : QString();
     };
     if (!(why = oddKind()).isEmpty()) {
         error = EINVAL;

@@ -133,8 +133,7 @@ protected:
     void SetUp() override
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = QString::fromStdString(
-            testsupport::FreshFolder(std::string("adminB-") + info->test_suite_name() + "-" + info->name()));
+        folder = QString::fromStdString(FolderFor(std::string("adminB-") + info->test_suite_name() + "-" + info->name()));
         DataFolder = folder;
         Today = QStringLiteral("15/03/2017");
         OsName = QStringLiteral("Linux");
@@ -166,6 +165,10 @@ protected:
         SetMaintenanceBeep({});
         SetArchiveErrorBeep({});
     }
+
+    // The data folder of the test named `name`: a fresh one of its own (a
+    // fixture may put it elsewhere, on a share).
+    virtual std::string FolderFor(const std::string& name) { return testsupport::FreshFolder(name); }
 
     // The archives of a company's year; with `companyArchives` also its
     // `ssmod`, `fx` and `ba`.

@@ -4,12 +4,15 @@
 // folder is read, written or removed, and no FIFO is waited on.
 #include "isam/file_door.h"
 #include "isam/vmx.h"
+#include "fuse_share.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,6 +23,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace file_door {
@@ -255,17 +260,42 @@ TEST_F(DoorFixture, ATreeTooDeepIsToldAndLeftWhole)
 // under its name (a link to a file outside, a FIFO, another file) is not
 // left under the target: it goes back under its own name and the move is
 // refused.
-// The moves, on a file system that exchanges names and on one that refuses
+// The moves, on a file system that exchanges names, on one that refuses
 // renameat2's flags (NFS), where the earlier file is kept under a second
-// name until the move is proved.
-class DoorMoves : public DoorFixture, public ::testing::WithParamInterface<bool> {
+// name until the move is proved, and on a FUSE share (fuse_share.h, which
+// refuses the flags itself) with and without its attribute cache.
+enum class Ground { Local, Nfs, ShareCached, ShareUncached };
+
+class DoorMoves : public DoorFixture, public ::testing::WithParamInterface<Ground> {
 protected:
     void SetUp() override
     {
+        const Ground ground = GetParam();
+        if (ground == Ground::ShareCached || ground == Ground::ShareUncached) {
+            share = std::make_unique<testsupport::FuseShare>(
+                "file_door_share", ground == Ground::ShareCached ? testsupport::ShareCache::Kept
+                                                                 : testsupport::ShareCache::None);
+            if (!share->mounted()) GTEST_SKIP() << share->why();
+        }
         DoorFixture::SetUp();
-        DoorRefuseRenameFlags(GetParam());
+        if (share) {
+            // The data folder on the share; the canary beside it.
+            data = share->path() + "data";
+            fs::create_directories(data + "/work/inner");
+            Write(data + "/a.txt", "data a");
+            Write(data + "/work/inner/b.txt", "data b");
+        }
+        DoorRefuseRenameFlags(ground == Ground::Nfs);
     }
-    void TearDown() override { DoorRefuseRenameFlags(false); }
+    void TearDown() override
+    {
+        DoorRefuseRenameFlags(false);
+        DoorSetStepHook({});
+        if (share && share->mounted()) fs::remove_all(data);
+        share.reset();
+    }
+    bool TwoSteps() const { return GetParam() != Ground::Local; }
+    std::unique_ptr<testsupport::FuseShare> share;
 };
 
 TEST_P(DoorMoves, ARenameMovesOnlyTheFileItChecked)
@@ -369,9 +399,187 @@ TEST_P(DoorMoves, TheTargetsEarlierFileStaysUntilTheMoveIsProved)
     EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "target", "work"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(FileSystems, DoorMoves, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
-    return info.param ? std::string("without_rename_flags") : std::string("exchanging_names");
-});
+// Where renameat2's flags are refused, the kernel answers a missing source
+// and a name standing where none may before the flags: a move to a name
+// that does not stand yet takes the way of two steps (a second name, then
+// the name), a move onto a standing name is refused as such.
+TEST_P(DoorMoves, AMoveToANewNameTakesTheWayOfItsFileSystem)
+{
+    int secondNames = 0;
+    DoorSetStepHook([&](const char* step, const std::string& name) {
+        if (std::string_view(step) == "link" && name.rfind(std::string(kDoorSecondName), 0) == 0) ++secondNames;
+    });
+    DoorRefusal why;
+    Write(data + "/staged", "new");
+    EXPECT_TRUE(DoorMove(Data(), "staged", Data(), "target", &why)) << why.name;
+    Write(data + "/staged", "newer");
+    EXPECT_FALSE(DoorMove(Data(), "staged", Data(), "target", &why));
+    EXPECT_EQ(why.fault, DoorFault::Exists);
+    EXPECT_EQ(why.name, "target");
+    EXPECT_FALSE(DoorMove(Data(), "missing", Data(), "other", &why));
+    EXPECT_EQ(why.fault, DoorFault::Missing);
+    // A replace onto a name that does not stand yet.
+    EXPECT_TRUE(DoorRename(Data(), "staged", Data(), "second", &why)) << why.name;
+    DoorSetStepHook({});
+    EXPECT_EQ(secondNames > 0, TwoSteps());
+    EXPECT_EQ(Read(data + "/target"), "new");
+    EXPECT_EQ(Read(data + "/second"), "newer");
+    // Each stands under one name, proved so past any cache, and is written.
+    for (const char* name : {"target", "second"}) {
+        const int fd = DoorOpenFile(Data(), name, O_RDWR, &why);
+        EXPECT_GE(fd, 0) << name;
+        if (fd >= 0) ::close(fd);
+    }
+}
+
+// A move in two steps killed at each of them (a child ended by SIGKILL
+// where a file stands under a second name): the name holds the earlier
+// file or the new one, whole; the next step that meets the name (a write
+// of it, a move to it, the opening of its archive, a settling of the
+// folder) finishes or undoes the move, leaves no second name, and the file
+// is then written through.
+TEST_P(DoorMoves, AMoveKilledBetweenItsStepsIsFinishedOrUndoneByTheNextStep)
+{
+    struct Operation {
+        const char* what;
+        bool targetStands;                      // an earlier file stands under the target
+        std::function<bool(const DoorFolder&)> run;  // the move
+    };
+    const std::vector<Operation> operations = {
+        {"a whole write over a file", true,
+         [](const DoorFolder& d) { return DoorWriteWhole(d, "target", "new", nullptr); }},
+        {"a whole write of a new file", false,
+         [](const DoorFolder& d) { return DoorWriteWhole(d, "target", "new", nullptr); }},
+        {"a move to a new name", false,
+         [](const DoorFolder& d) { return DoorMove(d, "staged", d, "target", nullptr); }},
+        {"a rename over a file", true,
+         [](const DoorFolder& d) { return DoorRename(d, "staged", d, "target", nullptr); }},
+        {"a move of a file held open to a new name", false,
+         [](const DoorFolder& d) {
+             const int fd = DoorOpenFile(d, "staged", O_RDONLY, nullptr);
+             const bool moved = fd >= 0 && DoorMoveOpened(fd, d, "staged", d, "target", nullptr);
+             if (fd >= 0) ::close(fd);
+             return moved;
+         }},
+    };
+    const std::vector<std::pair<const char*, std::function<bool(const DoorFolder&)>>> nextSteps = {
+        {"the next write", [](const DoorFolder& d) { return DoorWriteWhole(d, "target", "next", nullptr); }},
+        {"a settling of the folder", [](const DoorFolder& d) { return DoorSettleFolder(d); }},
+        {"an opening to write",
+         [](const DoorFolder& d) {
+             const int fd = DoorOpenFile(d, "target", O_RDWR, nullptr);
+             if (fd >= 0) ::close(fd);
+             return fd >= 0 || DoorKindOf(d, "target") == DoorKind::Missing;
+         }},
+    };
+    int kills = 0;
+    for (const Operation& op : operations) {
+        for (size_t next = 0; next < nextSteps.size(); ++next) {
+            for (int at = 1;; ++at) {
+                SCOPED_TRACE(std::string(op.what) + ", killed at second name " + std::to_string(at) + ", then " +
+                             nextSteps[next].first);
+                for (const char* name : {"target", "staged"}) fs::remove(data + "/" + name);
+                if (op.targetStands) Write(data + "/target", "earlier");
+                Write(data + "/staged", "new");
+                testsupport::Workstation child = testsupport::Workstation::Fork([&] {
+                    int seen = 0;
+                    DoorSetStepHook([&](const char* step, const std::string&) {
+                        if (std::string_view(step) == "link" && ++seen == at) ::kill(::getpid(), SIGKILL);
+                    });
+                    return op.run(Data()) ? 0 : 1;
+                });
+                const int status = child.Wait();
+                const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+                if (!killed) {
+                    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+                    break;
+                }
+                ++kills;
+                // Under the name: the earlier file or the new one, whole
+                // (a new name may not stand yet).
+                const std::string standing = fs::exists(data + "/target") ? Read(data + "/target") : "";
+                EXPECT_TRUE(standing == "new" || standing == (op.targetStands ? "earlier" : "")) << standing;
+                EXPECT_TRUE(nextSteps[next].second(Data()));
+                if (next != 0 || fs::exists(data + "/target")) {
+                    const int fd = DoorOpenFile(Data(), "target", O_RDWR, nullptr);
+                    EXPECT_GE(fd, 0) << "the file is not written through";
+                    if (fd >= 0) ::close(fd);
+                }
+                // No second name left; each file under one of its names.
+                std::vector<std::string> left;
+                for (const auto& entry : fs::directory_iterator(data)) {
+                    const std::string name = entry.path().filename().string();
+                    if (name.rfind(std::string(kDoorSecondName), 0) == 0) left.push_back(name);
+                    struct stat st {};
+                    if (::lstat(entry.path().c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                        EXPECT_EQ(st.st_nlink, 1u) << name;
+                }
+                EXPECT_EQ(left, std::vector<std::string>{});
+                const std::string after = fs::exists(data + "/target") ? Read(data + "/target") : "";
+                const bool moved = fs::exists(data + "/staged") ? Read(data + "/staged") == "new" : true;
+                if (next == 0) EXPECT_EQ(after, "next");
+                else EXPECT_TRUE(after == "new" || (after == (op.targetStands ? "earlier" : "") && moved)) << after;
+                // The whole write's own temporary goes with the saves'
+                // leftovers: not this test's.
+                for (const auto& entry : fs::directory_iterator(data))
+                    if (entry.path().filename().string().rfind(".target.", 0) == 0) fs::remove(entry.path());
+                ASSERT_LT(at, 10) << "the move never ends";
+            }
+        }
+    }
+    EXPECT_EQ(kills > 0, TwoSteps());
+}
+
+// A file under a second name the door did not make (a hard link to a file
+// elsewhere) is refused, named, and left: no settling takes it.
+TEST_P(DoorMoves, ASecondNameTheDoorDidNotMakeStaysRefused)
+{
+    ASSERT_EQ(::link((data + "/work/inner/b.txt").c_str(), (data + "/hard").c_str()), 0);
+    ASSERT_EQ(::link((data + "/a.txt").c_str(), (data + "/.a.txt.copy").c_str()), 0);
+    EXPECT_TRUE(DoorSettleFolder(Data()));
+    DoorRefusal why;
+    for (const char* name : {"hard", "a.txt"}) {
+        SCOPED_TRACE(name);
+        EXPECT_LT(DoorOpenFile(Data(), name, O_WRONLY, &why), 0);
+        EXPECT_EQ(why.fault, DoorFault::NotPlainFile);
+        EXPECT_EQ(why.name, name);
+        EXPECT_FALSE(DoorRename(Data(), name, Data(), "moved", &why));
+        EXPECT_EQ(why.fault, DoorFault::NotPlainFile);
+    }
+    EXPECT_EQ(Read(data + "/work/inner/b.txt"), "data b");
+    EXPECT_EQ(Read(data + "/.a.txt.copy"), "data a");
+}
+
+// A whole write refused mid-way (files may not grow past a size: the
+// write fails with EFBIG, as on a full disk) leaves nothing beside the
+// file, which keeps its bytes.
+TEST_P(DoorMoves, AWholeWriteRefusedMidWayLeavesNothingBeside)
+{
+    const auto before = Tree(data);
+    testsupport::Workstation child = testsupport::Workstation::Fork([&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit {4096, 4096};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+        DoorRefusal why;
+        const bool written = DoorWriteWhole(Data(), "a.txt", std::string(1 << 20, 'x'), &why);
+        return !written && why.fault == DoorFault::Failed && why.error == EFBIG ? 0 : 1;
+    });
+    const int status = child.Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(Tree(data), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, DoorMoves,
+                         ::testing::Values(Ground::Local, Ground::Nfs, Ground::ShareCached, Ground::ShareUncached),
+                         [](const ::testing::TestParamInfo<Ground>& info) {
+                             switch (info.param) {
+                             case Ground::Local: return std::string("exchanging_names");
+                             case Ground::Nfs: return std::string("without_rename_flags");
+                             case Ground::ShareCached: return std::string("fuse_share_attribute_cache");
+                             case Ground::ShareUncached: return std::string("fuse_share_no_attribute_cache");
+                             }
+                             return std::string();
+                         });
 
 // A folder mounted inside the folder to remove (a bind mount of a folder
 // elsewhere), or under its name, is refused by name before anything is

@@ -909,6 +909,76 @@ TEST(ArchiveFiles, ACheckedCopySwappedBeforeItsMoveLeavesTheArchiveWhole)
     EXPECT_EQ(VmxCompactCopy(source, target), VmxStat::Ok);
 }
 
+// On a file system that refuses renameat2's flags (NFS), the copy of a
+// compaction or a duplicate and the putting in place of a copy take the
+// door's moves in two steps. Killed at each of them (while a file stands
+// under a second name): the archive then opens, its records those of one
+// of its versions, and no second name is left.
+TEST(ArchiveFiles, AMoveOfACopyKilledBetweenItsStepsLeavesAnArchiveThatOpens)
+{
+    const auto count = [](const std::string& base) -> long long {
+        VmxHandle h;
+        if (VmxOpen(base, 0, 3, h, kPassword) != VmxStat::Ok) return -1;
+        VmxArchiveInfo info;
+        const long long n = VmxInfo(h, info) == VmxStat::Ok ? info.recordCount : -2;
+        VmxClose(h);
+        return n;
+    };
+    struct Move {
+        const char* what;
+        bool targetStands;
+        std::function<VmxStatus(const std::string& source, const std::string& target)> run;
+    };
+    const std::vector<Move> moves = {
+        {"a compaction's copy", true, [](auto& s, auto& t) { return VmxCompactCopy(s, t); }},
+        {"a duplicate's copy", false, [](auto& s, auto& t) { return VmxCompactCopy(s, t); }},
+        {"a copy put in place", true, [](auto& s, auto& t) { return VmxReplaceArchive(s, t); }},
+    };
+    int kills = 0;
+    for (const Move& move : moves) {
+        for (int at = 1;; ++at) {
+            SCOPED_TRACE(std::string(move.what) + ", killed at second name " + std::to_string(at));
+            const std::string dir = testsupport::FreshFolder("copy-killed-in-two-steps");
+            const std::string target = dir + "2026ABma";
+            const std::string source = dir + "2026ABpc";
+            VmxHandle h;
+            if (move.targetStands) {
+                ASSERT_EQ(VmxCreate(target, 5, 5120, 0, 0, kLayout), VmxStat::Ok);
+                ASSERT_EQ(VmxOpen(target, 0, 3, h, kPassword), VmxStat::Ok);
+                ASSERT_EQ(VmxPut(h, "t", Rec("T"), 1), VmxStat::Ok);
+                VmxClose(h);
+            }
+            ASSERT_EQ(VmxCreate(source, 5, 5120, 0, 0, kLayout), VmxStat::Ok);
+            ASSERT_EQ(VmxOpen(source, 0, 3, h, kPassword), VmxStat::Ok);
+            for (int i = 0; i < 20; ++i) ASSERT_EQ(VmxPut(h, std::to_string(i), Rec("N" + std::to_string(i)), 1), VmxStat::Ok);
+            VmxClose(h);
+            testsupport::Workstation child = testsupport::Workstation::Fork([&] {
+                DoorRefuseRenameFlags(true);
+                int seen = 0;
+                DoorSetStepHook([&](const char* step, const std::string&) {
+                    if (std::string_view(step) == "link" && ++seen == at) ::kill(::getpid(), SIGKILL);
+                });
+                return move.run(source, target) == VmxStat::Ok ? 0 : 1;
+            });
+            const int status = child.Wait();
+            if (!(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)) {
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+                EXPECT_EQ(count(target), 20);
+                break;
+            }
+            ++kills;
+            const long long n = count(target);
+            EXPECT_TRUE(n == 20 || (move.targetStands ? n == 1 : n == -1)) << n << " " << VmxLastRefusal().reason;
+            DoorSettleFolder(DoorOpenFolder(dir, "", nullptr));
+            for (const auto& entry : std::filesystem::directory_iterator(dir))
+                EXPECT_NE(entry.path().filename().string().rfind(std::string(kDoorSecondName), 0), 0u)
+                    << entry.path().filename();
+            ASSERT_LT(at, 12) << "the move never ends";
+        }
+    }
+    EXPECT_GT(kills, 0);
+}
+
 TEST(ArchiveFiles, DeferredArchiveGroupsLargerThanTheirCacheStayAtomic)
 {
     // An archive written whole aside in groups of big records, each group

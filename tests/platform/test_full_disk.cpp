@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "full_disk.h"
+#include "isam/file_door.h"
 #include "platform/SheetCsv.h"
 #include "platform/SheetData.h"
 #include "platform/SheetXlsx.h"
@@ -70,8 +71,19 @@ TEST(FullDisk, EverySaveOfThisFolderKeepsTheEarlierFile)
     Put(folder + "sheet.csv", kEarlier);
     Put(folder + "sheet.xlsx", kEarlier);
     Put(folder + "written.dat", kEarlier);
+    Put(folder + "door.ISM", kEarlier);
+    // The door's whole write (the archives' descriptors): its temporary,
+    // known by the descriptor it made, removed whatever step failed.
+    const auto doorWrite = [folder] {
+        DoorRefusal why;
+        const DoorFolder at = DoorOpenFolder(QFile::encodeName(folder).toStdString(), "", &why);
+        if (at.valid() && DoorWriteWhole(at, "door.ISM", kLonger.toStdString(), &why)) return QStringLiteral("scritto");
+        return DiskWriteFailure(why.error, folder + "door.ISM");
+    };
 
     const testsupport::FullDiskCase cases[] = {
+        {"the door's whole write, cut in the middle", folder, 100, doorWrite},
+        {"the door's whole write, no byte fits", folder, 0, doorWrite},
         {"whole file, cut in the middle", folder, 100, [&] { return SaveWholeFile(folder + "plain.dat", kLonger); }},
         {"whole file, no byte fits", folder, 0, [&] { return SaveWholeFile(folder + "plain.dat", kLonger); }},
         {"file from a writer", folder, 100,

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "full_disk.h"
+#include "fuse_share.h"
+#include "isam/file_door.h"
 #include "platform/WholeFile.h"
 #include "test_support.h"
 #include "whole_file_steps.h"
@@ -122,9 +124,35 @@ bool KilledAtRenameOf(const QString& file, const QList<WholeFileContent>& earlie
 // state it leaves is then completed by a reading, by the listing of the
 // folder, by the next save, and by a reading that is itself killed at each
 // of its steps first.
-TEST(WholeFileSets, KilledAtAnyStepLeavesTheOldSetOrTheNewOneWhole)
+namespace {
+
+// Runs `save` in a child killed at the `step`-th step of the door's moves
+// where a file stands under a second name (a share without renameat2's
+// flags); true when it was.
+bool KilledAtDoorStep(int step, const std::function<void()>& save)
 {
-    const QString folder = SetsFolder("platform-set-kills");
+    testsupport::Workstation child = testsupport::Workstation::Fork([&] {
+        int seen = 0;
+        DoorSetStepHook([&](const char* at, const std::string&) {
+            if (QByteArray(at) == "link" && ++seen == step) ::kill(::getpid(), SIGKILL);
+        });
+        save();
+        DoorSetStepHook({});
+        return 0;
+    });
+    const int status = child.Wait();
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// A save over an earlier set in `folder`, killed before each of its steps
+// in turn (`killedAt`: the save's own steps, or the door's); the state it
+// leaves is then completed by a reading, by the listing of the folder, by
+// the next save, and by a reading that is itself killed at each of its
+// steps first. `least`: the kills the save must have had.
+void ExpectEveryKilledSaveLeavesOneSetWhole(const QString& folder,
+                                            const std::function<bool(int, const std::function<void()>&)>& killedAt,
+                                            int least)
+{
     const QList<WholeFileContent> earlier = Set(folder, "vecchio");
     const QList<WholeFileContent> later = Set(folder, "nuovo");
     const QList<WholeFileContent> third = Set(folder, "terzo");
@@ -136,7 +164,7 @@ TEST(WholeFileSets, KilledAtAnyStepLeavesTheOldSetOrTheNewOneWhole)
     for (int step = 1; step < 200; ++step) {
         SCOPED_TRACE("killed before step " + std::to_string(step));
         PutFolderFiles(folder, before);
-        if (!KilledAtStep(step, [&] { SaveWholeFiles(later); })) {
+        if (!killedAt(step, [&] { SaveWholeFiles(later); })) {
             // The save ran to its end.
             EXPECT_EQ(PlainRead(folder), Contents(later));
             EXPECT_EQ(FolderNames(folder), (QStringList{"SP1.dat", "SP2.dat", "SP3.dat", "SPG.spg"}));
@@ -179,10 +207,40 @@ TEST(WholeFileSets, KilledAtAnyStepLeavesTheOldSetOrTheNewOneWhole)
             if (!stopped) break;
         }
     }
-    EXPECT_GT(kills, 10);
+    EXPECT_GT(kills, least);
     EXPECT_GT(olds, 0);
     EXPECT_GT(news, 0);
 }
+
+}  // namespace
+
+TEST(WholeFileSets, KilledAtAnyStepLeavesTheOldSetOrTheNewOneWhole)
+{
+    ExpectEveryKilledSaveLeavesOneSetWhole(SetsFolder("platform-set-kills"), KilledAtStep, 10);
+}
+
+// The same on a share (fuse_share.h, renameat2's flags refused), with and
+// without its attribute cache: killed at the save's own steps, and at each
+// step of the door's moves where a file stands under a second name.
+class WholeFileShare : public ::testing::TestWithParam<testsupport::ShareCache> {};
+
+TEST_P(WholeFileShare, KilledAtAnyStepLeavesTheOldSetOrTheNewOneWhole)
+{
+    testsupport::AllowTestTime(std::chrono::seconds(240));
+    testsupport::FuseShare share("platform-share", GetParam());
+    if (!share.mounted()) GTEST_SKIP() << share.why();
+    const QString folder = QString::fromStdString(share.path()) + "sets/";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ExpectEveryKilledSaveLeavesOneSetWhole(folder, KilledAtStep, 10);
+    ExpectEveryKilledSaveLeavesOneSetWhole(folder, KilledAtDoorStep, 2);
+    QDir(folder).removeRecursively();
+}
+
+INSTANTIATE_TEST_SUITE_P(FuseShares, WholeFileShare,
+                         ::testing::Values(testsupport::ShareCache::Kept, testsupport::ShareCache::None),
+                         [](const ::testing::TestParamInfo<testsupport::ShareCache>& info) {
+                             return std::string(testsupport::ShareCacheName(info.param));
+                         });
 
 // A first save into an empty folder, killed at any step: no set, or the
 // whole new one.
