@@ -282,6 +282,11 @@ bool MoveIn(const Journal& j)
             return false;
         }
         DoorRefusal why;
+        // The file it takes the place of (moved aside) gives it its group
+        // and mode.
+        if (at.aside.valid())
+            DoorKeepGroupAndMode(at.staging, QFile::encodeName(n).toStdString(), at.aside,
+                                 QFile::encodeName(n).toStdString());
         FileStep("rename");
         const bool moved = DoorMoveOpened(fd, at.staging, QFile::encodeName(n).toStdString(), at.data,
                                           QFile::encodeName(n).toStdString(), &why);
