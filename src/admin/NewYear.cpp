@@ -359,7 +359,7 @@ void RemoveIfMade(const MadeFile& file)
 // data file's name of the archive `file` that the engine does not open as
 // an archive of its own (anything but a plain file is refused by the
 // creation itself): it is never made over.
-bool ForeignFileRefused(const QString& file)
+bool NoForeignFileAt(const QString& file)
 {
     QString name;
     const DoorFolder folder = OpenDoorParent(file + QStringLiteral(".ISD"), &name, nullptr);
@@ -474,7 +474,7 @@ NewYearResult OpenNewYear(const QString& newYear)
         const std::vector<QString> missing = MissingFilesOf(file);
         // A file standing under the archive's name that the engine does
         // not open as an archive of its own is left as it is, and named.
-        if (!ForeignFileRefused(file)) {
+        if (!NoForeignFileAt(file)) {
             ArchiveStatus = VmxStat::NotAnArchive;
             if (FailureLogLine().isEmpty())
                 FailureLogLine() = ArchiveErrorLogLine(ArchiveStatus, ArchiveOp::Create, spec.number,
