@@ -7,6 +7,7 @@
 #include "archive/CompanyUse.h"
 #include "archive/ErrorReport.h"
 #include "archive/LockSet.h"
+#include "common/DataFolderDoor.h"
 #include "common/Messages.h"
 #include "common/StayAlive.h"
 #include "common/RunState.h"
@@ -135,6 +136,7 @@ void DUPLICA::RunDuplicate()
     ReadCurrentCompanyAgain();
     alive.reset();
     alone.reset();  // the work is done: the others may come in while the outcome is read
+    TellUnkeptFiles();
     progress_->setValue(0);
     ok_->setEnabled(true);
     cancel_->setEnabled(true);

@@ -6,6 +6,7 @@
 #include "archive/Archives.h"
 #include "archive/CompanyUse.h"
 #include "archive/ErrorReport.h"
+#include "common/DataFolderDoor.h"
 #include "common/Messages.h"
 #include "common/StayAlive.h"
 #include "common/WindowKit.h"
@@ -173,6 +174,7 @@ void VALL2::RunRebuild()
     }
     OpenStandingArchives(kRebuildArchivePositions);
     alone.Release();  // the work is done: the others may come in while the outcome is read
+    TellUnkeptFiles();
 
     // A compaction that could not put its copy in place (told as it
     // failed) leaves the rebuild unfinished: said so, never as done.

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -298,6 +299,80 @@ bool MarkYearOpened(const QString& year)
     return ok;
 }
 
+// A file this run made, as it stood once made.
+struct MadeFile {
+    QString path;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool journalMade = false;  // a data file whose journal did not stand before the run
+};
+
+// The files of the archive `file` (its data file, descriptor, lock file
+// and journal) under whose names nothing stands yet.
+std::vector<QString> MissingFilesOf(const QString& file)
+{
+    std::vector<QString> missing;
+    QString name;
+    const DoorFolder folder = OpenDoorParent(file + QStringLiteral(".ISD"), &name, nullptr);
+    if (!folder.valid()) return missing;
+    for (const char* ext : {".ISD", ".ISM", ".ISF", ".ISD-journal"}) {
+        const QString path = file + QLatin1String(ext);
+        if (DoorKindOf(folder, QFile::encodeName(QFileInfo(path).fileName()).toStdString()) == DoorKind::Missing)
+            missing.push_back(path);
+    }
+    return missing;
+}
+
+// Notes `path` as made by this run when a plain file stands under it now
+// (`missing`: the names under which nothing stood before).
+void NoteMade(const QString& path, const std::vector<QString>& missing, std::vector<MadeFile>& made)
+{
+    if (path.endsWith(QLatin1String("-journal"))) return;  // made and removed by the engine
+
+    QString name;
+    const DoorFolder folder = OpenDoorParent(path, &name, nullptr);
+    if (!folder.valid()) return;
+    struct stat st {};
+    if (::fstatat(folder.fd(), QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(st.st_mode))
+        made.push_back(MadeFile{path, st.st_dev, st.st_ino,
+                                std::find(missing.begin(), missing.end(), path + QStringLiteral("-journal")) !=
+                                    missing.end()});
+}
+
+// Removes the file made while it still stands under its name; a journal
+// the engine left beside a data file made here goes with it.
+void RemoveIfMade(const MadeFile& file)
+{
+    QString name;
+    const DoorFolder folder = OpenDoorParent(file.path, &name, nullptr);
+    if (!folder.valid()) return;
+    const QByteArray native = QFile::encodeName(name);
+    struct stat st {};
+    if (::fstatat(folder.fd(), native.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        st.st_dev == file.device && st.st_ino == file.inode &&
+        ::unlinkat(folder.fd(), native.constData(), 0) == 0 && file.journalMade)
+        DoorRemove(folder, (native + "-journal").toStdString(), nullptr);
+}
+
+// False, with the refusal kept for the window, when a file stands under the
+// data file's name of the archive `file` that the engine does not open as
+// an archive of its own (anything but a plain file is refused by the
+// creation itself): it is never made over.
+bool NoForeignFileAt(const QString& file)
+{
+    QString name;
+    const DoorFolder folder = OpenDoorParent(file + QStringLiteral(".ISD"), &name, nullptr);
+    if (!folder.valid() || DoorKindOf(folder, QFile::encodeName(name).toStdString()) != DoorKind::File) return true;
+    const VmxStatus found = VmxCheckArchive(EngineName(file));
+    if (found == VmxStat::Ok || found == VmxStat::FileMissing) return true;
+    if (LastRefusal().isEmpty())
+        LastRefusal() = QStringLiteral("Sotto il nome dell'archivio %1 c'è già il file %2, che non si apre come "
+                                       "archivio di questo programma: non è stato sostituito né rimosso.")
+                            .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(file + QStringLiteral(".ISD")));
+    return false;
+}
+
 }  // namespace
 
 QString NewYearRefusal()
@@ -373,20 +448,16 @@ NewYearResult OpenNewYear(const QString& newYear)
     FailureLogLine().clear();
     if (YearArchivesExist(newYear, CompanyCode)) return NewYearResult::AlreadyOpened;
 
-    // The archives of the new year this run has made or begun where none
-    // stood before (one whose creation failed may stand in part): all
-    // removed again when the run fails, so that the data folder holds the
-    // working year alone. An archive that stood under a name before the run
-    // is no copy of this run's and is never removed; `ct` is put in place
-    // whole or not at all (MarkYearOpened).
-    std::vector<QString> made;
-    const auto stoodBefore = [](const QString& file) {
-        std::string name;
-        const DoorFolder folder = DoorOpenPathFolder(EngineName(file) + ".ISD", &name, nullptr);
-        return !folder.valid() || DoorKindOf(folder, name) != DoorKind::Missing;
-    };
+    // The files of the new year's archives this run has made where none
+    // stood before, each known by its device and inode once made: when the
+    // run fails they are removed again, so that the data folder holds the
+    // working year alone, each only while it still is the file made (one
+    // put under its name since, by anyone, stays). An archive that stood
+    // under a name before the run is no copy of this run's and is never
+    // removed; `ct` is put in place whole or not at all (MarkYearOpened).
+    std::vector<MadeFile> made;
     const auto failed = [&] {
-        for (const QString& file : made) VmxKill(EngineName(file));
+        for (const MadeFile& file : made) RemoveIfMade(file);
         if (!FailureLogLine().isEmpty()) {
             // Not told when the log cannot take it (a full disk): the
             // operator is told the failure itself.
@@ -400,9 +471,20 @@ NewYearResult OpenNewYear(const QString& newYear)
     for (const char* suffix : kYearArchives) {
         const ArchiveSpec& spec = *FindArchiveSpec(QLatin1String(suffix));
         const QString file = ArchivePath(suffix, newYear);
-        if (!stoodBefore(file)) made.push_back(file);
+        const std::vector<QString> missing = MissingFilesOf(file);
+        // A file standing under the archive's name that the engine does
+        // not open as an archive of its own is left as it is, and named.
+        if (!NoForeignFileAt(file)) {
+            ArchiveStatus = VmxStat::NotAnArchive;
+            if (FailureLogLine().isEmpty())
+                FailureLogLine() = ArchiveErrorLogLine(ArchiveStatus, ArchiveOp::Create, spec.number,
+                                                       kYearCreatePosition);
+            return failed();
+        }
         FileStep("create");
         ArchiveStatus = CreateArchiveFile(spec, file);
+        // Known as made, even when the creation failed half way.
+        for (const QString& name : missing) NoteMade(name, missing, made);
         if (!Check(ArchiveOp::Create, spec.number, kYearCreatePosition, OneArchive(file))) return failed();
     }
 

@@ -5,6 +5,7 @@
 #include "archive/CompanyUse.h"
 #include "archive/ErrorReport.h"
 #include "common/Currency.h"
+#include "common/DataFolderDoor.h"
 #include "common/WindowKit.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
@@ -63,6 +64,7 @@ void APANNO::apriAnno()
         result = OpenNewYear(m_newYear);
     }
     alone.Release();  // the work is done: the others may come in while the outcome is read
+    TellUnkeptFiles();
     if (result == NewYearResult::Failed) {
         QApplication::beep();
         // One message for the whole run: what failed first (the run stopped

@@ -6,6 +6,7 @@
 #include "admin/WindowParts.h"
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
+#include "common/DataFolderDoor.h"
 #include "common/Messages.h"
 #include "common/StayAlive.h"
 #include "common/RunState.h"
@@ -123,6 +124,7 @@ void BACK2::RunRestore()
     }
     // The work is done: the others may come in while the outcome is read.
     claim.reset();
+    TellUnkeptFiles();
 
     MaintenanceBeep();
     if (result == 0)

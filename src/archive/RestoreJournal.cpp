@@ -14,6 +14,7 @@
 #include <QSet>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <optional>
@@ -132,6 +133,65 @@ QString& Refusal()
     return refusal;
 }
 
+// Set with Refusal() when a move was refused for this user's rights: a
+// folder of the moves another user of the group made without the group's
+// right to write (a umask of 022). Only a user who may write there can
+// carry the journal on.
+bool& Denied()
+{
+    static bool denied = false;
+    return denied;
+}
+
+// Whether this process may make and remove names in the folder open on `fd`
+// (the rights its owner, its group or anyone has on it).
+bool MayWriteIn(const DoorFolder& folder)
+{
+    struct stat st {};
+    if (!folder.valid() || ::fstat(folder.fd(), &st) != 0) return false;
+    const uid_t me = ::geteuid();
+    if (me == 0) return true;
+    if (st.st_uid == me) return (st.st_mode & S_IWUSR) && (st.st_mode & S_IXUSR);
+    bool member = st.st_gid == ::getegid();
+    gid_t groups[256];
+    const int n = ::getgroups(256, groups);
+    for (int i = 0; i < n && !member; ++i) member = groups[i] == st.st_gid;
+    if (member) return (st.st_mode & S_IWGRP) && (st.st_mode & S_IXGRP);
+    return (st.st_mode & S_IWOTH) && (st.st_mode & S_IXOTH);
+}
+
+// The full name of `name` in the folder `folder`, one of the moves' three.
+QString PathIn(const DoorFolder& folder, const QString& name)
+{
+    struct stat st {};
+    if (!folder.valid() || ::fstat(folder.fd(), &st) != 0) return name;
+    for (const QString& path : {DataFolder, AsideFolder(), RestoreStagingFolder()}) {
+        const DoorFolder open = OpenDoorFolder(path, nullptr);
+        struct stat at {};
+        if (open.valid() && ::fstat(open.fd(), &at) == 0 && at.st_dev == st.st_dev && at.st_ino == st.st_ino)
+            return (path.endsWith(u'/') ? path : path + u'/') + name;
+    }
+    return name;
+}
+
+// Keeps the door's refusal of the move of `name` from `from` to `to`: a
+// refusal of this user's rights names the file in full, in the folder this
+// user may not write.
+void RefuseMove(const DoorFolder& from, const DoorFolder& to, const QString& name, const DoorRefusal& why)
+{
+    if (why.fault == DoorFault::Failed && (why.error == EACCES || why.error == EPERM)) {
+        Denied() = true;
+        QString folder = PathIn(MayWriteIn(from) ? to : from, QString());
+        if (folder.size() > 1 && folder.endsWith(u'/')) folder.chop(1);
+        Refusal() = QStringLiteral("il file «%1» non può essere spostato in «%2», perché questo utente non può "
+                                   "scrivere nella cartella «%3» (%4).")
+                        .arg(PathIn(from, name), PathIn(to, name), folder,
+                             QString::fromLocal8Bit(std::strerror(why.error)));
+        return;
+    }
+    Refusal() = DoorRefusalText(why);
+}
+
 // A folder of the journal's moves, reached through the door from the data
 // folder (no link followed on the way); one missing holds nothing. False
 // when something else stands under its name or on its way.
@@ -172,9 +232,12 @@ bool Exists(const DoorFolder& folder, const QString& name)
 // is replaced (a file there stays, and the move is refused).
 bool Move(const DoorFolder& from, const QString& name, const DoorFolder& to)
 {
-    QString refusal;
-    if (to.valid() && StepMoveAt(from, name, to, name, &refusal)) return true;
-    if (!refusal.isEmpty()) Refusal() = refusal;
+    if (!to.valid()) return false;
+    FileStep("rename");
+    DoorRefusal why;
+    const std::string n = QFile::encodeName(name).toStdString();
+    if (DoorMove(from, n, to, n, &why)) return true;
+    RefuseMove(from, to, name, why);
     return false;
 }
 
@@ -290,12 +353,17 @@ bool MoveIn(const Journal& j)
             return false;
         }
         DoorRefusal why;
+        // The file it takes the place of (moved aside) gives it its group
+        // and mode.
+        if (at.aside.valid())
+            DoorKeepGroupAndMode(at.staging, QFile::encodeName(n).toStdString(), at.aside,
+                                 QFile::encodeName(n).toStdString());
         FileStep("rename");
         const bool moved = DoorMoveOpened(fd, at.staging, QFile::encodeName(n).toStdString(), at.data,
                                           QFile::encodeName(n).toStdString(), &why);
         ::close(fd);
         if (!moved) {
-            Refusal() = DoorRefusalText(why);
+            RefuseMove(at.staging, at.data, n, why);
             return false;
         }
         MovedIn().insert(n);
@@ -663,6 +731,7 @@ bool InstallRestoredFiles(const std::vector<RestoredFile>& files, const QStringL
     }
     NotDone().clear();
     Refusal().clear();
+    Denied() = false;
     Kept().clear();
     MovedIn().clear();
     OwnJournal() = true;
@@ -787,6 +856,7 @@ RestoreSettling FinishInterruptedRestore()
     if (MoveFolders at; at.Open()) at.Settle();
     RemoveWholeFileLeftovers(RestoreJournalPath());
     Refusal().clear();
+    Denied() = false;
     Journal j;
     const JournalFound found = ReadJournal(j);
     if (found != JournalFound::Read) return SettleWithoutJournal(found == JournalFound::Damaged);
@@ -808,7 +878,10 @@ RestoreSettling FinishInterruptedRestore()
     }
     if (JournalStands()) settling.outcome = Outcome::Failed;
     else settling.outcome = forward ? Outcome::Completed : Outcome::Undone;
-    if (settling.outcome == Outcome::Failed) settling.refused = Refusal();
+    if (settling.outcome == Outcome::Failed) {
+        settling.refused = Refusal();
+        settling.denied = Denied();
+    }
     settling.kept = Kept();
     return settling;
 }
@@ -941,6 +1014,11 @@ QString RestoreSettlingMessage(const RestoreSettling& settling)
             return QStringLiteral("La cartella di lavoro dei ripristini non può essere usata: %1 Rimuoverlo dalla "
                                   "cartella dei dati; fino ad allora non si può effettuare un ripristino.")
                 .arg(settling.refused);
+        if (!settling.refused.isEmpty() && settling.denied)
+            return QStringLiteral("Un ripristino %1 è stato interrotto prima del termine e questo utente non può "
+                                  "completarlo: %2 Lo può completare chi ha il permesso di scrivere in quella cartella "
+                                  "(l'utente che ha avviato il ripristino), scegliendo di nuovo l'azienda; %3.")
+                .arg(archives, settling.refused, where);
         if (!settling.refused.isEmpty())
             return QStringLiteral("Un ripristino %1 è stato interrotto prima del termine e non può essere completato: "
                                   "%2 Rimuoverlo dalla cartella dei dati, poi scegliere di nuovo l'azienda; %3.")

@@ -117,6 +117,8 @@ struct RestoreSettling {
     bool unreadable = false;  // Failed because the journal could not be read
     QString refused;          // Failed because of what stands under a name of the work folder
                               // (a link, a file): the operator's words naming it
+    bool denied = false;      // Failed because this user may not write a folder of the moves
+                              // (another user's): `refused` names the file there
     QString kept;             // where the work folder was moved in place of being removed
     QStringList returned;     // SetAside: old files put back in the data folder
     QStringList fromBackup;   // SetAside: files of the data folder already the backup's (their old

@@ -1,5 +1,6 @@
 #include "common/DataFolderDoor.h"
 
+#include "common/Messages.h"
 #include "common/RunState.h"
 
 #include <QBuffer>
@@ -8,6 +9,7 @@
 #include <QImageReader>
 
 #include <cstring>
+#include <grp.h>
 #include <unistd.h>
 
 namespace {
@@ -82,6 +84,31 @@ QString DoorRefusalText(const DoorRefusal& why, const QString& shown)
             .arg(name, QString::fromLocal8Bit(std::strerror(why.error ? why.error : EIO)));
     }
     return QString();
+}
+
+QString UnkeptFilesText(const std::vector<DoorUnkept>& unkept)
+{
+    QStringList lines;
+    for (const DoorUnkept& u : unkept) {
+        struct group entry {};
+        struct group* found = nullptr;
+        char buffer[4096];
+        const QString group = ::getgrgid_r(u.group, &entry, buffer, sizeof buffer, &found) == 0 && found
+                                  ? QString::fromLocal8Bit(found->gr_name)
+                                  : QString::number(u.group);
+        lines << QStringLiteral("Il file «%1» ha preso il posto di un file del gruppo «%2» con i permessi %3, ma non "
+                                "ha potuto riceverli (%4): gli altri utenti del gruppo potrebbero non poterlo usare. "
+                                "L'amministratore del sistema può ridarglieli.")
+                     .arg(Shown(u.name), group, QString::number(u.mode, 8),
+                          QString::fromLocal8Bit(std::strerror(u.error)));
+    }
+    return lines.join(QStringLiteral("\n"));
+}
+
+void TellUnkeptFiles()
+{
+    const QString text = UnkeptFilesText(DoorTakeUnkept());
+    if (!text.isEmpty()) ShowMessage(text, MsgWarning, QStringLiteral("Attenzione"));
 }
 
 DoorFolder OpenDoorFolder(const QString& path, DoorRefusal* why, bool make)

@@ -9,10 +9,20 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 // The operator's words for a refusal: "Il file «…» è un collegamento
 // simbolico: non è stato seguito e nulla è stato cambiato." `shown`, when
 // not empty, names the file in place of the name the door refused.
 QString DoorRefusalText(const DoorRefusal& why, const QString& shown = QString());
+
+// The operator's words for the files that took another's place without
+// its group or permission bits (DoorTakeUnkept), one paragraph each naming
+// the file; empty when there are none.
+QString UnkeptFilesText(const std::vector<DoorUnkept>& unkept);
+// Takes the door's notes and shows them in one warning: called by an
+// operation that replaces files, at its end, with no lock held.
+void TellUnkeptFiles();
 
 // The folder `path` (DataFolder itself or a folder beneath it, with or
 // without a final "/"), reached from DataFolder one plain name at a time,

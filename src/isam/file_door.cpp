@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <random>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -403,6 +405,52 @@ int MoveNoReplace(int fd, const char* from, int td, const char* to)
     return ::renameat(fd, from, td, to);
 }
 
+// The files that took another's place without its group or mode, until
+// an operation takes them to tell the operator (DoorTakeUnkept).
+std::mutex g_unkeptMutex;
+std::vector<DoorUnkept> g_unkept;
+
+// The full name of `name` in the folder open on `dir`, for the operator.
+std::string FullName(int dir, const std::string& name)
+{
+    char path[PATH_MAX];
+    const std::string link = "/proc/self/fd/" + std::to_string(dir);
+    const ssize_t n = ::readlink(link.c_str(), path, sizeof path - 1);
+    if (n <= 0 || path[0] != '/') return name;
+    return std::string(path, std::size_t(n)) + (n == 1 ? "" : "/") + name;
+}
+
+// Gives the file open on `fd` (made by this user) the group and the
+// permission bits of `earlier`, the file whose place it takes: on a folder
+// a group shares, the others go on writing it. A group this user is no
+// member of cannot be given (EPERM): noted for the operator, as a mode
+// refused.
+void KeepGroupAndModeOf(int fd, const struct stat& earlier, int td, const std::string& to)
+{
+    struct stat mine {};
+    if (::fstat(fd, &mine) != 0 || !S_ISREG(mine.st_mode)) return;
+    int error = 0;
+    if (mine.st_gid != earlier.st_gid && ::fchown(fd, uid_t(-1), earlier.st_gid) != 0) error = errno;
+    const mode_t mode = earlier.st_mode & 0777;
+    if ((mine.st_mode & 07777) != mode && ::fchmod(fd, mode) != 0 && !error) error = errno;
+    if (!error) return;
+    std::lock_guard lock(g_unkeptMutex);
+    g_unkept.push_back(DoorUnkept{FullName(td, to), earlier.st_gid, mode, error});
+}
+
+// The same for the file `from` of the folder `fd` (proved to be `proof`)
+// before it takes the place of the plain file standing under `to`.
+void KeepGroupAndModeFor(int fd, const std::string& from, int td, const std::string& to, const struct stat& proof)
+{
+    struct stat earlier {};
+    if (::fstatat(td, to.c_str(), &earlier, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(earlier.st_mode)) return;
+    const int opened = ::openat(fd, from.c_str(), O_RDONLY | kLook);
+    if (opened < 0) return;
+    struct stat held {};
+    if (::fstat(opened, &held) == 0 && Same(held, proof)) KeepGroupAndModeOf(opened, earlier, td, to);
+    ::close(opened);
+}
+
 // Where names cannot be exchanged: the earlier file under `to` is kept
 // under its second name (kKept, a hard link) while `from` takes the name
 // `to` and is proved; on a mismatch what took the name goes back under
@@ -453,6 +501,7 @@ bool ReplaceProved(const DoorFolder& fromFolder, const std::string& from, const 
     const int fd = fromFolder.fd(), td = toFolder.fd();
     // A move to `to` killed half way is settled before another begins.
     SettleAt(td, to);
+    if (replace) KeepGroupAndModeFor(fd, from, td, to, proof);
     for (int tries = 0; tries < 8; ++tries) {
         bool exchanged = false;
         if (replace && RenameWithFlags(fd, from.c_str(), td, to.c_str(), RENAME_EXCHANGE) == 0) {
@@ -1069,4 +1118,20 @@ bool DoorSettleFolder(const DoorFolder& folder)
 bool DoorHasSecondName(int fd)
 {
     return SecondNameAt(fd, "", AT_EMPTY_PATH);
+}
+
+void DoorKeepGroupAndMode(const DoorFolder& fromFolder, std::string_view from, const DoorFolder& toFolder,
+                          std::string_view to)
+{
+    if (!DoorIsPlainName(from) || !DoorIsPlainName(to)) return;
+    const std::string f(from), t(to);
+    struct stat proof {};
+    if (::fstatat(fromFolder.fd(), f.c_str(), &proof, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(proof.st_mode)) return;
+    KeepGroupAndModeFor(fromFolder.fd(), f, toFolder.fd(), t, proof);
+}
+
+std::vector<DoorUnkept> DoorTakeUnkept()
+{
+    std::lock_guard lock(g_unkeptMutex);
+    return std::exchange(g_unkept, {});
 }

@@ -205,3 +205,23 @@ void DoorSetStepHook(std::function<void(const char* step, const std::string& nam
 // exchange with (ENOENT) and a name that stands where none may
 // (EEXIST) before the flags (EINVAL).
 void DoorRefuseRenameFlags(bool refuse);
+
+// A file that took the place of another (a replacing move, a whole write)
+// keeps the other's group and permission bits (on a folder a group of
+// users shares, the others go on writing it), as far as this user may
+// give them: a group this user is no member of cannot be. What could not
+// be kept is noted: the full name, the group and bits it should have, the
+// system's error; the operation that made the change takes the notes and
+// tells the operator (DoorTakeUnkept), once it holds no lock.
+struct DoorUnkept {
+    std::string name;
+    gid_t group = 0;
+    mode_t mode = 0;
+    int error = 0;
+};
+std::vector<DoorUnkept> DoorTakeUnkept();
+// Gives the plain file `from` of `fromFolder` the group and permission
+// bits of the plain file standing under `to` of `toFolder` (nothing when
+// none stands), before a move the caller makes itself.
+void DoorKeepGroupAndMode(const DoorFolder& fromFolder, std::string_view from, const DoorFolder& toFolder,
+                          std::string_view to);

@@ -23,6 +23,7 @@
 #include "isam/vmx_read_count.h"
 #include "isam/vmx_record.h"
 #include "isam/vmx_shape.h"
+#include "isam/vmx_vfs.h"
 
 #include <sqlite3.h>
 
@@ -442,6 +443,7 @@ int OpenConnection(const std::string& isd, sqlite3** db, bool create, int flags 
                    const char* vfs = nullptr)
 {
     flags |= SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW | (create ? SQLITE_OPEN_CREATE : 0);
+    if (!vfs) vfs = EngineVfs();
     int rc = sqlite3_open_v2(isd.c_str(), db, flags, vfs);
     if (rc != SQLITE_OK) return rc;
     DefendConnection(*db);
@@ -1572,6 +1574,8 @@ VmxStatus VmxCreate(const std::string& fileName, int maxKeyLength, int flagWord,
     }
     // A journal of a former archive must not touch the new one.
     ::unlinkat(folder.fd(), (isd + "-journal").c_str(), 0);
+    // An archive made over an earlier one keeps its group and mode.
+    DoorKeepGroupAndMode(folder, freshName, folder, isd);
     if (::renameat(folder.fd(), freshName.c_str(), folder.fd(), isd.c_str()) != 0) {
         int e = errno;
         ::unlinkat(folder.fd(), freshName.c_str(), 0);
@@ -2569,24 +2573,15 @@ int StillMadeAs(sqlite3* t, const std::string& tmp, const Meta& m)
 
 // Whether the plain file open on `fd` is the very file the connection `db`
 // has open as its main database: the same device and inode as the
-// descriptor SQLite's unix file holds (its handle, after the methods, the
-// file system and the inode record of its file object).
+// descriptor SQLite opened for it, as the engine's file layer saw it
+// (isam/vmx_vfs.h).
 bool SameAsConnection(sqlite3* db, int fd)
 {
-    sqlite3_file* file = nullptr;
-    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
-        !file->pMethods)
-        return false;
-    struct UnixFileHead {
-        const sqlite3_io_methods* methods;
-        sqlite3_vfs* vfs;
-        void* inode;
-        int h;
-    };
-    const int own = reinterpret_cast<const UnixFileHead*>(file)->h;
-    struct stat theirs {}, ours {};
-    return own >= 0 && ::fstat(own, &theirs) == 0 && S_ISREG(theirs.st_mode) && ::fstat(fd, &ours) == 0 &&
-           theirs.st_dev == ours.st_dev && theirs.st_ino == ours.st_ino;
+    dev_t device = 0;
+    ino_t inode = 0;
+    struct stat ours {};
+    return EngineFileIdentity(db, "main", &device, &inode) && ::fstat(fd, &ours) == 0 && S_ISREG(ours.st_mode) &&
+           ours.st_dev == device && ours.st_ino == inode;
 }
 
 // Gives the data file `from` (full path; the connection `db` has it open and
@@ -3708,7 +3703,7 @@ int CopyDataFileAsItLies(sqlite3* db, const std::string& from, const std::string
     if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode) || ::pread(in, header, sizeof header, 0) != ssize_t(sizeof header) ||
         header[18] != 1 || header[19] != 1)
         return SQLITE_NOTFOUND;
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (out < 0) {
         sysErr = errno;
         return SQLITE_IOERR;

@@ -1,5 +1,7 @@
 #include "isam/vmx_read_count.h"
 
+#include "isam/vmx_vfs.h"
+
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -184,7 +186,9 @@ const char* ReadCountingVfs()
     static std::once_flag once;
     static bool registered = false;
     std::call_once(once, [] {
-        g_base = sqlite3_vfs_find(nullptr);
+        // Over the engine's own layer, which it hands every call to.
+        const char* engine = EngineVfs();
+        g_base = sqlite3_vfs_find(engine);
         if (!g_base) return;
         g_counting = sqlite3_vfs{};
         g_counting.iVersion = 2;

@@ -5,6 +5,7 @@
 #include "archive/ErrorReport.h"
 #include "archive/InterruptedWork.h"
 #include "archive/RestoreJournal.h"
+#include "common/DataFolderDoor.h"
 #include "common/Messages.h"
 #include "common/WindowKit.h"
 #include "common/RunState.h"
@@ -46,6 +47,8 @@ bool RestoreLetsIn(const QString& code)
     if (barred || settled || refused)
         ShowMessage(RestoreSettlingMessage(settling), barred || refused ? MsgWarning : MsgInformation,
                     barred || refused ? QStringLiteral("Attenzione") : QString());
+    // A restored file that could not take the group of the one it replaced.
+    TellUnkeptFiles();
     return !barred;
 }
 

@@ -5,6 +5,7 @@
 
 #include "admin/NewYearWindow.h"
 #include "archive/CompanyUse.h"
+#include "archive/FileSteps.h"
 #include "copy_timer.h"
 #include "full_disk.h"
 
@@ -315,6 +316,58 @@ TEST_F(NewYearTest, AFailureWhileCopyingWritesNothingAndCanBeRepeated)
     messages.Clear();
     ASSERT_EQ(OpenNewYear("2018"), NewYearResult::Opened);
     ExpectCompleteYear();
+}
+
+// A file under an archive's name that is no archive of the program stops
+// the run before anything is made over it, named, its bytes as they were.
+// A failed run removes only the files it made: one that stood under a
+// name of an archive it made (a lock file left from elsewhere), and one
+// put in the place of a file it made while it ran, stay.
+TEST_F(NewYearTest, AFailedRunRemovesOnlyWhatItMadeAndNeverMakesOverAForeignFile)
+{
+    const auto bytesOf = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(assente)");
+    };
+    const auto plant = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+    };
+    const QString foreign = YearFile("2018", "xx") + ".ISD";
+    ASSERT_TRUE(plant(foreign, "non sono un archivio"));
+    EXPECT_EQ(OpenNewYear("2018"), NewYearResult::Failed);
+    EXPECT_TRUE(NewYearRefusal().contains("c'è già il file " + QDir::toNativeSeparators(foreign) +
+                                          ", che non si apre come archivio di questo programma: non è stato "
+                                          "sostituito né rimosso."))
+        << NewYearRefusal().toStdString();
+    EXPECT_EQ(bytesOf(foreign), "non sono un archivio");
+    for (const char* suffix : {"pc", "iv", "ia", "ic", "tt", "ma", "mm", "ct"})
+        EXPECT_FALSE(QFileInfo::exists(YearFile("2018", suffix) + ".ISD")) << suffix;
+    ASSERT_TRUE(QFile::remove(foreign));
+
+    // A bank account that cannot be read: the run fails once every archive
+    // but `ct` stands.
+    ASSERT_TRUE(RawSql(YearFile("2017", "cc"),
+                       "INSERT INTO r(pk, d, k1) VALUES(CAST('00099' AS BLOB), x'FF', x'FFFF')"));
+    const QString standing = YearFile("2018", "sd") + ".ISF";
+    ASSERT_TRUE(plant(standing, "lasciato"));
+    const QString replaced = YearFile("2018", "pc") + ".ISM";
+    SetFileStepHook([&](const char* step) {
+        // Once `pc` is made, another puts a file of its own in the place of
+        // its descriptor.
+        if (std::string_view(step) == "create" && QFileInfo::exists(replaced) && bytesOf(replaced) != "d'altri") {
+            QFile::remove(replaced);
+            plant(replaced, "d'altri");
+        }
+    });
+    EXPECT_EQ(OpenNewYear("2018"), NewYearResult::Failed);
+    SetFileStepHook({});
+    EXPECT_EQ(bytesOf(standing), "lasciato");
+    EXPECT_EQ(bytesOf(replaced), "d'altri");
+    for (const char* suffix : {"pc", "sd", "xx", "pr", "ct"})
+        EXPECT_FALSE(QFileInfo::exists(YearFile("2018", suffix) + ".ISD")) << suffix;
+    EXPECT_FALSE(QFileInfo::exists(YearFile("2018", "sd") + ".ISM"));
+    EXPECT_FALSE(YearArchivesExist("2018", "AB"));
 }
 
 TEST_F(NewYearTest, WindowShowsTheNewYearAndRefusesAnOpenedOne)

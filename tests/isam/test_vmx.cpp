@@ -979,6 +979,59 @@ TEST(ArchiveFiles, AMoveOfACopyKilledBetweenItsStepsLeavesAnArchiveThatOpens)
     EXPECT_GT(kills, 0);
 }
 
+// On a folder a group of users shares: every file of an archive is made
+// with the mode the umask allows, the journal of a write too, and a file
+// made in the place of another (a compacted copy, an archive made anew, a
+// copy put in place) takes the mode of the one it replaces.
+TEST(ArchiveFiles, FilesAreMadeWithTheUmasksModeAndReplacementsKeepTheEarlierMode)
+{
+    const auto modeOf = [](const std::string& path) {
+        struct stat st {};
+        return ::lstat(path.c_str(), &st) == 0 ? mode_t(st.st_mode & 07777) : mode_t(01000);
+    };
+    const mode_t before = ::umask(022);
+    for (const mode_t mask : {mode_t(002), mode_t(022), mode_t(077)}) {
+        SCOPED_TRACE("umask " + std::to_string(mask));
+        ::umask(mask);
+        const mode_t made = 0666 & ~mask;
+        const std::string dir = testsupport::FreshFolder("umask-" + std::to_string(mask));
+        const std::string a = dir + "2026ABpc", b = dir + "2026ABma", c = dir + "2026ABxx";
+        ASSERT_EQ(VmxCreate(a, 5, 0, 0, 0, kLayout), VmxStat::Ok);
+        for (const char* ext : {".ISD", ".ISM", ".ISF"}) EXPECT_EQ(modeOf(a + ext), made) << ext;
+        // The journal of a write, seen while the write's group is open.
+        VmxHandle h;
+        ASSERT_EQ(VmxOpen(a, 0, 3, h, kPassword), VmxStat::Ok);
+        mode_t journal = 01000;
+        VmxSetWriteFaultHook([&](const std::string&, const std::string&) {
+            journal = modeOf(a + ".ISD-journal");
+            return VmxStat::Ok;
+        });
+        ASSERT_EQ(VmxBeginGroup({h}), VmxStat::Ok);
+        ASSERT_EQ(VmxPut(h, "1", Rec("Uno"), 1), VmxStat::Ok);
+        ASSERT_EQ(VmxPut(h, "2", Rec("Due"), 1), VmxStat::Ok);
+        ASSERT_EQ(VmxCommitGroup(), VmxStat::Ok);
+        VmxSetWriteFaultHook({});
+        VmxClose(h);
+        EXPECT_EQ(journal, made);
+        // A copy made where nothing stood.
+        ASSERT_EQ(VmxCompactCopy(a, b), VmxStat::Ok);
+        for (const char* ext : {".ISD", ".ISM", ".ISF"}) EXPECT_EQ(modeOf(b + ext), made) << ext;
+        // Made again in the place of files of other modes: theirs kept.
+        for (const char* ext : {".ISD", ".ISM"}) ASSERT_EQ(::chmod((b + ext).c_str(), 0640), 0);
+        ASSERT_EQ(VmxCompactCopy(a, b), VmxStat::Ok);
+        for (const char* ext : {".ISD", ".ISM"}) EXPECT_EQ(modeOf(b + ext), 0640u) << ext;
+        ASSERT_EQ(::chmod((a + ".ISD").c_str(), 0604), 0);
+        ASSERT_EQ(VmxReplaceArchive(b, a), VmxStat::Ok);
+        EXPECT_EQ(modeOf(a + ".ISD"), 0604u);
+        ASSERT_EQ(VmxCreate(c, 5, 0, 0, 0, kLayout), VmxStat::Ok);
+        ASSERT_EQ(::chmod((c + ".ISD").c_str(), 0660), 0);
+        ASSERT_EQ(VmxCreate(c, 5, 0, 0, 0, kLayout), VmxStat::Ok);
+        EXPECT_EQ(modeOf(c + ".ISD"), 0660u);
+    }
+    ::umask(before);
+    EXPECT_TRUE(DoorTakeUnkept().empty());
+}
+
 TEST(ArchiveFiles, DeferredArchiveGroupsLargerThanTheirCacheStayAtomic)
 {
     // An archive written whole aside in groups of big records, each group

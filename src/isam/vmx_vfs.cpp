@@ -1,0 +1,310 @@
+#include "isam/vmx_vfs.h"
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+namespace engine_layer {
+
+// The file control asking this layer for a file's identity: a number of
+// its own, far from SQLite's (a layer below answers SQLITE_NOTFOUND to it).
+constexpr int kIdentityOp = 0x5a7d0001;
+
+struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+sqlite3_vfs* g_base = nullptr;
+sqlite3_vfs g_engine;
+
+// SQLite's own layer opens every file through its "open" system call,
+// which it lets a program replace (xSetSystemCall). The replacement is
+// that call itself unless an open of this layer is under way on the thread
+// (`t_opening`): then an open of the name it asked for is caught, and when
+// it may make the file, the file is made here first with O_EXCL at 0666
+// (the kernel takes the umask from it), so that this layer knows it made it.
+using OpenCall = int (*)(const char*, int, int);
+OpenCall g_open = nullptr;
+
+struct Opening {
+    const char* name = nullptr;
+    bool ownMode = false;  // a data file or a journal: made at 0666 less the umask
+    int fd = -1;           // the last descriptor of `name` handed back
+};
+thread_local Opening* t_opening = nullptr;
+
+int CatchingOpen(const char* path, int flags, int mode)
+{
+    Opening* o = t_opening;
+    if (!o || !path || std::strcmp(path, o->name) != 0) return g_open(path, flags, mode);
+    int fd = -1;
+    if (o->ownMode && (flags & O_CREAT) && !(flags & O_EXCL)) {
+        // Made here, or opened as it stands: a file made by someone else
+        // between the two tries is opened, never made over.
+        for (int tries = 0; tries < 4 && fd < 0; ++tries) {
+            fd = g_open(path, flags | O_EXCL, 0666);
+            if (fd >= 0 || errno != EEXIST) break;
+            fd = g_open(path, flags & ~O_CREAT, mode);
+            if (fd >= 0 || errno != ENOENT) break;
+        }
+    } else {
+        fd = g_open(path, flags, mode);
+    }
+    if (fd >= 0) o->fd = fd;
+    return fd;
+}
+
+// A file of this layer: the base layer's file follows it in the same
+// allocation (szOsFile is the base's plus this header).
+struct EngineFile {
+    sqlite3_file header;
+    Identity identity;
+    bool known = false;
+    sqlite3_file* base() { return reinterpret_cast<sqlite3_file*>(this + 1); }
+};
+static_assert(sizeof(EngineFile) % 8 == 0);
+
+sqlite3_file* Base(sqlite3_file* f)
+{
+    return reinterpret_cast<EngineFile*>(f)->base();
+}
+
+int FileClose(sqlite3_file* f)
+{
+    sqlite3_file* b = Base(f);
+    return b->pMethods ? b->pMethods->xClose(b) : SQLITE_OK;
+}
+int FileRead(sqlite3_file* f, void* out, int amount, sqlite3_int64 offset)
+{
+    sqlite3_file* b = Base(f);
+    return b->pMethods->xRead(b, out, amount, offset);
+}
+int FileWrite(sqlite3_file* f, const void* in, int amount, sqlite3_int64 offset)
+{
+    sqlite3_file* b = Base(f);
+    return b->pMethods->xWrite(b, in, amount, offset);
+}
+int FileTruncate(sqlite3_file* f, sqlite3_int64 size)
+{
+    sqlite3_file* b = Base(f);
+    return b->pMethods->xTruncate(b, size);
+}
+int FileSync(sqlite3_file* f, int flags)
+{
+    sqlite3_file* b = Base(f);
+    return b->pMethods->xSync(b, flags);
+}
+int FileSize(sqlite3_file* f, sqlite3_int64* size)
+{
+    sqlite3_file* b = Base(f);
+    return b->pMethods->xFileSize(b, size);
+}
+int FileLock(sqlite3_file* f, int level)
+{
+    sqlite3_file* b = Base(f);
+    return b->pMethods->xLock(b, level);
+}
+int FileUnlock(sqlite3_file* f, int level)
+{
+    sqlite3_file* b = Base(f);
+    return b->pMethods->xUnlock(b, level);
+}
+int FileCheckReservedLock(sqlite3_file* f, int* out)
+{
+    sqlite3_file* b = Base(f);
+    return b->pMethods->xCheckReservedLock(b, out);
+}
+int FileControl(sqlite3_file* f, int op, void* arg)
+{
+    auto* e = reinterpret_cast<EngineFile*>(f);
+    if (op == kIdentityOp) {
+        if (!e->known) return SQLITE_NOTFOUND;
+        *static_cast<Identity*>(arg) = e->identity;
+        return SQLITE_OK;
+    }
+    sqlite3_file* b = e->base();
+    return b->pMethods->xFileControl(b, op, arg);
+}
+int FileSectorSize(sqlite3_file* f)
+{
+    sqlite3_file* b = Base(f);
+    return b->pMethods->xSectorSize(b);
+}
+int FileDeviceCharacteristics(sqlite3_file* f)
+{
+    sqlite3_file* b = Base(f);
+    return b->pMethods->xDeviceCharacteristics(b);
+}
+int FileShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** out)
+{
+    sqlite3_file* b = Base(f);
+    if (b->pMethods->iVersion < 2 || !b->pMethods->xShmMap) return SQLITE_IOERR;
+    return b->pMethods->xShmMap(b, region, size, extend, out);
+}
+int FileShmLock(sqlite3_file* f, int offset, int n, int flags)
+{
+    sqlite3_file* b = Base(f);
+    if (b->pMethods->iVersion < 2 || !b->pMethods->xShmLock) return SQLITE_IOERR;
+    return b->pMethods->xShmLock(b, offset, n, flags);
+}
+void FileShmBarrier(sqlite3_file* f)
+{
+    sqlite3_file* b = Base(f);
+    if (b->pMethods->iVersion >= 2 && b->pMethods->xShmBarrier) b->pMethods->xShmBarrier(b);
+}
+int FileShmUnmap(sqlite3_file* f, int deleteFlag)
+{
+    sqlite3_file* b = Base(f);
+    if (b->pMethods->iVersion < 2 || !b->pMethods->xShmUnmap) return SQLITE_OK;
+    return b->pMethods->xShmUnmap(b, deleteFlag);
+}
+int FileFetch(sqlite3_file* f, sqlite3_int64 offset, int amount, void** out)
+{
+    sqlite3_file* b = Base(f);
+    *out = nullptr;
+    if (b->pMethods->iVersion < 3 || !b->pMethods->xFetch) return SQLITE_OK;
+    return b->pMethods->xFetch(b, offset, amount, out);
+}
+int FileUnfetch(sqlite3_file* f, sqlite3_int64 offset, void* page)
+{
+    sqlite3_file* b = Base(f);
+    if (b->pMethods->iVersion < 3 || !b->pMethods->xUnfetch) return SQLITE_OK;
+    return b->pMethods->xUnfetch(b, offset, page);
+}
+
+const sqlite3_io_methods kEngineMethods = {
+    3,
+    FileClose,
+    FileRead,
+    FileWrite,
+    FileTruncate,
+    FileSync,
+    FileSize,
+    FileLock,
+    FileUnlock,
+    FileCheckReservedLock,
+    FileControl,
+    FileSectorSize,
+    FileDeviceCharacteristics,
+    FileShmMap,
+    FileShmLock,
+    FileShmBarrier,
+    FileShmUnmap,
+    FileFetch,
+    FileUnfetch,
+};
+
+int EngineOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags)
+{
+    auto* e = reinterpret_cast<EngineFile*>(f);
+    std::memset(static_cast<void*>(e), 0, sizeof(EngineFile));
+    sqlite3_file* b = e->base();
+    Opening opening;
+    opening.name = name;
+    opening.ownMode = (flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_WAL)) != 0;
+    if (name && g_open) t_opening = &opening;
+    const int rc = g_base->xOpen(g_base, name, b, flags, outFlags);
+    t_opening = nullptr;
+    // The descriptor SQLite holds is the last it opened under the name (a
+    // try refused for read and write is followed by one for reading).
+    struct stat st {};
+    if (rc == SQLITE_OK && b->pMethods && opening.fd >= 0 && ::fstat(opening.fd, &st) == 0) {
+        e->identity = Identity{st.st_dev, st.st_ino};
+        e->known = true;
+    }
+    // A base file that did not open has no methods, and neither has this.
+    e->header.pMethods = b->pMethods ? &kEngineMethods : nullptr;
+    return rc;
+}
+
+int EngineDelete(sqlite3_vfs*, const char* name, int syncDir) { return g_base->xDelete(g_base, name, syncDir); }
+int EngineAccess(sqlite3_vfs*, const char* name, int flags, int* out) { return g_base->xAccess(g_base, name, flags, out); }
+int EngineFullPathname(sqlite3_vfs*, const char* name, int size, char* out)
+{
+    return g_base->xFullPathname(g_base, name, size, out);
+}
+void* EngineDlOpen(sqlite3_vfs*, const char* name) { return g_base->xDlOpen(g_base, name); }
+void EngineDlError(sqlite3_vfs*, int size, char* out) { g_base->xDlError(g_base, size, out); }
+void (*EngineDlSym(sqlite3_vfs*, void* lib, const char* symbol))(void) { return g_base->xDlSym(g_base, lib, symbol); }
+void EngineDlClose(sqlite3_vfs*, void* lib) { g_base->xDlClose(g_base, lib); }
+int EngineRandomness(sqlite3_vfs*, int size, char* out) { return g_base->xRandomness(g_base, size, out); }
+int EngineSleep(sqlite3_vfs*, int micro) { return g_base->xSleep(g_base, micro); }
+int EngineCurrentTime(sqlite3_vfs*, double* out) { return g_base->xCurrentTime(g_base, out); }
+int EngineGetLastError(sqlite3_vfs*, int size, char* out)
+{
+    return g_base->xGetLastError ? g_base->xGetLastError(g_base, size, out) : 0;
+}
+int EngineCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* out)
+{
+    if (g_base->iVersion >= 2 && g_base->xCurrentTimeInt64) return g_base->xCurrentTimeInt64(g_base, out);
+    double day = 0;
+    const int rc = g_base->xCurrentTime(g_base, &day);
+    *out = sqlite3_int64(day * 86400000.0);
+    return rc;
+}
+
+const char* Registered()
+{
+    static std::once_flag once;
+    static bool registered = false;
+    std::call_once(once, [] {
+        g_base = sqlite3_vfs_find("unix");
+        if (!g_base) return;
+        // Without the replaceable "open" the layer still opens every file,
+        // knowing none of them (no proof by it ever holds) and making them
+        // with SQLite's own mode.
+        if (g_base->iVersion >= 3 && g_base->xGetSystemCall && g_base->xSetSystemCall) {
+            const auto current = reinterpret_cast<OpenCall>(g_base->xGetSystemCall(g_base, "open"));
+            const auto catching = reinterpret_cast<sqlite3_syscall_ptr>(CatchingOpen);
+            if (current && g_base->xSetSystemCall(g_base, "open", catching) == SQLITE_OK) g_open = current;
+        }
+        g_engine = sqlite3_vfs{};
+        g_engine.iVersion = 2;
+        g_engine.szOsFile = int(sizeof(EngineFile)) + g_base->szOsFile;
+        g_engine.mxPathname = g_base->mxPathname;
+        g_engine.zName = "zundo-archivi";
+        g_engine.xOpen = EngineOpen;
+        g_engine.xDelete = EngineDelete;
+        g_engine.xAccess = EngineAccess;
+        g_engine.xFullPathname = EngineFullPathname;
+        g_engine.xDlOpen = EngineDlOpen;
+        g_engine.xDlError = EngineDlError;
+        g_engine.xDlSym = EngineDlSym;
+        g_engine.xDlClose = EngineDlClose;
+        g_engine.xRandomness = EngineRandomness;
+        g_engine.xSleep = EngineSleep;
+        g_engine.xCurrentTime = EngineCurrentTime;
+        g_engine.xGetLastError = EngineGetLastError;
+        g_engine.xCurrentTimeInt64 = EngineCurrentTimeInt64;
+        registered = sqlite3_vfs_register(&g_engine, 0) == SQLITE_OK;
+    });
+    return registered ? g_engine.zName : nullptr;
+}
+
+bool IdentityOf(sqlite3* db, const char* schema, dev_t* device, ino_t* inode)
+{
+    Identity identity;
+    if (!db || sqlite3_file_control(db, schema, kIdentityOp, &identity) != SQLITE_OK || identity.inode == 0)
+        return false;
+    *device = identity.device;
+    *inode = identity.inode;
+    return true;
+}
+
+}  // namespace engine_layer
+}  // namespace
+
+const char* EngineVfs()
+{
+    return engine_layer::Registered();
+}
+
+bool EngineFileIdentity(sqlite3* db, const char* schema, dev_t* device, ino_t* inode)
+{
+    return engine_layer::IdentityOf(db, schema, device, inode);
+}

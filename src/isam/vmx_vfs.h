@@ -1,0 +1,25 @@
+#pragma once
+// Inside the engine: the file layer every connection of the engine opens
+// through, over SQLite's own unix layer.
+// - A file it makes (an archive's data file, its rollback journal) is made
+//   with the mode the umask allows (0666 less it), as every other file of
+//   the program: SQLite's own layer makes a data file 0644 whatever the
+//   umask, which shuts out the other users of a group sharing the folder.
+//   A journal then takes its data file's mode, as SQLite gives it.
+// - It knows each file it opened by the device and inode of the very
+//   descriptor SQLite holds (seen as SQLite's open hands it back), asked
+//   through a file control of its own (EngineFileIdentity).
+
+#include <sqlite3.h>
+#include <sys/types.h>
+
+// The layer's name to pass to sqlite3_open_v2 (registered on first use,
+// never as the default); nullptr when it cannot be registered.
+const char* EngineVfs();
+
+// The device and inode of the file the connection `db` holds open as
+// `schema` ("main", an attached archive's name), as it was when SQLite
+// opened it: false when the connection was not opened through this layer
+// or the layer did not see the descriptor SQLite opened (then nothing is
+// proved by it).
+bool EngineFileIdentity(sqlite3* db, const char* schema, dev_t* device, ino_t* inode);

@@ -1,0 +1,290 @@
+// A data folder two users of one group share (a setgid folder of the
+// group): whatever one of them does, the other goes on registering. Every
+// file the program makes takes the mode the umask allows; every file made
+// in the place of another keeps that one's group and mode, and what cannot
+// be kept is told naming the file. The users are children of the test
+// (run as root) that take ids no account uses.
+#include "maintenance_fixture.h"
+
+#include "admin/Backup.h"
+#include "admin/Compaction.h"
+#include "admin/Duplicate.h"
+#include "admin/IndexRebuild.h"
+#include "admin/NewYear.h"
+#include "admin/Restore.h"
+#include "archive/FileSteps.h"
+#include "archive/RestoreJournal.h"
+#include "common/DataFolderDoor.h"
+#include "platform/WholeFile.h"
+
+#include <QDirIterator>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace maint;
+
+namespace {
+
+constexpr gid_t kGroup = 61000;
+constexpr gid_t kOtherGroup = 61005;  // the first user's alone
+constexpr uid_t kFirst = 61001;
+constexpr uid_t kSecond = 61002;
+
+// Runs `work` in a child as user `uid` of the group (the first user is also
+// a member of kOtherGroup) with umask `mask`: its exit code, 125 when the
+// child could not become that user.
+int AsUser(uid_t uid, mode_t mask, const std::function<int()>& work)
+{
+    auto child = testsupport::Workstation::Fork([=] {
+        const gid_t groups[] = {kGroup, kOtherGroup};
+        if (::setgroups(uid == kFirst ? 2 : 1, groups) != 0 || ::setgid(kGroup) != 0 || ::setuid(uid) != 0)
+            return 125;
+        ::umask(mask);
+        return work();
+    });
+    return testsupport::ExitCode(child.Wait());
+}
+
+struct FileState {
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+};
+
+// Every file beneath `folder`, by its path relative to it.
+std::map<QString, FileState> FilesOf(const QString& folder)
+{
+    std::map<QString, FileState> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) == 0)
+            files[path.mid(folder.size())] = FileState{st.st_uid, st.st_gid, mode_t(st.st_mode & 07777)};
+    }
+    return files;
+}
+
+class GroupShareTest : public MaintenanceTest {
+protected:
+    void SetUp() override
+    {
+        MaintenanceTest::SetUp();
+        if (::geteuid() != 0) GTEST_SKIP() << "the users of the group need a test run as root";
+        out = QString::fromStdString(testsupport::FreshFolder("adminB-group-share-out"));
+        zip = out + "ab.zip";
+        ASSERT_EQ(WriteBackupZip(zip, SelectBackupFiles(BackupPatterns("2017", "AB", false))), 0);
+        ASSERT_EQ(SaveWholeFile(folder + "des.dat", "Descrizione\r\n"), QString());
+        for (VmxHandle* h : {&HandleDataz, &HandleCiva, &HandleCt, &HandlePc, &HandlePr}) {
+            VmxClose(*h);
+            *h = 0;
+        }
+        // The folder as the first user left it with umask 002: the folder
+        // the group's (setgid), each file the first user's, 0664.
+        ASSERT_EQ(::chmod(QFile::encodeName(out).constData(), 0755), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(zip).constData(), 0644), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 0, kGroup), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 02775), 0);
+        for (const auto& [name, state] : FilesOf(folder)) {
+            const QByteArray path = QFile::encodeName(folder + name);
+            ASSERT_EQ(::chown(path.constData(), kFirst, kGroup), 0) << name.toStdString();
+            ASSERT_EQ(::chmod(path.constData(), 0664), 0) << name.toStdString();
+        }
+    }
+
+    // The second user's registrations in the archives of company `code`,
+    // year `year`, and a save of a table file: 0 when every one was
+    // written, otherwise the number refused (each named on stderr).
+    static int Registrations(const QString& code, const QString& year)
+    {
+        int refused = 0;
+        const auto check = [&](VmxStatus s, const QString& what) {
+            if (s == VmxStat::Ok) return;
+            std::fprintf(stderr, "not written (%d): %s\n", int(s), qPrintable(what));
+            ++refused;
+        };
+        const auto file = [&](const char* suffix) { return ArchiveFileNameFor(QLatin1String(suffix), year, code); };
+        AccountRecord account;
+        account.AccountName = "Cliente del secondo utente";
+        account.AccountKind = "c";
+        check(admintest::PutRecord(file("pc"), "00097", account), file("pc"));
+        DocumentRecord document;
+        document.AccountCode = "00097";
+        check(admintest::PutRecord(file("xx"), "00000097", document), file("xx"));
+        ArticleRecord article;
+        article.Code = "ART97";
+        check(admintest::PutRecord(file("ma"), article.Code, article), file("ma"));
+        check(admintest::PutRecord(file("iv"), "00000097", SalesVatRecord{}), file("iv"));
+        CounterRecord counter;
+        counter.Value = 97;
+        check(admintest::PutRecord(file("pr"), "secondo", counter), file("pr"));
+        const QString saved = SaveWholeFile(DataFolder + "des.dat", "Descrizione del secondo utente\r\n");
+        if (!saved.isEmpty()) {
+            std::fprintf(stderr, "not saved: %s\n", qPrintable(saved));
+            ++refused;
+        }
+        return refused;
+    }
+
+    // Every file that stood before keeps the group and the mode it had,
+    // whoever made it again; every new one is the group's, at the mode the
+    // umask allows.
+    void ExpectGroupAndModes(const std::map<QString, FileState>& before, mode_t mask)
+    {
+        for (const auto& [name, state] : FilesOf(folder)) {
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_EQ(state.group, kGroup);
+            const auto earlier = before.find(name);
+            if (earlier != before.end()) EXPECT_EQ(state.mode, earlier->second.mode);
+            // The workstations' lock files carry only locks, which every
+            // user must be able to take: open to everyone.
+            else if (name.endsWith(".lck")) EXPECT_EQ(state.mode, 0666u);
+            else EXPECT_EQ(state.mode, 0666 & ~mask);
+        }
+    }
+
+    QString out, zip;
+};
+
+// One user does each operation that makes or replaces archives, under
+// umask 002 and 022; the other then registers in the company's archives
+// (and in those the operation made, when the umask let the group write
+// them).
+TEST_F(GroupShareTest, WhateverOneUserDoesTheOtherGoesOnRegistering)
+{
+    struct Operation {
+        const char* name;
+        std::function<bool()> run;
+        QString code, year;  // archives made by it, where the other registers too
+    };
+    const std::vector<Operation> operations = {
+        {"registration",
+         [] {
+             AccountRecord a;
+             a.AccountName = "Cliente del primo utente";
+             return admintest::PutRecord(ArchiveFileName("pc"), "00096", a) == VmxStat::Ok;
+         }},
+        {"table save", [] { return SaveWholeFile(DataFolder + "des.dat", "Descrizione del primo\r\n").isEmpty(); }},
+        {"rebuild", [] { return RebuildIndexes({}, {}).errors == 0 && CompactArchives() == 0; }},
+        {"compaction", [] { return CompactArchive("xx"); }},
+        {"new year",
+         [] {
+             OpenArchive(HandlePc, "pc", 1);
+             OpenArchive(HandlePr, "pr", 1);
+             const bool opened = OpenNewYear("2018") == NewYearResult::Opened;
+             VmxClose(HandlePc);
+             VmxClose(HandlePr);
+             return opened;
+         },
+         "AB", "2018"},
+        {"duplicate", [] { return CopyCompanyArchives("AD"); }, "AD", "2017"},
+        {"restore", [this] { return RestoreBackupZip(zip, false) == 0; }},
+    };
+    for (const mode_t mask : {mode_t(002), mode_t(022)}) {
+        for (const Operation& op : operations) {
+            SCOPED_TRACE(std::string(op.name) + ", umask 0" + std::to_string(mask == 2 ? 2 : 22));
+            const std::map<QString, FileState> before = FilesOf(folder);
+            ASSERT_EQ(AsUser(kFirst, mask, [&] { return op.run() && DoorTakeUnkept().empty() ? 0 : 1; }), 0);
+            ExpectGroupAndModes(before, mask);
+            EXPECT_EQ(AsUser(kSecond, 002, [] { return Registrations("AB", "2017"); }), 0);
+            if (!op.code.isEmpty() && mask == 002)
+                EXPECT_EQ(AsUser(kSecond, 002, [&] { return Registrations(op.code, op.year); }), 0);
+            // What the operation made goes, for the next.
+            if (!op.code.isEmpty()) {
+                for (const auto& [name, state] : FilesOf(folder))
+                    if (name.startsWith(op.year + op.code)) QFile::remove(folder + name);
+            }
+        }
+    }
+}
+
+// A file of a group the user who makes it again is no member of keeps the
+// mode, and the operation tells the operator that its group could not be
+// kept, naming the file.
+TEST_F(GroupShareTest, AGroupTheUserMayNotGiveIsToldNamingTheFile)
+{
+    const QString xx = YearFile("AB", "2017", "xx") + ".ISD";
+    ASSERT_EQ(::chown(QFile::encodeName(xx).constData(), kFirst, kOtherGroup), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(xx).constData(), 0666), 0);
+    EXPECT_EQ(AsUser(kSecond, 002, [&] {
+                  if (!CompactArchive("xx")) return 1;
+                  messages.Clear();
+                  TellUnkeptFiles();
+                  const QStringList told = messages.Texts();
+                  if (told.size() != 1 || !told.first().contains("«" + xx + "»") ||
+                      !told.first().contains(QStringLiteral("del gruppo «%1»").arg(kOtherGroup)) ||
+                      !told.first().contains("permessi 666")) {
+                      std::fprintf(stderr, "told: %s\n", qPrintable(told.join(" | ")));
+                      return 2;
+                  }
+                  return 0;
+              }),
+              0);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(xx).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, kSecond);
+    EXPECT_EQ(st.st_gid, kGroup);
+    EXPECT_EQ(st.st_mode & 07777, 0666u);
+}
+
+// A restore one user's workstation left half way (killed at a move) is
+// settled by the other user's where the first one's umask let the group
+// write the work folder; where it did not, the other is told that he may
+// not, naming the file and the folder he may not write, and the first
+// user settles it. Either way the other then registers.
+TEST_F(GroupShareTest, ARestoreOneUserLeftIsSettledByTheOtherWhoMayWriteItsFolders)
+{
+    const QString aside = YearFile("AB", "2017", "pc") + ".ISD";
+    for (const mode_t mask : {mode_t(002), mode_t(022)}) {
+        SCOPED_TRACE("umask 0" + std::to_string(mask == 2 ? 2 : 22));
+        EXPECT_EQ(AsUser(kFirst, mask, [&] {
+                      SetFileStepHook([&](const char* step) {
+                          if (std::strcmp(step, "rename") == 0 && QFileInfo::exists(RestoreJournalPath()) &&
+                              !QFileInfo::exists(aside))
+                              ::kill(::getpid(), SIGKILL);
+                      });
+                      return RestoreBackupZip(zip, false);
+                  }),
+                  128 + SIGKILL);
+        ASSERT_TRUE(QFileInfo::exists(RestoreJournalPath()));
+        const QString staged = RestoreStagingFolder() + "2017ABpc.ISD";
+        EXPECT_EQ(AsUser(kSecond, 002, [&] {
+                      const RestoreSettling settled = SettleStandingRestore();
+                      if (mask == 002)
+                          return settled.outcome == RestoreSettling::Outcome::Completed ? 0 : 1;
+                      const QString told = RestoreSettlingMessage(settled);
+                      const bool named = settled.outcome == RestoreSettling::Outcome::Failed && settled.denied &&
+                                         told.contains("questo utente non può completarlo: il file «" + DataFolder) &&
+                                         told.contains("perché questo utente non può scrivere nella cartella «" +
+                                                       RestoreWorkFolder()) &&
+                                         !told.contains("Rimuoverlo");
+                      if (!named) std::fprintf(stderr, "told: %s\n", qPrintable(told));
+                      return named ? 0 : 1;
+                  }),
+                  0);
+        if (mask == 022) {
+            EXPECT_TRUE(QFileInfo::exists(RestoreJournalPath()));
+            EXPECT_TRUE(QFileInfo::exists(staged));
+            EXPECT_EQ(AsUser(kFirst, mask, [] {
+                          const RestoreSettling settled = SettleStandingRestore();
+                          // Undone by the other's try, or carried on: settled.
+                          if (settled.outcome == RestoreSettling::Outcome::Completed ||
+                              settled.outcome == RestoreSettling::Outcome::Undone)
+                              return 0;
+                          std::fprintf(stderr, "told: %s\n", qPrintable(RestoreSettlingMessage(settled)));
+                          return 1;
+                      }),
+                      0);
+        }
+        EXPECT_FALSE(QFileInfo::exists(RestoreJournalPath()));
+        EXPECT_EQ(AsUser(kSecond, 002, [] { return Registrations("AB", "2017"); }), 0);
+    }
+}
+
+}  // namespace
