@@ -24,9 +24,9 @@ QString Listed(const QStringList& names)
 // The files of the backup an undo left in the data folder, named.
 QString StayedText(const QStringList& stayed)
 {
-    return QStringLiteral("gli archivi di prima del ripristino sono di nuovo al loro posto, ma questi file del "
-                          "backup, che prima del ripristino non c'erano, sono rimasti nella cartella dei dati: %1. "
-                          "Controllarli prima di lavorare negli archivi.")
+    return QStringLiteral("gli archivi di prima del ripristino sono di nuovo al loro posto, ma questi file sono "
+                          "rimasti nella cartella dei dati come sono nel backup, senza un archivio di prima da "
+                          "rimettere al loro posto: %1. Controllarli prima di lavorare negli archivi.")
         .arg(Listed(stayed));
 }
 

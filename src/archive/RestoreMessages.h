@@ -18,7 +18,7 @@ struct RestoreStop {
     bool standing = false;  // its journal still stands, for the next choice of the company
     bool undoing = false;   // ... in the phase of an undo
     bool oldBack = false;   // ... with every old file back in the data folder
-    QStringList stayed;     // files of the backup, with no earlier file, left in the data folder
+    QStringList stayed;     // files left in the data folder as the backup has them, with no old file to put back
     QString kept;           // where its work folder was moved in place of being removed
 };
 QString RestoreStopMessage(const RestoreStop& stop);

@@ -202,18 +202,16 @@ bool PutBack(const Journal& j, Run& run)
     bool ok = true;
     for (qsizetype i = 0; i < j.names.size(); ++i) {
         const QString& n = j.names[i];
-        // Only a new file goes back: one proved in the data folder as the
-        // journal recorded it, while its staged copy is gone (a file still
-        // staged was never moved in, and the data folder's file of that name
-        // is an old one). Where no old file waits under its name it had no
-        // earlier file: it goes back all the same, to be kept with the work
-        // folder on a journal read back (Close), never left in the data
-        // folder of before nor removed.
+        // Only a new file: proved, and either moved in by this process or with
+        // an old file waiting to come back under its name (a file of the data
+        // folder as the backup has it may be an old one that never left).
         // A journal of an earlier version knows no size: its file goes back
         // only where an old one waits, and is kept, not removed (Close).
+        // What stays is named (NewFilesStaying).
         const bool sized = j.sizeOf(i) >= 0;
         if (at.staging.valid() && DoorKindOf(at.staging, Encoded(n)) == DoorKind::Missing &&
-            (sized ? Proved(at.data, j, i) : IsFileIn(at.aside, n) && IsFileIn(at.data, n)) &&
+            (sized ? (run.movedIn.contains(n) || IsFileIn(at.aside, n)) && Proved(at.data, j, i)
+                   : IsFileIn(at.aside, n) && IsFileIn(at.data, n)) &&
             !MoveFile(at.data, n, at.staging, run))
             ok = false;
     }
@@ -222,7 +220,8 @@ bool PutBack(const Journal& j, Run& run)
         switch (DoorKindOf(at.aside, Encoded(n))) {
         case DoorKind::Missing: break;
         case DoorKind::File:
-            if (!MoveFile(at.aside, n, at.data, run)) ok = false;
+            if (MoveFile(at.aside, n, at.data, run)) run.returned.insert(n);
+            else ok = false;
             break;
         default:
             // Something else was put there: left, and told.
@@ -333,16 +332,22 @@ bool OldFilesBack(const Journal& j)
     return true;
 }
 
-QStringList NewFilesStaying(const Journal& j)
+QStringList NewFilesStaying(const Journal& j, const Run& run)
 {
-    Run run;
+    Run looking;
     Folders at;
     QStringList staying;
-    if (!at.Open(run) || !at.staging.valid()) return staying;
-    for (const QString& n : j.names)
-        if (IsFileIn(at.data, n) && DoorKindOf(at.staging, Encoded(n)) == DoorKind::Missing &&
-            (!at.aside.valid() || DoorKindOf(at.aside, Encoded(n)) == DoorKind::Missing))
-            staying << n;
+    if (!at.Open(looking) || !at.staging.valid()) return staying;
+    for (qsizetype i = 0; i < j.names.size(); ++i) {
+        const QString& n = j.names[i];
+        // Something under its name among the old files (one that cannot
+        // come back, a folder put there) says an old file stood: not one.
+        if (run.returned.contains(n) || !IsFileIn(at.data, n) ||
+            DoorKindOf(at.staging, Encoded(n)) != DoorKind::Missing ||
+            (at.aside.valid() && DoorKindOf(at.aside, Encoded(n)) != DoorKind::Missing))
+            continue;
+        if (j.sizeOf(i) < 0 || Proved(at.data, j, i)) staying << n;
+    }
     return staying;
 }
 

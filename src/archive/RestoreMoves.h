@@ -26,6 +26,7 @@ struct Run {
     // then kept, never removed on its word.
     bool own = false;
     QSet<QString> movedIn;  // the new files this process moved in
+    QSet<QString> returned; // the old files this process put back in the data folder
     QString refusal;        // what the door refused, in the operator's words
     QString notDone;        // what does not stand as it must, in the operator's words
     QString kept;           // where the work folder was moved in place of being removed
@@ -73,9 +74,10 @@ bool KeepWorkFolder(bool journal, Run& run);
 // No file the journal names waits in the old files' folder any more: every
 // old file is back in the data folder (or was never moved aside).
 bool OldFilesBack(const Journal& j);
-// The new files of the journal that stand in the data folder while the new
-// files' folder stands without them: files of the backup left in place,
-// with no old file waiting to come back under their names.
-QStringList NewFilesStaying(const Journal& j);
+// The files of the journal an undo leaves in the data folder as the backup
+// has them (proved as the journal recorded them, where it records them):
+// their staged copies gone, and no old file waiting under their names nor
+// put back under them in this run.
+QStringList NewFilesStaying(const Journal& j, const Run& run);
 
 }  // namespace restore_moves

@@ -37,7 +37,7 @@ struct Carried {
 void PutBackAndClose(const Journal& j, Run& run, Carried& carried)
 {
     const bool back = PutBack(j, run);
-    carried.stayed = NewFilesStaying(j);
+    carried.stayed = NewFilesStaying(j, run);
     if (back) Close(j, false, run);
 }
 
@@ -57,7 +57,7 @@ void Undo(Journal j, Run& run, Carried& carried)
     j.phase = phase;
     carried.standing = j;
     const bool back = PutBack(j, run);
-    carried.stayed = NewFilesStaying(j);
+    carried.stayed = NewFilesStaying(j, run);
     if (back && StepRemove(RestoreJournalPath())) {
         SyncPath(DataFolder);
         // Only the unpacked copies are left: removed, or kept when anything

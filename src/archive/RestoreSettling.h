@@ -19,8 +19,10 @@
 // Nothing is removed that is not proved a copy: the moves replace nothing;
 // an old file goes only once its new file stands in place proved (a plain
 // file of one name, the size and CRC-32 the journal recorded); an undo
-// takes out of the data folder only new files it proves, and on a journal
-// read back keeps them. Whatever cannot be so proved, and a work folder
+// takes out of the data folder only new files it proves (moved in by this
+// process, or with an old file waiting to come back), and on a journal read
+// back keeps them; what it leaves as the backup has it, with no old file to
+// put back, is named. Whatever cannot be so proved, and a work folder
 // without a journal that reads, is moved whole to
 // "ripristino-non-concluso-…" and named to the operator; a journal written
 // by anyone can at worst move files there. Those folders are listed where
@@ -71,8 +73,8 @@ struct RestoreSettling {
     enum class Outcome {
         None,       // no journal stood
         Completed,  // carried to its end: the data folder holds the restored files
-        Undone,     // it was being undone: the old files are back (`stayed` names the backup's files that stand
-                    // in the data folder with no earlier file under their names)
+        Undone,     // it was being undone: the old files are back (`stayed` names the files left in the data
+                    // folder as the backup has them, with no old file to put back under their names)
         Abandoned,  // killed before anything was put in place (no journal): what it had
                     // unpacked was removed, the data folder holds the files of before it
         Waiting,    // left standing: another workstation uses what it names
@@ -90,7 +92,7 @@ struct RestoreSettling {
     QStringList returned;     // SetAside: old files put back in the data folder
     QStringList fromBackup;   // SetAside: files of the data folder already the backup's (their old
                               // files in `kept`)
-    QStringList stayed;       // Undone: files of the backup left standing in the data folder
+    QStringList stayed;       // Undone: files left in the data folder as the backup has them
 
     // True when the journal names company `code` (or the installation).
     bool Concerns(const QString& code) const;

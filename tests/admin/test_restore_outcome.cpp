@@ -1,6 +1,5 @@
 // What a restore tells of its outcome is what stands in the data folder: an
-// undo settled from its journal sets aside or names the backup's files that
-// had no earlier file; "not all in place" is said only when they are not;
+// undo settled from its journal names the backup's files it leaves; "not all in place" is said only when they are not;
 // the folders restores set aside are listed in the restore window and
 // removed there on the operator's word; a restore left half done leaves the
 // company closed.
@@ -73,10 +72,11 @@ protected:
 };
 
 // An undo read back from its journal: the old file comes back; a file of
-// the backup with no earlier file, proved as the journal recorded it, goes
-// with the rest into the folder kept; one the journal cannot prove (a
-// journal of an earlier version) stays, and is named.
-TEST_F(RestoreOutcomeTest, AnUndoSettledFromItsJournalSetsAsideOrNamesTheBackupsOwnFiles)
+// the backup with no old file to put back stays where it is (no file is
+// taken out of the data folder on a journal's word where no old one waits)
+// and is named; "di nuovo quelli di prima" is not said. Sized or of an
+// earlier version, the journal is settled alike.
+TEST_F(RestoreOutcomeTest, AnUndoSettledFromItsJournalNamesTheBackupsFilesItLeaves)
 {
     CloseStandingArchives(kBackupArchivePositions);
     OpenArchive(HandleDataz, "dataz", 1);
@@ -85,19 +85,14 @@ TEST_F(RestoreOutcomeTest, AnUndoSettledFromItsJournalSetsAsideOrNamesTheBackups
     const QByteArray old = FileBytes(folder + replaced);
     const QByteArray fresh = "nuovo dal backup";
     const QByteArray backupOnly = "solo nel backup";
-    struct Case {
-        const char* what;
-        bool sized;
-        bool onlyStays;
-    };
-    for (const Case& c : {Case{"sized journal", true, false}, Case{"journal of an earlier version", false, true}}) {
-        SCOPED_TRACE(c.what);
+    for (const bool sized : {true, false}) {
+        SCOPED_TRACE(sized ? "sized journal" : "journal of an earlier version");
         ASSERT_TRUE(QDir().mkpath(RestoreAsideFolder()));
         ASSERT_TRUE(QDir().mkpath(RestoreStagingFolder()));
         ASSERT_TRUE(QFile::rename(folder + replaced, RestoreAsideFolder() + replaced));
         Write(folder + replaced, fresh);
         Write(folder + only, backupOnly);
-        if (c.sized) {
+        if (sized) {
             RestoreJournalContent j;
             j.phase = kRestoreUndo;
             j.names = {replaced, only};
@@ -114,30 +109,19 @@ TEST_F(RestoreOutcomeTest, AnUndoSettledFromItsJournalSetsAsideOrNamesTheBackups
         ASSERT_EQ(settling.outcome, RestoreSettling::Outcome::Undone) << told.toStdString();
         EXPECT_EQ(FileBytes(folder + replaced), old);
         EXPECT_FALSE(QFileInfo::exists(RestoreJournalPath()));
+        EXPECT_EQ(settling.stayed, QStringList{only});
+        EXPECT_EQ(FileBytes(folder + only), backupOnly);
         ASSERT_FALSE(settling.kept.isEmpty());
-        EXPECT_TRUE(told.endsWith("I file che il ripristino ha lasciato sono stati spostati nella cartella " +
-                                  settling.kept + ": possono essere eliminati quando non servono più."))
-            << told.toStdString();
-        if (c.onlyStays) {
-            EXPECT_EQ(settling.stayed, QStringList{only});
-            EXPECT_EQ(FileBytes(folder + only), backupOnly);
-            EXPECT_TRUE(told.startsWith(
-                "Un ripristino degli archivi dell'azienda «Azienda di prova» (AB) non riuscito era stato interrotto "
-                "prima del termine: gli archivi di prima del ripristino sono di nuovo al loro posto, ma questi file "
-                "del backup, che prima del ripristino non c'erano, sono rimasti nella cartella dei dati: " +
-                only + ". Controllarli prima di lavorare negli archivi."))
-                << told.toStdString();
-            ASSERT_TRUE(QFile::remove(folder + only));
-        } else {
-            EXPECT_TRUE(settling.stayed.isEmpty());
-            EXPECT_FALSE(QFileInfo::exists(folder + only));
-            EXPECT_EQ(FileBytes(settling.kept + "/nuovi/" + only), backupOnly);
-            EXPECT_EQ(FileBytes(settling.kept + "/nuovi/" + replaced), fresh);
-            EXPECT_TRUE(told.startsWith(
-                "Un ripristino degli archivi dell'azienda «Azienda di prova» (AB) non riuscito era stato interrotto "
-                "prima del termine: ora gli archivi sono di nuovo quelli di prima del ripristino."))
-                << told.toStdString();
-        }
+        EXPECT_EQ(FileBytes(settling.kept + "/nuovi/" + replaced), fresh);
+        EXPECT_EQ(told, "Un ripristino degli archivi dell'azienda «Azienda di prova» (AB) non riuscito era stato "
+                        "interrotto prima del termine: gli archivi di prima del ripristino sono di nuovo al loro "
+                        "posto, ma questi file sono rimasti nella cartella dei dati come sono nel backup, senza un "
+                        "archivio di prima da rimettere al loro posto: " +
+                            only +
+                            ". Controllarli prima di lavorare negli archivi. I file che il ripristino ha lasciato "
+                            "sono stati spostati nella cartella " +
+                            settling.kept + ": possono essere eliminati quando non servono più.");
+        ASSERT_TRUE(QFile::remove(folder + only));
         ASSERT_TRUE(QDir(settling.kept).removeRecursively());
     }
 }
@@ -164,8 +148,9 @@ TEST_F(RestoreOutcomeTest, WhatARestoreStoppedShortSaysOfTheFilesOfBefore)
          "il file X non ha i dati del file di backup. Gli archivi sono quelli di prima del ripristino."},
         {{"il file X non ha i dati del file di backup", false, false, false, {"2017ABzz.ISD"}, "/dati/tenuti"},
          "il file X non ha i dati del file di backup. Gli archivi di prima del ripristino sono di nuovo al loro posto, "
-         "ma questi file del backup, che prima del ripristino non c'erano, sono rimasti nella cartella dei dati: "
-         "2017ABzz.ISD. Controllarli prima di lavorare negli archivi. I file che il ripristino ha lasciato (gli "
+         "ma questi file sono rimasti nella cartella dei dati come sono nel backup, senza un archivio di prima da "
+         "rimettere al loro posto: 2017ABzz.ISD. Controllarli prima di lavorare negli archivi. I file che il "
+         "ripristino ha lasciato (gli "
          "archivi sostituiti e quelli estratti dal backup) sono stati spostati nella cartella /dati/tenuti: possono "
          "essere eliminati quando non servono più."},
     };
