@@ -381,8 +381,9 @@ RestoreClaim::~RestoreClaim()
 }
 
 int RestoreBackupZip(const QString& zipPath, bool withRegistry, const std::function<void(int)>& progress,
-                     QString* refusal)
+                     QString* refusal, bool* halfway)
 {
+    if (halfway) *halfway = false;
     // What the restore works on is taken first, unless the caller did.
     std::optional<RestoreClaim> own;
     if (!g_claim) {
@@ -400,6 +401,7 @@ int RestoreBackupZip(const QString& zipPath, bool withRegistry, const std::funct
         const RestoreSettling settling = FinishInterruptedRestore();
         if (QFileInfo::exists(RestoreJournalPath())) {
             if (refusal) *refusal = RestoreSettlingMessage(settling);
+            if (halfway) *halfway = true;
             return kRestoreRefused;
         }
     }
@@ -566,7 +568,7 @@ int RestoreBackupZip(const QString& zipPath, bool withRegistry, const std::funct
     // the restored `pr` would not agree with the records of the one here.
     bool inPlace = false;
     QString notDone;
-    RunBeside([&] { inPlace = InstallRestoredFiles(files, removed, &notDone); });
+    RunBeside([&] { inPlace = InstallRestoredFiles(files, removed, &notDone, halfway); });
     if (!inPlace) {
         if (refusal) *refusal = notDone;
         return ZIP_ER_RENAME;

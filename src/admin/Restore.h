@@ -92,8 +92,12 @@ inline constexpr int kRestoreRefused = -1;
 // installation (the registry, the installation's archives), the whole
 // installation; otherwise kRestoreRefused with the reason in `refusal`.
 // When the caller holds a RestoreClaim already, that one stands.
+// `halfway` (when given) is set when the restore was not done and the data
+// folder does not hold the files of before either: a journal stands for the
+// next choice of the company to settle, or files of the backup stayed.
 int RestoreBackupZip(const QString& zipPath, bool withRegistry,
-                     const std::function<void(int)>& progress = {}, QString* refusal = nullptr);
+                     const std::function<void(int)>& progress = {}, QString* refusal = nullptr,
+                     bool* halfway = nullptr);
 
 // For tests: the free bytes of the data folder's file system as the restore
 // reads them (empty: the system's own answer).

@@ -5,13 +5,16 @@
 #include "admin/Backup.h"
 #include "admin/WindowParts.h"
 #include "archive/Archives.h"
+#include "archive/CompanyUse.h"
 #include "archive/ErrorReport.h"
+#include "archive/RestoreSettling.h"
 #include "common/DataFolderDoor.h"
 #include "common/Messages.h"
 #include "common/StayAlive.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
 #include "platform/OperatorWait.h"
+#include "shell/CompanyChoiceWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,12 +26,29 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 
 #include <optional>
 
+namespace {
+
+std::function<void()>& CompanyChoiceStep()
+{
+    static std::function<void()> step;
+    return step;
+}
+
+}  // namespace
+
 // --- the window ----------------------------------------------------------------------
+
+void BACK2::SetCompanyChoiceStep(std::function<void()> step)
+{
+    CompanyChoiceStep() = std::move(step);
+}
 
 BACK2::BACK2(QWidget* parent) : WorkWindow(parent)
 {
@@ -65,8 +85,19 @@ BACK2::BACK2(QWidget* parent) : WorkWindow(parent)
     progress_ = NewPercentBar(this);
     grid->addWidget(progress_, 4, 0, 1, 2);
     grid->addLayout(NewOkCancelRow(this, ok_, cancel_, "command2", "Command3"), 5, 0, 1, 2);
+    label3_ = new QLabel(QStringLiteral("Cartelle lasciate nella cartella dei dati da ripristini non conclusi"), this);
+    label3_->setObjectName(QStringLiteral("Label3"));
+    grid->addWidget(label3_, 6, 0, 1, 2);
+    list1_ = new QListWidget(this);
+    list1_->setObjectName(QStringLiteral("List1"));
+    grid->addWidget(list1_, 7, 0);
+    remove_ = new QPushButton(QStringLiteral("&Elimina cartella"), this);
+    remove_->setObjectName(QStringLiteral("Command4"));
+    grid->addWidget(remove_, 7, 1, Qt::AlignTop);
+    ListSetAside();
 
     connect(browse_, &QPushButton::clicked, this, [this] { Browse(); });
+    connect(remove_, &QPushButton::clicked, this, [this] { RemoveSetAside(); });
     connect(ok_, &QPushButton::clicked, this, [this] { RunRestore(); });
     connect(cancel_, &QPushButton::clicked, this, [this] { close(); });
 }
@@ -98,6 +129,7 @@ void BACK2::RunRestore()
     if (!claim->settled().isEmpty()) ShowMessage(claim->settled(), MsgInformation, QString());
     if (claim->inUse()) {
         ShowMessage(claim->refusal(), MsgWarning, QStringLiteral("Attenzione"));
+        ListSetAside();
         return;
     }
     if (ShowMessage(QStringLiteral("Gli archivi saranno sostituiti con quelli di backup. Confermare l'operazione?"),
@@ -110,6 +142,7 @@ void BACK2::RunRestore()
     browse_->setEnabled(false);
     QString refusal;
     int result = 0;
+    bool halfway = false;
     {
         // Hourglass, the window alive, no input: from the closing of the
         // archives through the unpacking, the check and the putting in place
@@ -118,22 +151,33 @@ void BACK2::RunRestore()
         CloseStandingArchives(kBackupArchivePositions);
         StayAlive();
         SaveRegistrySafetyCopy();
-        result = RestoreBackupZip(path, withRegistry, PercentShownOn(progress_), &refusal);
+        result = RestoreBackupZip(path, withRegistry, PercentShownOn(progress_), &refusal, &halfway);
         StayAlive(true);
-        OpenStandingArchives(kBackupArchivePositions);
+        if (!halfway) {
+            OpenStandingArchives(kBackupArchivePositions);
+        } else {
+            // Neither the archives of before nor the backup's: the company is
+            // not opened on them. The installation's archives open again; the
+            // company is chosen anew, where the restore is settled.
+            OpenArchive(HandleCiva, "civa", kBackupArchivePositions.open[0]);
+            OpenArchive(HandleDataz, "dataz", kBackupArchivePositions.open[1]);
+            HandleCt = HandlePc = HandlePr = 0;
+            LeaveCompany();
+        }
     }
     // The work is done: the others may come in while the outcome is read.
     claim.reset();
     TellUnkeptFiles();
 
     MaintenanceBeep();
+    const QString closed = halfway ? QStringLiteral(" L'azienda è stata chiusa: sceglierla di nuovo.") : QString();
     if (result == 0)
         ShowMessage(QStringLiteral("Ripristino effettuato"), MsgInformation, QString());
     else if (result == kRestoreRefused)
-        ShowMessage(refusal, MsgWarning, QStringLiteral("Errore"));
+        ShowMessage(refusal + closed, MsgWarning, QStringLiteral("Errore"));
     else
         ShowMessage(QStringLiteral("Il ripristino non è stato effettuato ") + Str(result) +
-                        (refusal.isEmpty() ? QString() : QStringLiteral(": ") + refusal),
+                        (refusal.isEmpty() ? QString() : QStringLiteral(": ") + refusal) + closed,
                     MsgWarning, QString());
     if (result == 0) {
         LogMessage = (withRegistry ? QStringLiteral("Effettuato ripristino dati (con dataz) ")
@@ -143,6 +187,41 @@ void BACK2::RunRestore()
     }
     running_ = false;
     close();
+    if (halfway)
+        QTimer::singleShot(0, qApp, [] {
+            if (CompanyChoiceStep()) CompanyChoiceStep()();
+            else ShowCompanyChoice();
+        });
+}
+
+void BACK2::ListSetAside()
+{
+    list1_->clear();
+    list1_->addItems(SetAsideRestoreFolders());
+    const bool any = list1_->count() > 0;
+    label3_->setVisible(any);
+    list1_->setVisible(any);
+    remove_->setVisible(any);
+    if (any) list1_->setCurrentRow(0);
+}
+
+void BACK2::RemoveSetAside()
+{
+    if (running_) return;
+    const QListWidgetItem* chosen = list1_->currentItem();
+    if (!chosen) {
+        MaintenanceBeep();
+        return;
+    }
+    const QString name = chosen->text();
+    if (ShowMessage(QStringLiteral("La cartella %1 sarà eliminata con tutti i file che contiene, che non potranno "
+                                   "più essere recuperati. Confermare l'operazione?")
+                        .arg(DataFolder + name),
+                    MsgConfirmDefaultNo, QStringLiteral("Attenzione")) != MsgYes)
+        return;
+    const QString refused = RemoveSetAsideRestoreFolder(name);
+    if (!refused.isEmpty()) ShowMessage(refused, MsgWarning, QStringLiteral("Attenzione"));
+    ListSetAside();
 }
 
 void BACK2::closeEvent(QCloseEvent* event)

@@ -1,40 +1,36 @@
 #pragma once
-// Puts the files of a restore into the data folder as one unit.
-//
-// The files come ready in RestoreStagingFolder(). A journal in the data
-// folder lists them; the files they replace are first moved aside into the
-// work folder, then the new ones moved in and each checked in its place,
-// and only then the journal and the old files removed. A crash at any point
-// leaves the journal behind, and the next start of the program, company
-// choice or restore that can take its companies alone finishes the work
-// from where it stopped: the data folder then holds the whole new set, and
-// the old files it had moved aside are kept in a folder named to the
-// operator (a journal read back may have been written by anyone).
-// Until then no workstation enters those companies. A step that fails, or a
-// new file that does not stand in its place as it was staged, puts the old
-// files back: the whole old set.
-//
-// Nothing is removed that is not proved a copy: the moves replace nothing;
-// an old file goes only once its new file stands in place proved (a plain
-// file of one name, the size and CRC-32 the journal recorded); an undo
-// takes out of the data folder only new files it proves (moved in by this
-// process, or with an old file waiting to come back). Whatever cannot be
-// so proved, and a work folder without a journal that reads, is moved
-// whole to "ripristino-non-concluso-…" and named to the operator; a
-// journal written by anyone can at worst move files there.
-#include "archive/CompanyUse.h"
+// The journal of a restore: the file in the data folder that lists what a
+// restore puts in place, so that a restore a crash interrupted is finished
+// or undone from it. This header holds its paths and its format; the
+// restore's work is split by its jobs:
+// - archive/RestoreMoves.h: the moves of the files (the archive folder's own);
+// - archive/RestoreSettling.h: putting a restore in place, and settling one
+//   a crash interrupted;
+// - archive/RestoreMessages.h: what the operator is told of it.
+// The last two come with this header, so that one include gives a caller
+// the whole restore.
+#include "archive/RestoreMessages.h"
+#include "archive/RestoreSettling.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <vector>
 
 // DataFolder & "ripristino-in-corso/": the work folder of a restore.
 QString RestoreWorkFolder();
 // Where the files to put in place wait, under their final names.
 QString RestoreStagingFolder();
+// Where the files they replace wait meanwhile.
+QString RestoreAsideFolder();
 // DataFolder & "ripristino-in-corso.jnl".
 QString RestoreJournalPath();
+
+// The phases a journal records: the old files go aside, the new ones come
+// in, or the old ones come back (the restore is being undone).
+inline constexpr char kRestoreMoveAside[] = "sposta";
+inline constexpr char kRestoreMoveIn[] = "inserisci";
+inline constexpr char kRestoreUndo[] = "annulla";
 
 // A restore's journal as read: the phase it reached, the new files and the
 // files that only go away, plain names of the data folder.
@@ -44,6 +40,12 @@ struct RestoreJournalContent {
     QList<qint64> sizes;       // of each new file as staged; -1 where the journal does not say
     QList<quint32> checksums;  // the CRC-32 of each new file as staged
     QStringList removed;       // files that only go away
+
+    // The new files and those that only go away.
+    QStringList everything() const { return names + removed; }
+    // The size the journal records of new file `i`; -1 when it records none
+    // (a journal of an earlier version).
+    qint64 sizeOf(qsizetype i) const { return sizes.value(i, -1); }
 };
 // Reads the text of a journal; false when it is damaged: it does not read
 // whole (its header, a phase, its end line with the SHA-256 of every byte
@@ -58,6 +60,9 @@ struct RestoreJournalContent {
 // RIPRISTINO 1": raw names, no sizes, no checksum) is read by the same
 // rules. Nothing a damaged journal names is moved or deleted.
 bool ParseRestoreJournal(const QByteArray& text, RestoreJournalContent& journal);
+// The text of a journal as ParseRestoreJournal reads it back: the header,
+// the phase, the names escaped, the end line with its SHA-256.
+QByteArray RestoreJournalText(const RestoreJournalContent& journal);
 
 // True when a journal naming `names` and `removed` is no longer than the
 // longest journal the settling reads (RestoreJournalLimit bytes): a restore
@@ -66,107 +71,10 @@ bool ParseRestoreJournal(const QByteArray& text, RestoreJournalContent& journal)
 bool RestoreJournalHolds(const QStringList& names, const QStringList& removed);
 qint64 RestoreJournalLimit();
 
-// A file a restore puts in place: its plain name, and the size and CRC-32
-// of its bytes as they were unpacked into the staging folder.
-struct RestoredFile {
-    QString name;
-    qint64 size = 0;
-    quint32 checksum = 0;
-};
-// Moves `files` from the staging folder into the data folder, replacing the
-// files of the same name, and takes `removed` (files that must not survive
-// next to the new ones) out of the data folder. The restore is done only
-// when every new file then stands in the data folder as the plain file
-// that was staged (its one name, its size, its CRC-32) and nothing under a
-// name of `removed`: only then are the old files removed. True when done;
-// false when a step failed or a file does not stand in place, and the old
-// files are back (or, where they could not all be moved back yet, the
-// journal stands for the settling to finish): `notDone` says which, in
-// Italian.
-bool InstallRestoredFiles(const std::vector<RestoredFile>& files, const QStringList& removed,
-                          QString* notDone = nullptr);
-
-// What a set of files of the data folder (plain names, as a restore puts
-// them in place) belongs to: every year of each company they are files of,
-// and `installation` true when one of them is no company's (the registry,
-// the installation's archives, anything else).
-struct RestoreScope {
-    std::vector<CompanyUseScope> companies;
-    bool installation = false;
-};
-RestoreScope RestoreScopeOf(const QStringList& names);
-// Takes that scope alone (the whole installation when `installation`).
-CompanyUseAlone TakeRestoreScope(const RestoreScope& scope);
-
-// What became of a restore that a crash interrupted (its journal stood).
-struct RestoreSettling {
-    enum class Outcome {
-        None,       // no journal stood
-        Completed,  // carried to its end: the data folder holds the restored files
-        Undone,     // it was being undone: the data folder holds the files of before it
-        Abandoned,  // killed before anything was put in place (no journal): what it had
-                    // unpacked was removed, the data folder holds the files of before it
-        Waiting,    // left standing: another workstation uses what it names
-        Busy,       // left standing: a restore runs on another workstation meanwhile
-        Failed,     // left standing: a file could not be moved, or the journal not read
-        SetAside,   // a work folder without a journal that can be read: the old files set aside
-                    // came back where nothing stood, the rest moved to `kept`, nothing removed
-    };
-    Outcome outcome = Outcome::None;
-    RestoreScope scope;       // what the journal names (nothing when it could not be read)
-    bool unreadable = false;  // Failed because the journal could not be read
-    QString refused;          // Failed because of what stands under a name of the work folder
-                              // (a link, a file): the operator's words naming it
-    bool denied = false;      // Failed because this user may not write a folder of the moves
-                              // (another user's): `refused` names the file there
-    QString kept;             // where the work folder was moved in place of being removed
-    QStringList returned;     // SetAside: old files put back in the data folder
-    QStringList fromBackup;   // SetAside: files of the data folder already the backup's (their old
-                              // files in `kept`)
-
-    // True when the journal names company `code` (or the installation).
-    bool Concerns(const QString& code) const;
-    // True when the journal still stands over company `code`: no workstation
-    // may enter any year of it.
-    bool Bars(const QString& code) const;
-};
-
-// Settles a restore that a crash interrupted (finishes it, or finishes its
-// undoing) and clears what a restore left in its work folder. Called at
-// start-up before any archive is opened, at every company choice while a
-// journal stands, and before every restore. A restore running on another
-// workstation is left alone (its work folder and journal are its own): the
-// settling takes the restore's lock first (RestoreRunLock), and then, alone,
-// the companies whose files the journal names (the whole installation when
-// it names files of the installation); a journal whose companies others are
-// in is left for the next try.
-RestoreSettling FinishInterruptedRestore();
-// At the company choice: the same, only while a journal stands or something
-// else than a folder (a link, a file) stands under the work folder's name
-// (None at once otherwise).
-RestoreSettling SettleStandingRestore();
-// What the operator is told of `settling`, in Italian, naming the companies
-// by name and code; "" when there is nothing to tell (no journal). Waiting,
-// Busy and Failed say that the companies cannot be worked in and what to do.
-QString RestoreSettlingMessage(const RestoreSettling& settling);
-
-// One restore at a time on the data folder: a write lock (across machines,
-// released when the program dies) on DataFolder & "ripristino.lck", held by
-// the restore from before it looks at the work folder until the end, and by
-// the settling of an interrupted restore. Never waits; refusal() says why.
-class RestoreRunLock {
-public:
-    RestoreRunLock();
-    ~RestoreRunLock();
-    RestoreRunLock(const RestoreRunLock&) = delete;
-    RestoreRunLock& operator=(const RestoreRunLock&) = delete;
-
-    bool granted() const { return m_fd >= 0; }
-    const QString& refusal() const { return m_refusal; }
-    // True while this program holds the lock.
-    static bool HeldHere();
-
-private:
-    int m_fd = -1;
-    QString m_refusal;
-};
+// The journal in the data folder: written whole (its old text or its new
+// one after a kill), read back, and whether anything stands under its name
+// (a link too, even one that leads nowhere).
+bool WriteRestoreJournal(const RestoreJournalContent& journal);
+enum class RestoreJournalFound { None, Read, Damaged };
+RestoreJournalFound ReadRestoreJournal(RestoreJournalContent& journal);
+bool RestoreJournalStands();

@@ -39,8 +39,7 @@ bool RestoreLetsIn(const QString& code)
 {
     const RestoreSettling settling = SettleStandingRestore();
     const bool barred = settling.Bars(code);
-    const bool settled = settling.outcome == RestoreSettling::Outcome::Completed ||
-                         settling.outcome == RestoreSettling::Outcome::Undone;
+    const bool settled = settling.Changed();
     // What stands under a name of the work folder (a link) is told to every
     // choice, but keeps no company closed: nothing was followed or moved.
     const bool refused = !settling.refused.isEmpty();

@@ -560,10 +560,8 @@ bool LoadMainWindow(MDIForm1& main, QWidget* splash)
         EndProgramAtOnce();
         return false;
     }
-    if (settling.outcome == RestoreSettling::Outcome::Completed ||
-        settling.outcome == RestoreSettling::Outcome::Undone ||
-        settling.outcome == RestoreSettling::Outcome::Abandoned ||
-        settling.outcome == RestoreSettling::Outcome::Failed) {
+    // A work folder set aside for want of a journal that reads is told too.
+    if (settling.Changed() || settling.outcome == RestoreSettling::Outcome::Failed) {
         hourglass.Restore();
         const bool failed = settling.outcome == RestoreSettling::Outcome::Failed;
         ShowMessage(RestoreSettlingMessage(settling), failed ? MsgWarning : MsgInformation,

@@ -434,6 +434,36 @@ TEST_F(StartupTest, ARestoreKilledBeforeItsJournalIsClearedAtStartAndTold)
     LeaveInstallation();
 }
 
+// A restore killed after it moved an old file aside, its journal gone: the
+// start puts the old file back where nothing stands, moves the rest aside
+// and tells the operator where, before the company is chosen.
+TEST_F(StartupTest, AWorkFolderWithoutItsJournalIsSetAsideAtStartAndTold)
+{
+    Install();
+    DataFolder = dataFolder;
+    const QString old = year + "ABzz.ISD";
+    ASSERT_TRUE(QDir().mkpath(RestoreAsideFolder()));
+    ASSERT_TRUE(QDir().mkpath(RestoreStagingFolder()));
+    WriteText(RestoreAsideFolder() + old, "vecchio");
+    WriteText(RestoreStagingFolder() + old, "estratto");
+
+    ASSERT_TRUE(LoadMainWindow(*main));
+    const QStringList kept = SetAsideRestoreFolders();
+    ASSERT_EQ(kept.size(), 1);
+    const QString told = messages.Texts().join('\n');
+    EXPECT_TRUE(told.contains("Un ripristino degli archivi dell'azienda «Azienda di prova» (AB) è stato interrotto "
+                              "prima del termine e il file che lo descriveva non c'è più: nessun file è stato "
+                              "eliminato. Gli archivi di prima del ripristino che non erano più nella cartella dei "
+                              "dati sono stati rimessi al loro posto (" + old + ")."))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains(dataFolder + kept.first())) << told.toStdString();
+    EXPECT_EQ(ReadText(dataFolder + old), "vecchio");
+    EXPECT_EQ(ReadText(dataFolder + kept.first() + "/nuovi/" + old), "estratto");
+    EXPECT_FALSE(QFileInfo::exists(RestoreWorkFolder()));
+    CloseAll();
+    LeaveInstallation();
+}
+
 TEST_F(StartupTest, FirstStartWritesTheDefaultsOnceAndPreparesTheRun)
 {
     Install();
