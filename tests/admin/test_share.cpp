@@ -11,6 +11,8 @@
 #include "admin/RestoreWindow.h"
 #include "archive/RestoreJournal.h"
 #include "fuse_share.h"
+#include "isam/file_door.h"
+#include "test_watchdog.h"
 
 #include <QCheckBox>
 #include <QDirIterator>
