@@ -30,8 +30,15 @@ using SavedFileCheck = std::function<QString(const QString& temporaryPath, const
 // one file whatever is put under its name (SaveWholeFileWith).
 using SavedFileWriter = std::function<QString(const QString& temporaryPath)>;
 
-// Saves `bytes` as the file `path`.
-QString SaveWholeFile(const QString& path, const QByteArray& bytes, const SavedFileCheck& check = {});
+// Saves `bytes` as the file `path`. Saves of one file take turns across
+// processes and workstations (a lock on ".<file>.lock", present while it
+// is held, waited for a few seconds at most, as a set's turn below): the
+// one that comes second waits and then saves over the first, never mixed
+// with it nor refused. The answer is empty only once the file written has
+// the name; `notice`, when given, then says whether another workstation
+// saved over it right after, and which (its answer is still done).
+QString SaveWholeFile(const QString& path, const QByteArray& bytes, const SavedFileCheck& check = {},
+                      QString* notice = nullptr);
 
 // Saves `bytes` as the file `path` as SaveWholeFile does, and hands the
 // save's own descriptor of the new file to the caller (`*held`, -1 on a
@@ -43,7 +50,8 @@ QString SaveWholeFileHeld(const QString& path, const QByteArray& bytes, int* hel
 // Saves the file that `write` produces as the file `path`: the library
 // writes its own file (SavedFileWriter, the step "writer" with its name),
 // whose bytes are then saved as SaveWholeFile saves them.
-QString SaveWholeFileWith(const QString& path, const SavedFileWriter& write, const SavedFileCheck& check = {});
+QString SaveWholeFileWith(const QString& path, const SavedFileWriter& write, const SavedFileCheck& check = {},
+                          QString* notice = nullptr);
 
 // A set of files saved together, all in one folder; the last one marks the
 // set (its presence tells that the set exists). Every file is written and
