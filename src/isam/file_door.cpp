@@ -453,6 +453,7 @@ bool ReplaceProved(const DoorFolder& fromFolder, const std::string& from, const 
         }
         // The earlier file under `to` is let go only now (a link is
         // removed itself).
+        if (exchanged) Step("exchanged", from);
         if (earlierSeen) UnlinkIfSame(fd, from.c_str(), earlier);
         SyncFolders(fd, td);
         return true;

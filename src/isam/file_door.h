@@ -195,8 +195,9 @@ bool DoorReadOutside(const std::string& path, std::string* bytes, off_t maxSize,
 
 // For tests: called at a step of the door between its check and its
 // change ("rename": the source checked or written, not yet moved), with
-// the name, so
-// that a test can put something else under it there. Empty by default.
+// the name, so that a test can put something else under it there; and
+// "exchanged" once a move exchanged the names, the earlier file under the
+// source's name not yet removed. Empty by default.
 void DoorSetStepHook(std::function<void(const char* step, const std::string& name)> hook);
 
 // For tests: the door's moves behave as on a file system that refuses

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QSysInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -707,11 +708,15 @@ public:
         m_unusable.clear();
         const auto until = std::chrono::steady_clock::now() + kTurnWait;
         bool noted = false;
+        // A save holds the turn for a few milliseconds: the pauses begin
+        // short and grow to the usual one.
+        auto pauseFor = std::chrono::milliseconds(1);
         const auto pause = [&] {
             if (!noted) NoteWaitingStep(QStringLiteral("turn of ") + m_marker);
             noted = true;
             Step("wait", m_path);
-            std::this_thread::sleep_for(kRetryPause);
+            std::this_thread::sleep_for(pauseFor);
+            pauseFor = std::min<std::chrono::milliseconds>(pauseFor * 2, kRetryPause);
         };
         for (;;) {
             int openError = 0;
@@ -1189,7 +1194,20 @@ QString DiskWriteFailure(int error, const QString& path)
 
 void SetWholeFileStepHook(WholeFileStepHook hook)
 {
+    // The door's own step inside a move (the names exchanged, the earlier
+    // file not yet removed) is a step of the save too.
+    if (hook)
+        DoorSetStepHook([](const char* step, const std::string& name) {
+            if (std::string_view(step) == "exchanged") Step(step, QFile::decodeName(QByteArray::fromStdString(name)));
+        });
+    else
+        DoorSetStepHook({});
     StepHook() = std::move(hook);
+}
+
+void SetWholeFileWorkstationName(const QString& name)
+{
+    SaverName() = name;
 }
 
 void SetWholeFileRoot(WholeFileRoot root)

@@ -188,14 +188,22 @@ using WholeFileRoot = std::function<QString()>;
 void SetWholeFileRoot(WholeFileRoot root);
 
 // For tests: called before each step of a save that changes a file or a
-// file's name ("lock", "create", "write", "sync", "rename", "unlink",
-// "unlock", "append"; "writer" with the name a library is handed), with
-// the file, so that a test can end the process at any of them; and "wait" before each pause of a save, a reading or an
-// append while another process holds the turn, so that a test sees the wait
-// begun; "named" once a file saved held (SaveWholeFileHeld) has its name.
+// file's name ("lock", "create", "write", "sync", "rename", "exchanged"
+// within a move once the names are exchanged, "unlink", "unlock",
+// "append"; "writer" with the name a library is handed), with the file, so
+// that a test can end the process at any of them; and "wait" before each
+// pause of a save, a reading or an append while another process holds the
+// turn, so that a test sees the wait begun; "named" once a file saved held
+// (SaveWholeFileHeld) has its name; "told" once a save of one file let go
+// of its turn, before it looks whether another saved over it.
 // Empty by default.
 using WholeFileStepHook = std::function<void(const char* step, const QString& path)>;
 void SetWholeFileStepHook(WholeFileStepHook hook);
+
+// The name this workstation gives itself in the turns it takes, told to
+// the operator of a save it saved over right after (the computer's name by
+// default; the tests give each process a name of its own).
+void SetWholeFileWorkstationName(const QString& name);
 
 // Reading a file that anyone with access to its folder could have put there
 // (a marker or journal of the data folder, a file beside the program): only
