@@ -7,8 +7,6 @@
 #include <QFile>
 #include <QCryptographicHash>
 #include <QFileInfo>
-#include <QMap>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSysInfo>
 
@@ -129,38 +127,6 @@ int OpenPlain(const QString& path, int flags, DoorRefusal* why, qint64 limit = -
     return DoorOpenFile(place.folder, place.name, flags, why, off_t(limit));
 }
 
-// Removes the file `path` through the door (a link under it removed
-// itself); 0, or the system's error.
-int Remove(const QString& path)
-{
-    const Place place = PlaceOf(path);
-    if (!place.valid()) return ErrorOf(place.why) == ENOENT ? 0 : ErrorOf(place.why);
-    DoorRefusal why;
-    return DoorRemove(place.folder, place.name, &why) ? 0 : ErrorOf(why);
-}
-
-// Moves the plain file `from` over `to`, both in one folder, through the
-// door; 0, or the system's error (EISDIR for a folder under `to`). With
-// `fd`, the file that takes the name must be the one open on it (the
-// save's own descriptor), whatever was put under `from` meanwhile:
-// `*replaced` then tells that the file under `from` was not that one (a
-// link, a FIFO, another file put there, the written file moved away or
-// given a second name), and that file was not left under the name `to`.
-int Rename(const QString& from, const QString& to, int fd = -1, bool* replaced = nullptr)
-{
-    if (replaced) *replaced = false;
-    const Place place = PlaceOf(to);
-    if (!place.valid()) return ErrorOf(place.why);
-    DoorRefusal why;
-    const std::string name = Native(QFileInfo(from).fileName()).toStdString();
-    if (fd >= 0 ? DoorRenameOpened(fd, place.folder, name, place.folder, place.name, &why)
-                : DoorRename(place.folder, name, place.folder, place.name, &why))
-        return 0;
-    if (replaced && fd >= 0 && why.name == name)
-        *replaced = why.fault == DoorFault::Link || why.fault == DoorFault::NotPlainFile;
-    return why.fault == DoorFault::NotPlainFile && why.name == place.name ? EISDIR : ErrorOf(why);
-}
-
 // The plain files of the folder `folder`.
 QStringList ListPlainFiles(const QString& folder, const QByteArray& prefix = QByteArray())
 {
@@ -196,27 +162,6 @@ bool WriteAll(int fd, const QByteArray& bytes, qint64* done = nullptr)
         if (done) *done += n;
     }
     return true;
-}
-
-void SyncFolder(const QString& folder)
-{
-    DoorRefusal why;
-    const DoorFolder opened = OpenFolder(QDir::cleanPath(folder), &why);
-    if (opened.valid()) DoorSyncFolder(opened);
-}
-
-void SyncFolderOf(const QString& path)
-{
-    SyncFolder(QFileInfo(path).absolutePath());
-}
-
-// Syncs the folders of `paths`, each once.
-void SyncFoldersOf(const QStringList& paths)
-{
-    QStringList folders;
-    for (const QString& path : paths)
-        if (const QString folder = QFileInfo(path).absolutePath(); !folders.contains(folder)) folders << folder;
-    for (const QString& folder : folders) SyncFolder(folder);
 }
 
 // A lock on the whole of a file, held by the open file description: it
