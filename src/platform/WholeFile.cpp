@@ -44,6 +44,12 @@ void Step(const char* step, const QString& path)
     if (StepHook()) StepHook()(step, path);
 }
 
+WholeFileWaitHook& WaitHook()
+{
+    static WholeFileWaitHook hook;
+    return hook;
+}
+
 WholeFileRoot& RootHook()
 {
     static WholeFileRoot root;
@@ -651,10 +657,22 @@ public:
     {
         Step("lock", m_path);
         m_unusable.clear();
-        const auto until = std::chrono::steady_clock::now() + kTurnWait;
+        const auto start = std::chrono::steady_clock::now();
+        const auto until = start + kTurnWait;
         bool noted = false;
+        const WholeFileWaitHook hook = WaitHook();
+        // The wait window told of the end of a wait it was told of.
+        struct Told {
+            const WholeFileWaitHook& hook;
+            bool called = false;
+            ~Told()
+            {
+                if (called) hook(0, true);
+            }
+        } told{hook};
         // A save holds the turn for a few milliseconds: the pauses begin
-        // short and grow to the usual one.
+        // short and grow to the usual one. False when the operator gave
+        // the wait up.
         auto pauseFor = std::chrono::milliseconds(1);
         const auto pause = [&] {
             if (!noted) NoteWaitingStep(QStringLiteral("turn of ") + m_marker);
@@ -662,6 +680,10 @@ public:
             Step("wait", m_path);
             std::this_thread::sleep_for(pauseFor);
             pauseFor = std::min<std::chrono::milliseconds>(pauseFor * 2, kRetryPause);
+            if (!hook) return true;
+            told.called = true;
+            const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+            return hook(int(waited.count()), false);
         };
         for (;;) {
             int openError = 0;
@@ -672,7 +694,7 @@ public:
                 if (!(openError == EACCES && LockOnFile(m_path).value_or(F_UNLCK) != F_UNLCK)) return openError;
                 m_unusable.clear();
                 if (std::chrono::steady_clock::now() > until) return ETIMEDOUT;
-                pause();
+                if (!pause()) return ECANCELED;
                 continue;
             }
             const int error = LockWhole(fd, F_WRLCK);
@@ -689,7 +711,7 @@ public:
                 return 0;
             }
             if (std::chrono::steady_clock::now() > until) return ETIMEDOUT;
-            pause();
+            if (!pause()) return ECANCELED;
         }
     }
 
@@ -698,6 +720,10 @@ public:
     QString Refusal(int error) const
     {
         if (error == ETIMEDOUT) return BusyFailure(m_marker);
+        if (error == ECANCELED)
+            return QStringLiteral("Il salvataggio del file %1 è stato annullato mentre attendeva il turno di un'altra "
+                                  "postazione: il file è rimasto com'era")
+                .arg(QDir::toNativeSeparators(m_marker));
         if (!m_unusable.isEmpty())
             return QStringLiteral("Il file %1, che regola i turni dei salvataggi di %2, non può essere usato (%3): "
                                   "nulla è stato cambiato; il file va eliminato, poi riprovare")
@@ -1148,6 +1174,11 @@ void SetWholeFileStepHook(WholeFileStepHook hook)
     else
         DoorSetStepHook({});
     StepHook() = std::move(hook);
+}
+
+void SetWholeFileWaitHook(WholeFileWaitHook hook)
+{
+    WaitHook() = std::move(hook);
 }
 
 void SetWholeFileWorkstationName(const QString& name)

@@ -200,6 +200,16 @@ void SetWholeFileRoot(WholeFileRoot root);
 using WholeFileStepHook = std::function<void(const char* step, const QString& path)>;
 void SetWholeFileStepHook(WholeFileStepHook hook);
 
+// Called between the tries of a save that waits for another
+// workstation's turn on its file or set (the program shows its wait window
+// there), with the milliseconds waited so far; answers false to give the
+// wait up: the save then writes nothing and answers that it was given up.
+// A wait that called it calls it once more with `ended` set. The wait
+// still ends after ten seconds, refused as the other's turn. Empty: nothing
+// is called.
+using WholeFileWaitHook = std::function<bool(int elapsedMs, bool ended)>;
+void SetWholeFileWaitHook(WholeFileWaitHook hook);
+
 // The name this workstation gives itself in the turns it takes, told to
 // the operator of a save it saved over right after (the computer's name by
 // default; the tests give each process a name of its own).

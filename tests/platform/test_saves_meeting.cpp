@@ -362,3 +362,45 @@ TEST(SavesMeeting, AKilledSavesLeftoversGoInAFolderOfTwentyThousandFiles)
     for (int i = 0; i < read.size(); ++i) EXPECT_EQ(read[i], FormSet(folder, "nuovo")[i].bytes);
     EXPECT_EQ(HiddenNames(folder), QStringList());
 }
+
+// A save that meets another workstation's turn waits as every wait does:
+// the wait hook (the program's wait window) is called while it waits, and
+// "Annulla" there gives the save up, nothing written, the answer saying
+// so; once the other is done, the next save saves.
+TEST(SavesMeeting, ASaveWaitingForTheTurnIsGivenUpThroughTheWaitWindow)
+{
+    const QString folder = MeetingFolder("saves-meeting-annulla");
+    const QString marks = MeetingFolder("saves-meeting-annulla-marks");
+    const QString path = folder + "modulo.dat";
+    const QString givenUp = marks + "annullato";
+    ASSERT_EQ(SaveWholeFile(path, "primo\r\n"), QString());
+    testsupport::Workstation holder = testsupport::Workstation::Fork([&] {
+        bool released = false;
+        SetWholeFileStepHook([&](const char* step, const QString&) {
+            if (QByteArray(step) != "rename" || released) return;
+            testsupport::TellParent('w');
+            released = testsupport::WaitForFile(givenUp.toStdString());
+        });
+        return SaveWholeFile(path, "dell'altra postazione\r\n").isEmpty() && released ? 0 : 1;
+    });
+    ASSERT_TRUE(holder.WaitForMark('w'));
+    int ticks = 0, ends = 0;
+    SetWholeFileWaitHook([&](int, bool ended) {
+        (ended ? ends : ticks) += 1;
+        return ticks < 3;  // "Annulla" at the third tick
+    });
+    const QString answer = SaveWholeFile(path, "annullato\r\n");
+    SetWholeFileWaitHook({});
+    EXPECT_EQ(answer, "Il salvataggio del file " + QDir::toNativeSeparators(path) +
+                          " è stato annullato mentre attendeva il turno di un'altra postazione: il file è rimasto "
+                          "com'era");
+    EXPECT_EQ(ticks, 3);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(BytesOf(path), "primo\r\n");
+    QFile(givenUp).open(QIODevice::WriteOnly);
+    EXPECT_EQ(testsupport::ExitCode(holder.Wait()), 0);
+    EXPECT_EQ(BytesOf(path), "dell'altra postazione\r\n");
+    EXPECT_EQ(SaveWholeFile(path, "terzo\r\n"), QString());
+    EXPECT_EQ(BytesOf(path), "terzo\r\n");
+    EXPECT_EQ(HiddenNames(folder), QStringList());
+}
