@@ -394,18 +394,27 @@ bool Unheld(const QString& path)
     return LockOnFile(path) == F_UNLCK;
 }
 
-// Whether a killed save of the file `path` left a temporary file beside it
-// (each temporary name looked at by itself): one no save holds, or a
-// link, a FIFO or another special file under such a name.
-bool LeftoverBeside(const QString& path)
+// Whether a killed save of the file `name` of the folder `at` left a
+// temporary file beside it (each temporary name looked at by itself): one
+// no save holds, or a link, a FIFO or another special file under such a
+// name.
+bool LeftoverBeside(const SaveFolder& at, const std::string& name)
 {
-    const std::string name = NameOf(path);
-    const QString folder = FolderOf(path);
     for (int slot = 0; slot < kDoorTemporarySlots; ++slot) {
-        const QString temporary = folder + u'/' + QFile::decodeName(QByteArray::fromStdString(DoorTemporaryName(name, slot)));
+        const std::string temporary = DoorTemporaryName(name, slot);
         struct stat st {};
-        if (Lstat(temporary, &st) != 0) continue;
-        if (!S_ISDIR(st.st_mode) && (!S_ISREG(st.st_mode) || Unheld(temporary))) return true;
+        if (!DoorIsPlainName(temporary) || ::fstatat(at.fd(), temporary.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode)) continue;
+        if (!S_ISREG(st.st_mode)) return true;
+        const int fd = DoorOpenFile(at.folder, temporary, O_RDONLY, nullptr);
+        if (fd < 0) continue;
+        struct flock fl {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        const bool unheld = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type == F_UNLCK;
+        ::close(fd);
+        if (unheld) return true;
     }
     return false;
 }
@@ -1086,10 +1095,12 @@ bool LeftBehind(const QStringList& paths)
 {
     const QString marker = paths.last();
     if (Unheld(LockOf(marker))) return true;
+    const SaveFolder at = SaveFolderOf(marker);
+    if (!at.valid()) return false;
     QStringList beside = paths;
     beside << JournalOf(marker);
     for (const QString& path : beside)
-        if (LeftoverBeside(path)) return true;
+        if (LeftoverBeside(at, NameOf(path))) return true;
     return false;
 }
 
