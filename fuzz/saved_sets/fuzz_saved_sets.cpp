@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QStringList paths{folder + QStringLiteral("dati.dat"), folder + QStringLiteral("segno.dat")};
     const QStringList names{QStringLiteral(".segno.dat.journal"), QStringLiteral("dati.dat"),
                             QStringLiteral("segno.dat"), QStringLiteral(".dati.dat.1.set.tmp"),
-                            QStringLiteral(".segno.dat.1.set.tmp")};
+                            QStringLiteral(".segno.dat.1.set.tmp"), QStringLiteral(".dati.dat.0.tmp"),
+                            QStringLiteral(".segno.dat.0.tmp")};
     const QList<QByteArray> pieces = fuzzing::Pieces(fuzzing::Bytes(data, size), int(names.size()));
     for (int i = 0; i < pieces.size(); ++i)
         if (!pieces[i].isEmpty()) fuzzing::WriteFile(folder + names[i], pieces[i]);

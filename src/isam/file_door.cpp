@@ -196,13 +196,71 @@ bool Empty(int fd, const Mount& mount, int depth, DoorRefusal* why)
     return ok;
 }
 
-std::string TemporaryName(std::string_view name)
+// A lock on the whole file open on `fd`, held by its open file description
+// (it ends with the description, and with the process): 0, or the error.
+int LockOpened(int fd, short type)
 {
-    static thread_local std::mt19937_64 random{std::random_device{}()};
-    static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string out = "." + std::string(name) + ".";
-    for (int i = 0; i < 8; ++i) out += digits[random() % 36];
-    return out;
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_SETLK, &fl) == 0 ? 0 : errno;
+}
+
+// A lock refused because another description holds one (POSIX allows both
+// answers); any other refusal means the file system keeps no such locks.
+bool LockHeldByAnother(int error)
+{
+    return error == EAGAIN || error == EACCES;
+}
+
+// Removes the leftover of a killed write under the temporary name `name`
+// of the folder `dir`: true when nothing stands there afterwards. A plain
+// file goes only when its lock is free (no write holds it) and it is still
+// the file locked; anything else but a folder goes itself, never opened.
+bool RemoveLeftover(int dir, const char* name)
+{
+    struct stat named {};
+    if (::fstatat(dir, name, &named, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+    if (S_ISDIR(named.st_mode)) return false;
+    if (S_ISREG(named.st_mode)) {
+        const int fd = ::openat(dir, name, O_RDONLY | kLook);
+        if (fd < 0) return false;
+        struct stat opened {};
+        const bool abandoned = ::fstat(fd, &opened) == 0 && opened.st_dev == named.st_dev &&
+                               opened.st_ino == named.st_ino && LockOpened(fd, F_RDLCK) == 0;
+        if (abandoned) {
+            struct stat now {};
+            if (::fstatat(dir, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == opened.st_dev &&
+                now.st_ino == opened.st_ino)
+                ::unlinkat(dir, name, 0);
+        }
+        ::close(fd);
+    } else {
+        struct stat now {};
+        if (::fstatat(dir, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == named.st_dev &&
+            now.st_ino == named.st_ino)
+            ::unlinkat(dir, name, 0);
+    }
+    return KindAt(dir, name) == DoorKind::Missing;
+}
+
+// Locks the temporary file just made on `fd` as this writer's. A cleaner
+// that took it for left over just then removes it: the lock then comes on a
+// file without its name, and the writer takes another slot.
+bool HoldAsOwn(int fd, int dir, const char* name)
+{
+    for (int waits = 0;; ++waits) {
+        const int error = LockOpened(fd, F_WRLCK);
+        if (error != 0 && !LockHeldByAnother(error)) return true;  // no locks here: nobody removes it either
+        if (error == 0) {
+            struct stat opened {}, named {};
+            return ::fstat(fd, &opened) == 0 && ::fstatat(dir, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                   opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+        }
+        // A cleaner looks for a moment only.
+        if (waits >= 500) return false;
+        ::usleep(2000);
+    }
 }
 
 // Reads the file open on `fd` whole and closes it; `name` is what a refusal
@@ -503,6 +561,13 @@ bool ReplaceProved(const DoorFolder& fromFolder, const std::string& from, const 
     SettleAt(td, to);
     if (replace) KeepGroupAndModeFor(fd, from, td, to, proof);
     for (int tries = 0; tries < 8; ++tries) {
+        // What stands under `from` is the file proved, looked at just before
+        // the move: anything put there earlier is refused with nothing moved.
+        struct stat source {};
+        if (::fstatat(fd, from.c_str(), &source, AT_SYMLINK_NOFOLLOW) != 0)
+            return Refuse(why, from, FaultOf(errno), errno);
+        if (!Same(source, proof))
+            return Refuse(why, from, S_ISLNK(source.st_mode) ? DoorFault::Link : DoorFault::NotPlainFile);
         bool exchanged = false;
         if (replace && RenameWithFlags(fd, from.c_str(), td, to.c_str(), RENAME_EXCHANGE) == 0) {
             exchanged = true;
@@ -521,7 +586,13 @@ bool ReplaceProved(const DoorFolder& fromFolder, const std::string& from, const 
         struct stat earlier {};
         const bool earlierSeen = exchanged && ::fstatat(fd, from.c_str(), &earlier, AT_SYMLINK_NOFOLLOW) == 0;
         const bool earlierFolder = earlierSeen && S_ISDIR(earlier.st_mode);
-        if (!Same(moved, proof) || earlierFolder) {
+        // A plain file of one name found under `to` that is not the one
+        // moved: another writer gave it the name right after this move (the
+        // file proved stood under `from` a moment before, and a move takes
+        // whatever stands there). That save stands: it is never undone, and
+        // the earlier file goes as below; the caller sees its file replaced.
+        const bool overtaken = !Same(moved, proof) && !earlierFolder && S_ISREG(moved.st_mode) && moved.st_nlink == 1;
+        if (!overtaken && (!Same(moved, proof) || earlierFolder)) {
             // Something else was put under `from` (or a folder under `to`):
             // every name goes back to what it held.
             if (exchanged) ::renameat2(td, to.c_str(), fd, from.c_str(), RENAME_EXCHANGE);
@@ -532,6 +603,7 @@ bool ReplaceProved(const DoorFolder& fromFolder, const std::string& from, const 
         }
         // The earlier file under `to` is let go only now (a link is
         // removed itself).
+        if (exchanged) Step("exchanged", from);
         if (earlierSeen) UnlinkIfSame(fd, from.c_str(), earlier);
         SyncFolders(fd, td);
         return true;
@@ -829,6 +901,54 @@ int DoorMakeFile(const DoorFolder& folder, std::string_view name, DoorRefusal* w
     return fd;
 }
 
+std::string DoorTemporaryName(std::string_view name, int slot)
+{
+    return "." + std::string(name) + "." + std::to_string(slot) + ".tmp";
+}
+
+bool DoorIsTemporaryOf(std::string_view temporary, std::string_view name)
+{
+    for (int slot = 0; slot < kDoorTemporarySlots; ++slot)
+        if (temporary == DoorTemporaryName(name, slot)) return true;
+    return false;
+}
+
+void DoorRemoveLeftovers(const DoorFolder& folder, std::string_view name)
+{
+    if (!DoorIsPlainName(name)) return;
+    for (int slot = 0; slot < kDoorTemporarySlots; ++slot)
+        RemoveLeftover(folder.fd(), DoorTemporaryName(name, slot).c_str());
+}
+
+int DoorMakeTemporary(const DoorFolder& folder, std::string_view name, std::string* temporary, DoorRefusal* why,
+                      mode_t mode)
+{
+    if (!DoorIsPlainName(name)) return Refuse(why, name, DoorFault::NotPlainName), -1;
+    // What killed writes left goes first: every slot is looked at by its
+    // name, however many files the folder holds.
+    DoorRemoveLeftovers(folder, name);
+    for (int slot = 0; slot < kDoorTemporarySlots; ++slot) {
+        const std::string t = DoorTemporaryName(name, slot);
+        for (int tries = 0; tries < 2; ++tries) {
+            const int fd = ::openat(folder.fd(), t.c_str(), O_WRONLY | O_CREAT | O_EXCL | kLook, mode);
+            if (fd < 0) {
+                if (errno != EEXIST) return Refuse(why, name, FaultOf(errno), errno), -1;
+                // Held by a write still running, or put there since the
+                // look above: a leftover goes, else the next slot.
+                if (tries == 0 && RemoveLeftover(folder.fd(), t.c_str())) continue;
+                break;
+            }
+            if (HoldAsOwn(fd, folder.fd(), t.c_str())) {
+                Blocking(fd);
+                if (temporary) *temporary = t;
+                return fd;
+            }
+            ::close(fd);
+        }
+    }
+    return Refuse(why, name, DoorFault::Exists, EEXIST), -1;
+}
+
 bool DoorReadWhole(const DoorFolder& folder, std::string_view name, std::string* bytes, off_t maxSize,
                    DoorRefusal* why)
 {
@@ -848,18 +968,17 @@ bool DoorWriteWhole(const DoorFolder& folder, std::string_view name, std::string
     default: break;
     }
     std::string temporary;
-    int fd = -1;
-    for (int tries = 0; fd < 0 && tries < 16; ++tries) {
-        temporary = TemporaryName(name);
-        DoorRefusal made;
-        fd = DoorMakeFile(folder, temporary, &made);
-        if (fd < 0 && made.fault != DoorFault::Exists && made.fault != DoorFault::Link)
-            return Refuse(why, name, DoorFault::Failed, made.error);
-    }
-    if (fd < 0) return Refuse(why, name, DoorFault::Exists, EEXIST);
-    // The file written is known by its descriptor from its making: what
-    // takes the name must be it, and on any failure the temporary is
-    // removed only while its name still holds it.
+    DoorRefusal made;
+    const int fd = DoorMakeTemporary(folder, name, &temporary, &made);
+    if (fd < 0) return Refuse(why, name, made.fault == DoorFault::Exists ? DoorFault::Exists : DoorFault::Failed, made.error);
+    // Its lock lasts until it has its name (on a second descriptor of it,
+    // closed on return): no cleaner takes it for left over meanwhile.
+    const struct Held {
+        int fd;
+        ~Held() { if (fd >= 0) ::close(fd); }
+    } held{::fcntl(fd, F_DUPFD_CLOEXEC, 0)};
+    // The file written is known by its descriptor: what takes the name
+    // must be it.
     struct stat written {};
     if (::fstat(fd, &written) != 0) {
         const int error = errno;

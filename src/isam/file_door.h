@@ -100,8 +100,34 @@ int DoorMakeFile(const DoorFolder& folder, std::string_view name, DoorRefusal* w
 // Reads the plain file `name` whole, at most `maxSize` bytes.
 bool DoorReadWhole(const DoorFolder& folder, std::string_view name, std::string* bytes, off_t maxSize,
                    DoorRefusal* why);
-// Writes `bytes` whole as `name`: a new temporary file beside it, named
-// at random (O_CREAT | O_EXCL), written, forced to the disk, and given the
+// The temporary files of the writes of `name` (a whole-file write, a
+// save of platform/WholeFile.h, a file of a set): one scheme for every
+// writer, ".<name>.<k>.tmp", k a slot from 0 to kDoorTemporarySlots - 1, so
+// that what a killed write left is found by its name alone, never by
+// reading the folder. A writer holds a lock on its temporary file (a write
+// lock of its open file description) from its creation until the file has
+// its name or is gone: a temporary file whose lock another process takes
+// was left by a process that ended.
+constexpr int kDoorTemporarySlots = 8;
+std::string DoorTemporaryName(std::string_view name, int slot);
+// Whether `temporary` is a temporary name of `name` in that scheme.
+bool DoorIsTemporaryOf(std::string_view temporary, std::string_view name);
+// Makes the temporary file of a write of `name` (O_CREAT | O_EXCL, `mode`)
+// in the first slot free, a leftover met on the way removed first, and
+// locks it as this writer's. The descriptor, open for writing and locked,
+// and its name in `*temporary`; or -1 and `why` (Exists when every slot is
+// held by a write still running).
+int DoorMakeTemporary(const DoorFolder& folder, std::string_view name, std::string* temporary, DoorRefusal* why,
+                      mode_t mode = 0666);
+// Removes what killed writes of `name` left under its temporary names,
+// each name looked at by itself: a plain file no writer holds, a link (the
+// link itself), a FIFO or any other special file. A folder is left, and so
+// is the temporary file of a write still running. Where the file system
+// keeps no locks, a plain file is left too: no one can tell it abandoned.
+void DoorRemoveLeftovers(const DoorFolder& folder, std::string_view name);
+
+// Writes `bytes` whole as `name`: a new temporary file beside it
+// (DoorMakeTemporary), written, forced to the disk, and given the
 // name by an exchange of names proved on its descriptor (DoorRename): the
 // earlier file is let go only once the file written stands under the
 // name. A link, a folder or anything but a plain file under the name is
@@ -196,7 +222,8 @@ bool DoorReadOutside(const std::string& path, std::string* bytes, off_t maxSize,
 // the name, so that a test can put something else under it there; and
 // ("link", the second name) at each step of a move in two steps where a
 // file stands under a second name, so that a test can stop the process
-// there. Empty by default.
+// there; and "exchanged" once a move exchanged the names, the earlier file
+// under the source's name not yet removed. Empty by default.
 void DoorSetStepHook(std::function<void(const char* step, const std::string& name)> hook);
 
 // For tests: the door's moves behave as on a file system that refuses

@@ -829,13 +829,16 @@ void ETIC::applySettings(const LabelSheetSettings& s)
 
 bool ETIC::saveSettingsTo(const QString& fileName)
 {
-    const QString reason = SaveWholeFile(fileName, WriteLabelSettings(settings()));
+    QString savedOver;
+    const QString reason = SaveWholeFile(fileName, WriteLabelSettings(settings()), {}, &savedOver);
     if (!reason.isEmpty()) {
         Beep();
         ShowMessage(QStringLiteral("Impossibile scrivere il file delle etichette \"%1\": %2").arg(fileName, reason),
                     48, QStringLiteral("Errore"));
         return false;
     }
+    // Saved, and saved over right after by another workstation: told so.
+    if (!savedOver.isEmpty()) ShowMessage(savedOver, MsgInformation, QStringLiteral("Etichette"));
     return true;
 }
 

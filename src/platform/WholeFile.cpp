@@ -7,10 +7,10 @@
 #include <QFile>
 #include <QCryptographicHash>
 #include <QFileInfo>
-#include <QMap>
-#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSysInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -42,6 +42,12 @@ WholeFileStepHook& StepHook()
 void Step(const char* step, const QString& path)
 {
     if (StepHook()) StepHook()(step, path);
+}
+
+WholeFileWaitHook& WaitHook()
+{
+    static WholeFileWaitHook hook;
+    return hook;
 }
 
 WholeFileRoot& RootHook()
@@ -127,38 +133,6 @@ int OpenPlain(const QString& path, int flags, DoorRefusal* why, qint64 limit = -
     return DoorOpenFile(place.folder, place.name, flags, why, off_t(limit));
 }
 
-// Removes the file `path` through the door (a link under it removed
-// itself); 0, or the system's error.
-int Remove(const QString& path)
-{
-    const Place place = PlaceOf(path);
-    if (!place.valid()) return ErrorOf(place.why) == ENOENT ? 0 : ErrorOf(place.why);
-    DoorRefusal why;
-    return DoorRemove(place.folder, place.name, &why) ? 0 : ErrorOf(why);
-}
-
-// Moves the plain file `from` over `to`, both in one folder, through the
-// door; 0, or the system's error (EISDIR for a folder under `to`). With
-// `fd`, the file that takes the name must be the one open on it (the
-// save's own descriptor), whatever was put under `from` meanwhile:
-// `*replaced` then tells that the file under `from` was not that one (a
-// link, a FIFO, another file put there, the written file moved away or
-// given a second name), and that file was not left under the name `to`.
-int Rename(const QString& from, const QString& to, int fd = -1, bool* replaced = nullptr)
-{
-    if (replaced) *replaced = false;
-    const Place place = PlaceOf(to);
-    if (!place.valid()) return ErrorOf(place.why);
-    DoorRefusal why;
-    const std::string name = Native(QFileInfo(from).fileName()).toStdString();
-    if (fd >= 0 ? DoorRenameOpened(fd, place.folder, name, place.folder, place.name, &why)
-                : DoorRename(place.folder, name, place.folder, place.name, &why))
-        return 0;
-    if (replaced && fd >= 0 && why.name == name)
-        *replaced = why.fault == DoorFault::Link || why.fault == DoorFault::NotPlainFile;
-    return why.fault == DoorFault::NotPlainFile && why.name == place.name ? EISDIR : ErrorOf(why);
-}
-
 // The plain files of the folder `folder`.
 QStringList ListPlainFiles(const QString& folder, const QByteArray& prefix = QByteArray())
 {
@@ -194,27 +168,6 @@ bool WriteAll(int fd, const QByteArray& bytes, qint64* done = nullptr)
         if (done) *done += n;
     }
     return true;
-}
-
-void SyncFolder(const QString& folder)
-{
-    DoorRefusal why;
-    const DoorFolder opened = OpenFolder(QDir::cleanPath(folder), &why);
-    if (opened.valid()) DoorSyncFolder(opened);
-}
-
-void SyncFolderOf(const QString& path)
-{
-    SyncFolder(QFileInfo(path).absolutePath());
-}
-
-// Syncs the folders of `paths`, each once.
-void SyncFoldersOf(const QStringList& paths)
-{
-    QStringList folders;
-    for (const QString& path : paths)
-        if (const QString folder = QFileInfo(path).absolutePath(); !folders.contains(folder)) folders << folder;
-    for (const QString& folder : folders) SyncFolder(folder);
 }
 
 // A lock on the whole of a file, held by the open file description: it
@@ -281,35 +234,64 @@ QString ReadFailure(const QString& path)
     return QStringLiteral("Impossibile leggere il file %1").arg(QDir::toNativeSeparators(path));
 }
 
-// The temporary names of a save of `fileName`: ".<fileName>.<tag>.tmp" for
-// a file saved alone, ".<fileName>.<tag>.set.tmp" for a file of a set.
-const QLatin1String kSetTag(".set");
-const QLatin1String kTemporaryEnd(".tmp");
-
-// A file saved alone takes a name no other process can foresee: a random
-// tag. A later save finds what a killed one left by the names that begin
-// as its own do.
-QString SingleTemporaryName(const QString& fileName)
-{
-    return u'.' + fileName + u'.' +
-           QString::number(QRandomGenerator::system()->generate64() & 0xFFFFFFFFFFFFull, 36) + kTemporaryEnd;
-}
-
-bool IsTemporaryOf(const QString& name, const QString& fileName, bool ofSet)
+// The temporary names of a file of a set in the journals of the build
+// before (".<fileName>.<tag>.set.tmp", the tag a number in base 36), read
+// so that a switch such a build left is still completed. Every save now
+// names its temporaries as the door does (DoorTemporaryName).
+bool IsEarlierSetTemporary(const QString& name, const QString& fileName)
 {
     const QString prefix = u'.' + fileName + u'.';
-    if (!name.startsWith(prefix) || !name.endsWith(kTemporaryEnd)) return false;
-    QString tag = name.mid(prefix.size());
-    tag.chop(kTemporaryEnd.size());
-    if (ofSet) {
-        if (!tag.endsWith(kSetTag)) return false;
-        tag.chop(kSetTag.size());
-    }
-    // The tag is a number written in base 36.
+    const QLatin1String end(".set.tmp");
+    if (!name.startsWith(prefix) || !name.endsWith(end)) return false;
+    const QString tag = name.mid(prefix.size(), name.size() - prefix.size() - end.size());
     if (tag.isEmpty()) return false;
     for (const QChar c : tag)
         if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z'))) return false;
     return true;
+}
+
+// The plain name of the file `path` in its folder, as the door takes it.
+std::string NameOf(const QString& path)
+{
+    return Native(QFileInfo(path).fileName()).toStdString();
+}
+
+QString FolderOf(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absolutePath());
+}
+
+// The folder of a save, opened once through the door and carried through
+// every step of it (the turn, the leftovers, the temporary files, the
+// journal, the moves, the forcing to the disk): no step opens it again by
+// its path, which anyone writing above it could change meanwhile.
+struct SaveFolder {
+    QString path;  // for the messages and the step hook
+    DoorFolder folder;
+    DoorRefusal why;  // why it could not be opened
+    bool valid() const { return folder.valid(); }
+    int fd() const { return folder.fd(); }
+    QString PathOf(const std::string& name) const
+    {
+        return path + u'/' + QFile::decodeName(QByteArray::fromStdString(name));
+    }
+};
+
+SaveFolder SaveFolderOf(const QString& path)
+{
+    SaveFolder at;
+    at.path = FolderOf(path);
+    at.folder = OpenFolder(at.path, &at.why);
+    return at;
+}
+
+// Whether `fd` is still the file named `name` of the folder.
+bool StillNamedIn(int fd, const SaveFolder& at, const std::string& name)
+{
+    struct stat opened {}, named {};
+    return ::fstat(fd, &opened) == 0 && DoorIsPlainName(name) &&
+           ::fstatat(at.fd(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && opened.st_dev == named.st_dev &&
+           opened.st_ino == named.st_ino;
 }
 
 // The kind of lock another open file description holds on the file `path`
@@ -340,26 +322,25 @@ QString OddKind(mode_t mode)
     return QStringLiteral("è un file speciale");
 }
 
-// Opens the file `path` through which processes take turns, creating it
-// when missing: never through a symbolic link, and never a file that is not
-// a plain one (a FIFO or a device could hold the opening, or answer to it).
-// The descriptor, or -1 with the system's error in `error` and, when the
-// file is there but cannot be used, what keeps it from being used in `why`
-// (empty when the folder refused to create it).
-int OpenTurnFile(const QString& path, int flags, int& error, QString& why)
+// Opens the file `name` of `folder` through which processes take turns,
+// creating it when missing: never through a symbolic link, and never a
+// file that is not a plain one (a FIFO or a device could hold the opening,
+// or answer to it). The descriptor, or -1 with the system's error in
+// `error` and, when the file is there but cannot be used, what keeps it
+// from being used in `why` (empty when the folder refused to create it).
+int OpenTurnFileIn(const DoorFolder& folder, const std::string& name, int flags, int& error, QString& why)
 {
     error = 0;
     why.clear();
-    const Place place = PlaceOf(path);
-    if (!place.valid()) {
-        error = ErrorOf(place.why);  // ELOOP for a link on the way: told by DiskWriteFailure
+    if (!DoorIsPlainName(name)) {
+        error = EINVAL;
         return -1;
     }
     // What stands under the name before it is opened: what is no plain file
     // is never opened.
     const auto oddKind = [&]() -> QString {
         struct stat named {};
-        if (::fstatat(place.folder.fd(), place.c(), &named, AT_SYMLINK_NOFOLLOW) != 0) return {};
+        if (::fstatat(folder.fd(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) return {};
         if (QString odd = OddKind(named.st_mode); !odd.isEmpty()) return odd;
         if (named.st_nlink <= 1) return {};
         // One the door's own move left is settled, and a count the file
@@ -376,7 +357,7 @@ int OpenTurnFile(const QString& path, int flags, int& error, QString& why)
     }
     for (int tries = 0; tries < 8; ++tries) {
         DoorRefusal made;
-        int fd = DoorMakeFile(place.folder, place.name, &made, 0666);
+        int fd = DoorMakeFile(folder, name, &made, 0666);
         if (fd >= 0) {
             if (flags & O_APPEND) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_APPEND);
             return fd;
@@ -387,7 +368,7 @@ int OpenTurnFile(const QString& path, int flags, int& error, QString& why)
             return -1;
         }
         DoorRefusal opened;
-        fd = DoorOpenFile(place.folder, place.name, flags & (O_ACCMODE | O_APPEND), &opened);
+        fd = DoorOpenFile(folder, name, flags & (O_ACCMODE | O_APPEND), &opened);
         if (fd >= 0) return fd;
         if (opened.fault == DoorFault::Missing) continue;  // removed meanwhile: made anew
         error = opened.fault == DoorFault::Failed ? opened.error : EINVAL;
@@ -401,74 +382,74 @@ int OpenTurnFile(const QString& path, int flags, int& error, QString& why)
     return -1;
 }
 
+// The same for the file `path` (the log), its folder opened through the door.
+int OpenTurnFile(const QString& path, int flags, int& error, QString& why)
+{
+    error = 0;
+    why.clear();
+    const Place place = PlaceOf(path);
+    if (!place.valid()) {
+        error = ErrorOf(place.why);  // ELOOP for a link on the way: told by DiskWriteFailure
+        return -1;
+    }
+    return OpenTurnFileIn(place.folder, place.name, flags, error, why);
+}
+
 // Whether the file `path` exists and no process holds a lock on it.
 bool Unheld(const QString& path)
 {
     return LockOnFile(path) == F_UNLCK;
 }
 
-// Removes the temporary file `path` when no save holds it any more: its
-// owner keeps a lock on it from its creation to its rename, so a file that
-// takes this lock was left by a process that ended. A file system without
-// such locks keeps the file.
-void RemoveWhenAbandoned(const QString& path)
+// Whether a killed save of the file `name` of the folder `at` left a
+// temporary file beside it (each temporary name looked at by itself): one
+// no save holds, or a link, a FIFO or another special file under such a
+// name.
+bool LeftoverBeside(const SaveFolder& at, const std::string& name)
 {
-    const int fd = OpenPlain(path, O_RDONLY, nullptr);
-    if (fd < 0) return;
-    if (LockWhole(fd, F_RDLCK) == 0 && StillNamed(fd, path)) Remove(path);
-    ::close(fd);
-}
-
-// The temporary files of saves of `paths`, single or of a set as `ofSet`
-// says, reading each folder once.
-QStringList TemporariesOf(const QStringList& paths, bool ofSet)
-{
-    QMap<QString, QStringList> byFolder;
-    for (const QString& path : paths) {
-        const QFileInfo info(path);
-        byFolder[info.absolutePath()] << info.fileName();
+    for (int slot = 0; slot < kDoorTemporarySlots; ++slot) {
+        const std::string temporary = DoorTemporaryName(name, slot);
+        struct stat st {};
+        if (!DoorIsPlainName(temporary) || ::fstatat(at.fd(), temporary.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode)) continue;
+        if (!S_ISREG(st.st_mode)) return true;
+        const int fd = DoorOpenFile(at.folder, temporary, O_RDONLY, nullptr);
+        if (fd < 0) continue;
+        struct flock fl {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        const bool unheld = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type == F_UNLCK;
+        ::close(fd);
+        if (unheld) return true;
     }
-    QStringList found;
-    for (auto it = byFolder.cbegin(); it != byFolder.cend(); ++it) {
-        // Only the names that begin as every temporary name of these files
-        // does are read: a folder of many other files costs little.
-        QByteArray prefix = QFile::encodeName(u'.' + it.value().first() + u'.');
-        for (const QString& fileName : it.value()) {
-            const QByteArray own = QFile::encodeName(u'.' + fileName + u'.');
-            qsizetype same = 0;
-            while (same < prefix.size() && same < own.size() && prefix[same] == own[same]) ++same;
-            prefix.truncate(same);
-        }
-        for (const QString& name : ListPlainFiles(it.key(), prefix))
-            for (const QString& fileName : it.value())
-                if (IsTemporaryOf(name, fileName, ofSet)) {
-                    found << it.key() + u'/' + name;
-                    break;
-                }
-    }
-    return found;
+    return false;
 }
 
-// Removes the abandoned temporary files of saves of `paths`.
-void RemoveTemporariesOf(const QStringList& paths, bool ofSet)
+// Removes what killed saves of the files `paths`, all in the folder `at`,
+// left under their temporary names (isam/file_door.h, DoorRemoveLeftovers).
+void RemoveLeftoversIn(const SaveFolder& at, const QStringList& paths)
 {
-    for (const QString& path : TemporariesOf(paths, ofSet)) RemoveWhenAbandoned(path);
+    for (const QString& path : paths) DoorRemoveLeftovers(at.folder, NameOf(path));
 }
 
-// A temporary file beside the target, hidden, with the target's permissions
-// (those a new file gets when there is no target yet). The save holds a
-// lock on it while it lives, which tells a later save that it is not left
-// over.
+// A temporary file beside the target in the save's folder, hidden, named
+// as the door names every temporary file (DoorMakeTemporary), with the
+// target's permissions (those a new file gets when there is no target
+// yet). The save holds a lock on it while it lives, which tells a later
+// save that it is not left over.
 class Staged {
 public:
-    Staged(QString target, bool ofSet) : m_target(std::move(target)), m_ofSet(ofSet) {}
+    Staged(const SaveFolder& at, QString target) : m_at(&at), m_target(std::move(target)), m_name(NameOf(m_target)) {}
     Staged(const Staged&) = delete;
     Staged& operator=(const Staged&) = delete;
     Staged(Staged&& other) noexcept
-        : m_target(std::move(other.m_target)),
+        : m_at(other.m_at),
+          m_target(std::move(other.m_target)),
+          m_name(std::move(other.m_name)),
           m_temporary(std::move(other.m_temporary)),
-          m_fd(other.m_fd),
-          m_ofSet(other.m_ofSet)
+          m_identity(std::move(other.m_identity)),
+          m_fd(other.m_fd)
     {
         other.m_fd = -1;
         other.m_temporary.clear();
@@ -476,60 +457,51 @@ public:
     ~Staged() { Discard(); }
 
     const QString& target() const { return m_target; }
-    const QString& temporary() const { return m_temporary; }
+    const std::string& name() const { return m_name; }
+    const std::string& temporaryName() const { return m_temporary; }
+    QString temporary() const { return m_temporary.empty() ? QString() : m_at->PathOf(m_temporary); }
+    int fd() const { return m_fd; }
 
     // Creates the temporary file, left open and locked.
     QString Create()
     {
-        const QFileInfo info(m_target);
-        const Place place = PlaceOf(m_target);
-        if (!place.valid()) return FolderFailure(place.why, m_target);
         struct stat st {};
-        const bool found = ::fstatat(place.folder.fd(), place.c(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        const bool found = DoorIsPlainName(m_name) &&
+                           ::fstatat(m_at->fd(), m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
         if (found && S_ISDIR(st.st_mode)) return DiskWriteFailure(EISDIR, m_target);
         const bool existing = found && S_ISREG(st.st_mode);
         const mode_t mode = existing ? (st.st_mode & 07777) : 0666;
-        for (int attempt = 0; attempt < 16; ++attempt) {
-            const QString name =
-                info.absolutePath() + u'/' +
-                (m_ofSet ? QStringLiteral(".") + info.fileName() + u'.' +
-                               QString::number(QRandomGenerator::global()->generate() % 0xFFFFFF, 36) + kSetTag +
-                               kTemporaryEnd
-                         : SingleTemporaryName(info.fileName()));
-            Step("create", name);
-            DoorRefusal why;
-            const int fd =
-                DoorMakeFile(place.folder, Native(QFileInfo(name).fileName()).toStdString(), &why, mode);
-            if (fd < 0) {
-                if (why.fault == DoorFault::Exists || why.fault == DoorFault::Link) continue;
-                return DiskWriteFailure(ErrorOf(why), m_target);
-            }
-            if (!HoldAsOwn(fd, name)) {
-                ::close(fd);
-                continue;  // a later save took it for left over: another name
-            }
-            m_fd = fd;
-            m_temporary = name;
-            if (existing) ::fchmod(fd, mode);
-            return {};
+        Step("create", m_at->PathOf(DoorTemporaryName(m_name, 0)));
+        DoorRefusal why;
+        const int fd = DoorMakeTemporary(m_at->folder, m_name, &m_temporary, &why, mode);
+        if (fd < 0) {
+            m_temporary.clear();
+            return DiskWriteFailure(ErrorOf(why), m_target);
         }
-        return DiskWriteFailure(EEXIST, m_target);
+        m_fd = fd;
+        if (existing) ::fchmod(fd, mode);
+        return {};
     }
 
     QString Write(const QByteArray& bytes)
     {
-        Step("write", m_temporary);
+        Step("write", temporary());
         if (!WriteAll(m_fd, bytes)) return DiskWriteFailure(errno, m_target);
+        m_identity = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
         return {};
     }
 
     // Forces the file to the disk.
     QString Sync()
     {
-        Step("sync", m_temporary);
+        Step("sync", temporary());
         if (::fsync(m_fd) != 0) return DiskWriteFailure(errno, m_target);
         return {};
     }
+
+    // What was written, as the journal of a set records it: the SHA-256 of
+    // the bytes.
+    const QByteArray& Identity() const { return m_identity; }
 
     // `keep`: the descriptor handed over, still locked, instead of closed.
     QString Rename(bool syncFolder = true, int* keep = nullptr)
@@ -537,16 +509,21 @@ public:
         Step("rename", m_target);
         // The file that takes the name is proved to be the one written here
         // (its descriptor), before the earlier file is let go.
-        bool replaced = false;
-        if (const int error = whole_file::Rename(m_temporary, m_target, m_fd, &replaced); error != 0)
-            return replaced ? TemporaryReplaced(m_target) : DiskWriteFailure(error, m_target);
+        DoorRefusal why;
+        if (!DoorRenameOpened(m_fd, m_at->folder, m_temporary, m_at->folder, m_name, &why)) {
+            const bool replaced = why.name == m_temporary &&
+                                  (why.fault == DoorFault::Link || why.fault == DoorFault::NotPlainFile);
+            if (replaced) return TemporaryReplaced(m_target);
+            return DiskWriteFailure(why.fault == DoorFault::NotPlainFile && why.name == m_name ? EISDIR : ErrorOf(why),
+                                    m_target);
+        }
         m_temporary.clear();
         if (keep) {
             *keep = m_fd;
             m_fd = -1;
         }
         Close();
-        if (syncFolder) SyncFolderOf(m_target);
+        if (syncFolder) DoorSyncFolder(m_at->folder);
         return {};
     }
 
@@ -557,11 +534,13 @@ public:
         Close();
     }
 
+    // Removes the temporary file, and whatever was put under its name in
+    // its place: the save's lock let go, it is a leftover like any other.
     void Discard()
     {
-        if (!m_temporary.isEmpty()) Remove(m_temporary);
-        m_temporary.clear();
         Close();
+        if (!m_temporary.empty()) DoorRemoveLeftovers(m_at->folder, m_name);
+        m_temporary.clear();
     }
 
 private:
@@ -571,25 +550,12 @@ private:
         m_fd = -1;
     }
 
-    // Locks the new file as this save's. A cleaner holding it just then
-    // removes it: the lock then comes on a file without its name, and the
-    // caller takes another name.
-    static bool HoldAsOwn(int fd, const QString& name)
-    {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-        for (;;) {
-            const int error = LockWhole(fd, F_WRLCK);
-            if (error == 0) return StillNamed(fd, name);
-            if (!HeldElsewhere(error)) return true;  // no locks here: nobody removes it either
-            if (std::chrono::steady_clock::now() > until) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }
-
+    const SaveFolder* m_at;
     QString m_target;
-    QString m_temporary;
+    std::string m_name;
+    std::string m_temporary;  // the temporary file's name in the folder
+    QByteArray m_identity;
     int m_fd = -1;
-    bool m_ofSet = false;
 };
 
 QString Finish(Staged& staged, const QByteArray& written, const SavedFileCheck& check)
@@ -616,11 +582,6 @@ QString JournalOf(const QString& marker)
 QString LockOf(const QString& marker)
 {
     return BesideMarker(marker, ".lock");
-}
-
-QString FolderOf(const QString& path)
-{
-    return QDir::cleanPath(QFileInfo(path).absolutePath());
 }
 
 QString DamagedJournal(const QString& journal)
@@ -676,16 +637,31 @@ QList<std::optional<QByteArray>> SetFiles(const QStringList& paths, QStringList*
     return contents;
 }
 
-// The turn on a set: a lock on the file ".<marker>.lock", which is there
-// only while a process holds it (or was killed holding it). A process that
-// locks the file as its holder removes it locks a file without a name, and
-// tries again. Saves, and readings that complete a switch or tidy up, take
-// it; a process that cannot write in the folder cannot. A lock file that is
-// no plain file, or that this process may not open while nobody holds it,
-// is never used nor removed: the answer names it.
+// The name this workstation gives itself in the turns it takes.
+QString& SaverName()
+{
+    static QString name = [] {
+        const QString host = QSysInfo::machineHostName();
+        return host.isEmpty() ? QStringLiteral("senza nome") : host;
+    }();
+    return name;
+}
+
+// The turn on a file or a set: a lock on the file ".<name>.lock" (the
+// file's own name, or the marker's), which is there only while a process
+// holds it (or was killed holding it), and holds the name of the
+// workstation that holds it. A process that locks the file as its holder
+// removes it locks a file without a name, and tries again. Saves, and
+// readings that complete a switch or tidy up, take it; a process that
+// cannot write in the folder cannot. A lock file that is no plain file, or
+// that this process may not open while nobody holds it, is never used nor
+// removed: the answer names it. Every step is taken in the save's folder.
 class SetTurn {
 public:
-    explicit SetTurn(const QString& marker) : m_marker(marker), m_path(LockOf(marker)) {}
+    SetTurn(const SaveFolder& at, const QString& marker)
+        : m_at(&at), m_marker(marker), m_name("." + NameOf(marker) + ".lock"), m_path(at.PathOf(m_name))
+    {
+    }
     SetTurn(const SetTurn&) = delete;
     SetTurn& operator=(const SetTurn&) = delete;
     ~SetTurn() { Release(); }
@@ -697,33 +673,61 @@ public:
     {
         Step("lock", m_path);
         m_unusable.clear();
-        const auto until = std::chrono::steady_clock::now() + kTurnWait;
+        const auto start = std::chrono::steady_clock::now();
+        const auto until = start + kTurnWait;
+        bool noted = false;
+        const WholeFileWaitHook hook = WaitHook();
+        // The wait window told of the end of a wait it was told of.
+        struct Told {
+            const WholeFileWaitHook& hook;
+            bool called = false;
+            ~Told()
+            {
+                if (called) hook(0, true);
+            }
+        } told{hook};
+        // A save holds the turn for a few milliseconds: the pauses begin
+        // short and grow to the usual one. False when the operator gave
+        // the wait up.
+        auto pauseFor = std::chrono::milliseconds(1);
+        const auto pause = [&] {
+            if (!noted) NoteWaitingStep(QStringLiteral("turn of ") + m_marker);
+            noted = true;
+            Step("wait", m_path);
+            std::this_thread::sleep_for(pauseFor);
+            pauseFor = std::min<std::chrono::milliseconds>(pauseFor * 2, kRetryPause);
+            if (!hook) return true;
+            told.called = true;
+            const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+            return hook(int(waited.count()), false);
+        };
         for (;;) {
             int openError = 0;
-            const int fd = OpenTurnFile(m_path, O_RDWR, openError, m_unusable);
+            const int fd = OpenTurnFileIn(m_at->folder, m_name, O_RDWR, openError, m_unusable);
             if (fd < 0) {
                 // A lock file another user's save holds, which this user may
                 // not open: its turn, like any other.
                 if (!(openError == EACCES && LockOnFile(m_path).value_or(F_UNLCK) != F_UNLCK)) return openError;
                 m_unusable.clear();
                 if (std::chrono::steady_clock::now() > until) return ETIMEDOUT;
-                Step("wait", m_path);
-                std::this_thread::sleep_for(kRetryPause);
+                if (!pause()) return ECANCELED;
                 continue;
             }
             const int error = LockWhole(fd, F_WRLCK);
-            if (error == 0 && StillNamed(fd, m_path)) {
+            if (error == 0 && StillNamedIn(fd, *m_at, m_name)) {
                 m_fd = fd;
+                // Who holds the turn, for a save this one replaces.
+                const QByteArray who = SaverName().toUtf8().left(200);
+                if (::ftruncate(fd, 0) == 0) ::pwrite(fd, who.constData(), size_t(who.size()), 0);
                 return 0;
             }
             ::close(fd);
             if (error != 0 && !HeldElsewhere(error)) {
-                Remove(m_path);
+                DoorRemove(m_at->folder, m_name, nullptr);
                 return 0;
             }
             if (std::chrono::steady_clock::now() > until) return ETIMEDOUT;
-            Step("wait", m_path);
-            std::this_thread::sleep_for(kRetryPause);
+            if (!pause()) return ECANCELED;
         }
     }
 
@@ -732,6 +736,10 @@ public:
     QString Refusal(int error) const
     {
         if (error == ETIMEDOUT) return BusyFailure(m_marker);
+        if (error == ECANCELED)
+            return QStringLiteral("Il salvataggio del file %1 è stato annullato mentre attendeva il turno di un'altra "
+                                  "postazione: il file è rimasto com'era")
+                .arg(QDir::toNativeSeparators(m_marker));
         if (!m_unusable.isEmpty())
             return QStringLiteral("Il file %1, che regola i turni dei salvataggi di %2, non può essere usato (%3): "
                                   "nulla è stato cambiato; il file va eliminato, poi riprovare")
@@ -743,13 +751,25 @@ public:
     {
         if (m_fd < 0) return;
         Step("unlock", m_path);
-        Remove(m_path);
+        DoorRemove(m_at->folder, m_name, nullptr);
         ::close(m_fd);
         m_fd = -1;
     }
 
+    // The workstation that holds the turn now, as its lock file names it:
+    // empty when none does or it is not known.
+    QString Holder() const
+    {
+        std::string bytes;
+        if (!DoorReadWhole(m_at->folder, m_name, &bytes, 256, nullptr)) return {};
+        const QByteArray raw = QByteArray::fromStdString(bytes).trimmed();
+        return raw.isEmpty() ? QString() : ShownFileName(raw);
+    }
+
 private:
+    const SaveFolder* m_at;
     QString m_marker;
+    std::string m_name;
     QString m_path;
     QString m_unusable;  // what keeps the lock file from being used
     int m_fd = -1;
@@ -836,20 +856,32 @@ void WaitForReaders(const QString& marker)
 }
 
 // The journal of a switch, beside the marker: a head, the number of moves,
-// one line per file of the set with the temporary file and the file it
+// one line per file of the set with the temporary file, the file it
 // becomes (plain names in the marker's folder, in the order they take their
-// names), the SHA-256 of everything above it and an end line. A journal is
-// trusted only when all of it holds and it names every file of the set
-// once, each with a temporary name of its own; any other journal (cut,
-// changed, of an earlier format, or naming other files) is damaged, and
-// nothing it names is renamed or removed.
-constexpr char kJournalHead[] = "ZUNDO CAMBIO INSIEME 2";
+// names) and the SHA-256 of the bytes written, the SHA-256 of everything
+// above it and an end line. The file written is known by its bytes
+// wherever a killed switch left it: under its temporary
+// name (not yet moved), or under the file's own name (moved; its temporary
+// name then holds the earlier file, or nothing). A journal is trusted only
+// when all of it holds, it names every file of the set once, each with a
+// temporary name of its own, and each file written stands under one of its
+// two names; any other journal (cut, changed, of an earlier format, naming
+// other files or files that are gone) is damaged, and nothing it names is
+// renamed or removed. (An earlier file with the very bytes of the new one
+// may be taken for it: the set reads the same either way.) A journal of the
+// build before (head ending in 2, no sums of the files, temporary names of
+// their own kind) is completed as that build completed it.
+constexpr char kJournalHead[] = "ZUNDO CAMBIO INSIEME 3";
+constexpr char kEarlierJournalHead[] = "ZUNDO CAMBIO INSIEME 2";
 constexpr char kJournalEnd[] = "FINE";
 constexpr qint64 kJournalLimit = 64 * 1024;
 
 struct Move {
     QString temporary;
     QString target;
+    std::string temporaryName;
+    std::string targetName;
+    QByteArray identity;  // the SHA-256 of the file written; empty in a journal of the build before
 };
 
 QByteArray JournalSum(const QByteArray& bytes)
@@ -859,13 +891,29 @@ QByteArray JournalSum(const QByteArray& bytes)
 
 QByteArray JournalText(const std::vector<Staged>& staged)
 {
-    QByteArray text = QByteArray(kJournalHead) + '\n' +
-                      QByteArray::number(qsizetype(staged.size())) + '\n';
+    QByteArray text = QByteArray(kJournalHead) + '\n' + QByteArray::number(qsizetype(staged.size())) + '\n';
     for (const Staged& file : staged)
-        text += QFileInfo(file.temporary()).fileName().toUtf8() + '\t' + QFileInfo(file.target()).fileName().toUtf8() +
-                '\n';
+        text += QByteArray::fromStdString(file.temporaryName()) + '\t' + QByteArray::fromStdString(file.name()) + '\t' +
+                file.Identity() + '\n';
     text += JournalSum(text) + '\n' + kJournalEnd + '\n';
     return text;
+}
+
+bool IsIdentity(const QByteArray& text)
+{
+    if (text.size() != 64) return false;
+    for (const char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+// The SHA-256 of the plain file `path` as it stands; empty when there is no
+// plain file to read there.
+QByteArray IdentityOf(const QString& path)
+{
+    QByteArray bytes;
+    if (ReadPlainFile(path, bytes) != PlainFileRead::Read) return {};
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
 }
 
 // The moves of the journal `bytes` of the set `paths`; nothing when the
@@ -882,7 +930,9 @@ std::optional<std::vector<Move>> JournalMoves(const QByteArray& bytes, const QSt
     const qsizetype n = lines.size();
     // The head, the count, the moves, the sum, the end, and nothing after
     // the last line's end.
-    if (n < 5 || lines[0] != kJournalHead || lines[n - 2] != kJournalEnd || !lines[n - 1].isEmpty()) return std::nullopt;
+    if (n < 5 || lines[n - 2] != kJournalEnd || !lines[n - 1].isEmpty()) return std::nullopt;
+    const bool earlier = lines[0] == kEarlierJournalHead;
+    if (!earlier && lines[0] != kJournalHead) return std::nullopt;
     const QByteArray& sum = lines[n - 3];
     if (sum != JournalSum(bytes.left(bytes.size() - sum.size() - qsizetype(sizeof kJournalEnd) - 1))) return std::nullopt;
     const qsizetype moveCount = n - 5;
@@ -891,16 +941,35 @@ std::optional<std::vector<Move>> JournalMoves(const QByteArray& bytes, const QSt
     QStringList targets;
     for (qsizetype i = 2; i < n - 3; ++i) {
         const QList<QByteArray> parts = lines[i].split('\t');
-        if (parts.size() != 2) return std::nullopt;
+        if (parts.size() != (earlier ? 2 : 3)) return std::nullopt;
         const QString temporary = QString::fromUtf8(parts[0]);
         const QString target = QString::fromUtf8(parts[1]);
-        if (!IsPlainFileName(temporary) || !IsPlainFileName(target) || !names.contains(target) || targets.contains(target) ||
-            !IsTemporaryOf(temporary, target, true))
+        if (!IsPlainFileName(temporary) || !IsPlainFileName(target) || !names.contains(target) || targets.contains(target))
+            return std::nullopt;
+        if (earlier ? !IsEarlierSetTemporary(temporary, target)
+                    : !DoorIsTemporaryOf(parts[0].toStdString(), parts[1].toStdString()) || !IsIdentity(parts[2]))
             return std::nullopt;
         targets << target;
-        moves.push_back({folder + u'/' + temporary, folder + u'/' + target});
+        moves.push_back({folder + u'/' + temporary, folder + u'/' + target, parts[0].toStdString(),
+                         parts[1].toStdString(), earlier ? QByteArray() : parts[2]});
     }
     return moves;
+}
+
+// Where a killed switch left the file written of `move`.
+enum class Written { UnderTemporary, UnderTarget, Gone };
+
+Written WhereWritten(const Move& move)
+{
+    if (IdentityOf(move.temporary) == move.identity) return Written::UnderTemporary;
+    if (IdentityOf(move.target) == move.identity) return Written::UnderTarget;
+    return Written::Gone;
+}
+
+// Whether the file written of `move` still waits under its temporary name.
+bool NotYetMoved(const Move& move)
+{
+    return move.identity.isEmpty() ? Exists(move.temporary) : WhereWritten(move) == Written::UnderTemporary;
 }
 
 // What the journal of the set `paths` holds.
@@ -923,10 +992,13 @@ JournalLook LookAtJournal(const QStringList& paths)
     std::optional<std::vector<Move>> moves = JournalMoves(look.bytes, paths);
     look.state = moves ? JournalLook::Whole : JournalLook::Damaged;
     if (moves) {
-        // A temporary file that is still there is a plain file with this one
+        // A temporary file still to be moved is a plain file with this one
         // name: a link, or a second name of a file elsewhere, would bring
-        // that file into the set.
+        // that file into the set. A file written that is under neither of
+        // its names leaves nothing to complete the set with.
         for (const Move& move : *moves) {
+            if (!move.identity.isEmpty() && WhereWritten(move) == Written::Gone) look.state = JournalLook::Damaged;
+            if (!move.identity.isEmpty() && WhereWritten(move) != Written::UnderTemporary) continue;
             struct stat st {};
             if (Lstat(move.temporary, &st) == 0 && (!S_ISREG(st.st_mode) || st.st_nlink != 1))
                 look.state = JournalLook::Damaged;
@@ -936,11 +1008,52 @@ JournalLook LookAtJournal(const QStringList& paths)
     return look;
 }
 
-// With the set's turn held: completes the switch the journal of the set
-// `paths` records, then removes what killed saves left beside the set's
-// files and its journal. Empty when the set stands whole; a damaged journal
-// is answered as such, and nothing is renamed or removed then.
-QString FinishHeld(const QStringList& paths)
+// Reads the file open on `fd` whole, from its start.
+bool ReadAllOpened(int fd, std::string* bytes)
+{
+    bytes->clear();
+    char buffer[65536];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        bytes->append(buffer, size_t(n));
+        at += n;
+    }
+}
+
+// Moves the file written of `move` (under its temporary name) to its own
+// name in the folder `at`, the file moved being the one whose bytes were
+// read: 0, or the system's error.
+int MoveWritten(const SaveFolder& at, const Move& move)
+{
+    DoorRefusal why;
+    if (move.identity.isEmpty())
+        return DoorRename(at.folder, move.temporaryName, at.folder, move.targetName, &why) ? 0 : ErrorOf(why);
+    const int fd = DoorOpenFile(at.folder, move.temporaryName, O_RDONLY, &why);
+    if (fd < 0) return ErrorOf(why);
+    std::string bytes;
+    int error = 0;
+    if (!ReadAllOpened(fd, &bytes) ||
+        QCryptographicHash::hash(QByteArrayView(bytes.data(), qsizetype(bytes.size())), QCryptographicHash::Sha256)
+                .toHex() != move.identity)
+        error = EAGAIN;
+    else if (!DoorRenameOpened(fd, at.folder, move.temporaryName, at.folder, move.targetName, &why))
+        error = why.fault == DoorFault::NotPlainFile && why.name == move.targetName ? EISDIR : ErrorOf(why);
+    ::close(fd);
+    return error;
+}
+
+// With the set's turn held, in the set's folder `at`: completes the switch
+// the journal of the set `paths` records, then removes what killed saves
+// left beside the set's files and its journal. Each file written is found
+// by its bytes: one still under its temporary name is moved;
+// one already under its own name stays, and its temporary name, which
+// then holds the earlier file, is cleared. Empty when the set stands
+// whole; a damaged journal is answered as such, and nothing is renamed or
+// removed then.
+QString FinishHeld(const SaveFolder& at, const QStringList& paths)
 {
     const QString marker = paths.last();
     const QString journal = JournalOf(marker);
@@ -950,18 +1063,23 @@ QString FinishHeld(const QStringList& paths)
     if (look.state == JournalLook::Whole) {
         WaitForReaders(marker);
         for (const Move& move : look.moves) {
-            if (!Exists(move.temporary)) continue;  // it has its name already
-            Step("rename", move.target);
-            if (const int error = Rename(move.temporary, move.target); error != 0)
-                return DiskWriteFailure(error, move.target);
+            if (NotYetMoved(move)) {
+                Step("rename", move.target);
+                if (const int error = MoveWritten(at, move); error != 0) return DiskWriteFailure(error, move.target);
+            } else if (!move.identity.isEmpty() && Exists(move.temporary)) {
+                Step("unlink", move.temporary);
+                DoorRemove(at.folder, move.temporaryName, nullptr);
+            }
         }
-        SyncFoldersOf(paths);
+        DoorSyncFolder(at.folder);
         Step("unlink", journal);
-        if (const int error = Remove(journal); error != 0) return DiskWriteFailure(error, journal);
-        SyncFolderOf(journal);
+        DoorRefusal why;
+        if (!DoorRemove(at.folder, NameOf(journal), &why)) return DiskWriteFailure(ErrorOf(why), journal);
+        DoorSyncFolder(at.folder);
     }
-    RemoveTemporariesOf(paths, true);
-    RemoveTemporariesOf({journal}, false);
+    QStringList beside = paths;
+    beside << journal;
+    RemoveLeftoversIn(at, beside);
     return {};
 }
 
@@ -974,7 +1092,7 @@ bool NothingSwitched(const JournalLook& before, const JournalLook& after)
     if (after.state == before.state && after.bytes == before.bytes) return true;
     if (before.state != JournalLook::None || after.state != JournalLook::Whole) return false;
     for (const Move& move : after.moves)
-        if (!Exists(move.temporary)) return false;
+        if (!NotYetMoved(move)) return false;
     return true;
 }
 
@@ -984,8 +1102,12 @@ bool LeftBehind(const QStringList& paths)
 {
     const QString marker = paths.last();
     if (Unheld(LockOf(marker))) return true;
-    for (const QString& path : TemporariesOf(paths, true) + TemporariesOf({JournalOf(marker)}, false))
-        if (Unheld(path)) return true;
+    const SaveFolder at = SaveFolderOf(marker);
+    if (!at.valid()) return false;
+    QStringList beside = paths;
+    beside << JournalOf(marker);
+    for (const QString& path : beside)
+        if (LeftoverBeside(at, NameOf(path))) return true;
     return false;
 }
 
@@ -1061,7 +1183,25 @@ QString DiskWriteFailure(int error, const QString& path)
 
 void SetWholeFileStepHook(WholeFileStepHook hook)
 {
+    // The door's own step inside a move (the names exchanged, the earlier
+    // file not yet removed) is a step of the save too.
+    if (hook)
+        DoorSetStepHook([](const char* step, const std::string& name) {
+            if (std::string_view(step) == "exchanged") Step(step, QFile::decodeName(QByteArray::fromStdString(name)));
+        });
+    else
+        DoorSetStepHook({});
     StepHook() = std::move(hook);
+}
+
+void SetWholeFileWaitHook(WholeFileWaitHook hook)
+{
+    WaitHook() = std::move(hook);
+}
+
+void SetWholeFileWorkstationName(const QString& name)
+{
+    SaverName() = name;
 }
 
 void SetWholeFileRoot(WholeFileRoot root)
@@ -1069,27 +1209,65 @@ void SetWholeFileRoot(WholeFileRoot root)
     RootHook() = std::move(root);
 }
 
-QString SaveWholeFile(const QString& path, const QByteArray& bytes, const SavedFileCheck& check)
+namespace whole_file {
+namespace {
+
+// What a save is told when another workstation saved over its file right
+// after it took its name.
+QString ReplacedRightAfter(const QString& path, const QString& who)
 {
-    RemoveWholeFileLeftovers(path);
-    Staged staged(path, false);
+    const QString by = who.isEmpty() ? QStringLiteral("un'altra postazione") : QStringLiteral("la postazione «%1»").arg(who);
+    return QStringLiteral("Il file %1 è stato salvato, ma subito dopo %2 vi ha salvato sopra i suoi dati: il file "
+                          "contiene ora quelli")
+        .arg(QDir::toNativeSeparators(path), by);
+}
+
+// A save of one file, in the file's turn: two saves of one file are never
+// mixed, and the one that comes second waits for the first. Answered done
+// only once the file written has the name (proved on its descriptor);
+// `notice` then tells whether another workstation saved over it right
+// after. `held` gets the descriptor (SaveWholeFileHeld).
+QString SaveOne(const QString& path, const QByteArray& bytes, const SavedFileCheck& check, int* held,
+                QString* notice)
+{
+    if (notice) notice->clear();
+    const SaveFolder at = SaveFolderOf(path);
+    if (!at.valid()) return FolderFailure(at.why, path);
+    SetTurn turn(at, path);
+    if (const int error = turn.Take(); error != 0) return turn.Refusal(error);
+    Staged staged(at, path);
     QString reason = staged.Create();
     if (reason.isEmpty()) reason = staged.Write(bytes);
-    if (reason.isEmpty()) reason = Finish(staged, bytes, check);
-    return reason;
+    if (reason.isEmpty()) reason = staged.Sync();
+    if (reason.isEmpty() && check) reason = check(staged.temporary(), bytes);
+    int own = -1;
+    if (reason.isEmpty()) reason = staged.Rename(true, &own);
+    if (!reason.isEmpty()) return reason;
+    turn.Release();
+    if (held) {
+        *held = own;
+        Step("named", path);  // held under its name
+    }
+    if (notice) {
+        Step("told", path);
+        if (!StillNamedIn(own, at, staged.name())) *notice = ReplacedRightAfter(path, turn.Holder());
+    }
+    if (!held) ::close(own);
+    return {};
+}
+
+}  // namespace
+}  // namespace whole_file
+
+QString SaveWholeFile(const QString& path, const QByteArray& bytes, const SavedFileCheck& check, QString* notice)
+{
+    return SaveOne(path, bytes, check, nullptr, notice);
 }
 
 QString SaveWholeFileHeld(const QString& path, const QByteArray& bytes, int* held)
 {
     *held = -1;
-    RemoveWholeFileLeftovers(path);
-    Staged staged(path, false);
-    QString reason = staged.Create();
-    if (reason.isEmpty()) reason = staged.Write(bytes);
-    if (reason.isEmpty()) reason = staged.Sync();
-    if (reason.isEmpty()) reason = staged.Rename(true, held);
-    if (reason.isEmpty()) Step("named", path);  // held under its name
-    return reason;
+    return SaveOne(path, bytes, {}, held, nullptr);
 }
 
 namespace {
@@ -1187,7 +1365,8 @@ private:
 
 }  // namespace
 
-QString SaveWholeFileWith(const QString& path, const SavedFileWriter& write, const SavedFileCheck& check)
+QString SaveWholeFileWith(const QString& path, const SavedFileWriter& write, const SavedFileCheck& check,
+                          QString* notice)
 {
     // The library opens the name it is given again, by its path: it is given
     // no name in the file's folder, which others may write, but a file of
@@ -1202,12 +1381,13 @@ QString SaveWholeFileWith(const QString& path, const SavedFileWriter& write, con
         if (!reason.isEmpty()) return reason;
         if (const int error = file.Read(&bytes); error != 0) return DiskWriteFailure(error, path);
     }
-    return SaveWholeFile(path, bytes, check);
+    return SaveWholeFile(path, bytes, check, notice);
 }
 
 namespace {
-// The switch of the set to `files`, the set's turn held (paths: theirs).
-QString SaveHeld(const QList<WholeFileContent>& files, const QStringList& paths);
+// The switch of the set to `files`, the set's turn held in its folder `at`
+// (paths: theirs).
+QString SaveHeld(const SaveFolder& at, const QList<WholeFileContent>& files, const QStringList& paths);
 
 // The refusal of a set whose files are not all in the marker's folder.
 QString OtherFolderRefusal(const QStringList& paths)
@@ -1230,10 +1410,12 @@ QString SaveWholeFiles(const QList<WholeFileContent>& files)
     if (QString refusal = OtherFolderRefusal(paths); !refusal.isEmpty()) return refusal;
 
     NoteWaitingStep(QStringLiteral("turn of the set of ") + marker);
-    SetTurn turn(marker);
+    const SaveFolder at = SaveFolderOf(marker);
+    if (!at.valid()) return FolderFailure(at.why, marker);
+    SetTurn turn(at, marker);
     if (const int error = turn.Take(); error != 0) return turn.Refusal(error);
-    if (QString reason = FinishHeld(paths); !reason.isEmpty()) return reason;
-    return SaveHeld(files, paths);
+    if (QString reason = FinishHeld(at, paths); !reason.isEmpty()) return reason;
+    return SaveHeld(at, files, paths);
 }
 
 QString SaveWholeFilesOver(const QStringList& paths, const WholeFilesComposer& make, bool* declined)
@@ -1243,9 +1425,11 @@ QString SaveWholeFilesOver(const QStringList& paths, const WholeFilesComposer& m
     const QString marker = paths.last();
     if (QString refusal = OtherFolderRefusal(paths); !refusal.isEmpty()) return refusal;
     NoteWaitingStep(QStringLiteral("turn of the set of ") + marker);
-    SetTurn turn(marker);
+    const SaveFolder at = SaveFolderOf(marker);
+    if (!at.valid()) return FolderFailure(at.why, marker);
+    SetTurn turn(at, marker);
     if (const int error = turn.Take(); error != 0) return turn.Refusal(error);
-    if (QString reason = FinishHeld(paths); !reason.isEmpty()) return reason;
+    if (QString reason = FinishHeld(at, paths); !reason.isEmpty()) return reason;
     // No other save switches the set while the turn is held: what `make`
     // sees is what the new set replaces.
     const std::optional<QList<QByteArray>> bytes = make(SetFiles(paths, nullptr));
@@ -1255,12 +1439,12 @@ QString SaveWholeFilesOver(const QStringList& paths, const WholeFilesComposer& m
     }
     QList<WholeFileContent> files;
     for (int i = 0; i < paths.size(); ++i) files.append({paths[i], (*bytes)[i]});
-    return SaveHeld(files, paths);
+    return SaveHeld(at, files, paths);
 }
 
 namespace {
 
-QString SaveHeld(const QList<WholeFileContent>& files, const QStringList& paths)
+QString SaveHeld(const SaveFolder& at, const QList<WholeFileContent>& files, const QStringList& paths)
 {
     const QString marker = paths.last();
     // Every file whole on the disk under its temporary name: a failure up
@@ -1268,7 +1452,7 @@ QString SaveHeld(const QList<WholeFileContent>& files, const QStringList& paths)
     std::vector<Staged> staged;
     staged.reserve(size_t(files.size()));
     for (const WholeFileContent& file : files) {
-        staged.emplace_back(file.path, true);
+        staged.emplace_back(at, file.path);
         QString reason = staged.back().Create();
         if (reason.isEmpty()) reason = staged.back().Write(file.bytes);
         if (reason.isEmpty()) reason = staged.back().Sync();
@@ -1278,7 +1462,7 @@ QString SaveHeld(const QList<WholeFileContent>& files, const QStringList& paths)
     // The switch: once the journal has its name, the new set is the set.
     const QString journal = JournalOf(marker);
     {
-        Staged record(journal, false);
+        Staged record(at, journal);
         QString reason = record.Create();
         if (reason.isEmpty()) reason = record.Write(JournalText(staged));
         if (reason.isEmpty()) reason = Finish(record, {}, {});
@@ -1293,10 +1477,10 @@ QString SaveHeld(const QList<WholeFileContent>& files, const QStringList& paths)
             return reason;
         }
     }
-    SyncFoldersOf(paths);
+    DoorSyncFolder(at.folder);
     Step("unlink", journal);
-    Remove(journal);
-    SyncFolderOf(journal);
+    DoorRemove(at.folder, NameOf(journal), nullptr);
+    DoorSyncFolder(at.folder);
     return {};
 }
 
@@ -1307,10 +1491,12 @@ QString FinishWholeFiles(const QStringList& paths)
     if (paths.isEmpty()) return {};
     const QString marker = paths.last();
     if (!MayWrite(marker)) return WithoutTurn(paths);
-    SetTurn turn(marker);
+    const SaveFolder at = SaveFolderOf(marker);
+    if (!at.valid()) return FolderFailure(at.why, marker);
+    SetTurn turn(at, marker);
     if (const int error = turn.Take(); error != 0)
         return error == ETIMEDOUT || Exists(JournalOf(marker)) ? turn.Refusal(error) : QString();
-    return FinishHeld(paths);
+    return FinishHeld(at, paths);
 }
 
 QString ReadWholeFiles(const QStringList& paths, QList<std::optional<QByteArray>>& contents, QString* notice,
@@ -1339,8 +1525,9 @@ QString ReadWholeFiles(const QStringList& paths, QList<std::optional<QByteArray>
                 if (look.state == JournalLook::Damaged) {
                     if (notice) *notice = DamagedJournal(journal);
                 } else if (MayWrite(marker) && LeftBehind(paths)) {
-                    SetTurn turn(marker);
-                    if (turn.Take() == 0) FinishHeld(paths);
+                    const SaveFolder at = SaveFolderOf(marker);
+                    SetTurn turn(at, marker);
+                    if (at.valid() && turn.Take() == 0) FinishHeld(at, paths);
                 }
                 return {};
             }
@@ -1351,9 +1538,11 @@ QString ReadWholeFiles(const QStringList& paths, QList<std::optional<QByteArray>
             // one a killed save left is completed here, where that can be.
             if (!TurnHeld(marker) && LookAtJournal(paths).bytes == look.bytes) {
                 if (!MayWrite(marker)) return SwitchWaitsForWriter(marker);
-                SetTurn turn(marker);
+                const SaveFolder at = SaveFolderOf(marker);
+                if (!at.valid()) return FolderFailure(at.why, marker);
+                SetTurn turn(at, marker);
                 if (const int error = turn.Take(); error != 0) return turn.Refusal(error);
-                if (QString reason = FinishHeld(paths); !reason.isEmpty()) return reason;
+                if (QString reason = FinishHeld(at, paths); !reason.isEmpty()) return reason;
                 contents = SetFiles(paths, notRead);
                 return {};
             }
@@ -1399,14 +1588,16 @@ void FinishWholeFileSetsIn(const QString& folder, const WholeFileSetOf& setOf)
         if (paths.isEmpty() || QFileInfo(paths.last()).absoluteFilePath() != QFileInfo(dir.filePath(markerName)).absoluteFilePath())
             continue;
         if (!MayWrite(paths.last())) continue;
-        SetTurn turn(paths.last());
-        if (turn.Take() == 0) FinishHeld(paths);
+        const SaveFolder at = SaveFolderOf(paths.last());
+        SetTurn turn(at, paths.last());
+        if (at.valid() && turn.Take() == 0) FinishHeld(at, paths);
     }
 }
 
 void RemoveWholeFileLeftovers(const QString& path)
 {
-    RemoveTemporariesOf({path}, false);
+    const SaveFolder at = SaveFolderOf(path);
+    if (at.valid()) RemoveLeftoversIn(at, {path});
 }
 
 namespace {

@@ -30,8 +30,15 @@ using SavedFileCheck = std::function<QString(const QString& temporaryPath, const
 // one file whatever is put under its name (SaveWholeFileWith).
 using SavedFileWriter = std::function<QString(const QString& temporaryPath)>;
 
-// Saves `bytes` as the file `path`.
-QString SaveWholeFile(const QString& path, const QByteArray& bytes, const SavedFileCheck& check = {});
+// Saves `bytes` as the file `path`. Saves of one file take turns across
+// processes and workstations (a lock on ".<file>.lock", present while it
+// is held, waited for a few seconds at most, as a set's turn below): the
+// one that comes second waits and then saves over the first, never mixed
+// with it nor refused. The answer is empty only once the file written has
+// the name; `notice`, when given, then says whether another workstation
+// saved over it right after, and which (its answer is still done).
+QString SaveWholeFile(const QString& path, const QByteArray& bytes, const SavedFileCheck& check = {},
+                      QString* notice = nullptr);
 
 // Saves `bytes` as the file `path` as SaveWholeFile does, and hands the
 // save's own descriptor of the new file to the caller (`*held`, -1 on a
@@ -43,7 +50,8 @@ QString SaveWholeFileHeld(const QString& path, const QByteArray& bytes, int* hel
 // Saves the file that `write` produces as the file `path`: the library
 // writes its own file (SavedFileWriter, the step "writer" with its name),
 // whose bytes are then saved as SaveWholeFile saves them.
-QString SaveWholeFileWith(const QString& path, const SavedFileWriter& write, const SavedFileCheck& check = {});
+QString SaveWholeFileWith(const QString& path, const SavedFileWriter& write, const SavedFileCheck& check = {},
+                          QString* notice = nullptr);
 
 // A set of files saved together, all in one folder; the last one marks the
 // set (its presence tells that the set exists). Every file is written and
@@ -180,14 +188,32 @@ using WholeFileRoot = std::function<QString()>;
 void SetWholeFileRoot(WholeFileRoot root);
 
 // For tests: called before each step of a save that changes a file or a
-// file's name ("lock", "create", "write", "sync", "rename", "unlink",
-// "unlock", "append"; "writer" with the name a library is handed), with
-// the file, so that a test can end the process at any of them; and "wait" before each pause of a save, a reading or an
-// append while another process holds the turn, so that a test sees the wait
-// begun; "named" once a file saved held (SaveWholeFileHeld) has its name.
+// file's name ("lock", "create", "write", "sync", "rename", "exchanged"
+// within a move once the names are exchanged, "unlink", "unlock",
+// "append"; "writer" with the name a library is handed), with the file, so
+// that a test can end the process at any of them; and "wait" before each
+// pause of a save, a reading or an append while another process holds the
+// turn, so that a test sees the wait begun; "named" once a file saved held
+// (SaveWholeFileHeld) has its name; "told" once a save of one file let go
+// of its turn, before it looks whether another saved over it.
 // Empty by default.
 using WholeFileStepHook = std::function<void(const char* step, const QString& path)>;
 void SetWholeFileStepHook(WholeFileStepHook hook);
+
+// Called between the tries of a save that waits for another
+// workstation's turn on its file or set (the program shows its wait window
+// there), with the milliseconds waited so far; answers false to give the
+// wait up: the save then writes nothing and answers that it was given up.
+// A wait that called it calls it once more with `ended` set. The wait
+// still ends after ten seconds, refused as the other's turn. Empty: nothing
+// is called.
+using WholeFileWaitHook = std::function<bool(int elapsedMs, bool ended)>;
+void SetWholeFileWaitHook(WholeFileWaitHook hook);
+
+// The name this workstation gives itself in the turns it takes, told to
+// the operator of a save it saved over right after (the computer's name by
+// default; the tests give each process a name of its own).
+void SetWholeFileWorkstationName(const QString& name);
 
 // Reading a file that anyone with access to its folder could have put there
 // (a marker or journal of the data folder, a file beside the program): only

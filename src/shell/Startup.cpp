@@ -768,9 +768,19 @@ LockWaitHookScope::LockWaitHookScope()
         }
         return LockWaitTick(tick.elapsedMs);
     });
+    // A save's wait for another workstation's turn on a file is a wait
+    // like any other: the same window, the same "Annulla".
+    SetWholeFileWaitHook([](int elapsedMs, bool ended) {
+        if (ended) {
+            LockWaitEnded();
+            return true;
+        }
+        return LockWaitTick(elapsedMs);
+    });
 }
 
 LockWaitHookScope::~LockWaitHookScope()
 {
     VmxSetWaitHook(nullptr);
+    SetWholeFileWaitHook({});
 }

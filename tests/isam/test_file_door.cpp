@@ -635,6 +635,72 @@ TEST_F(DoorFixture, WritesWholeAndReadsBounded)
     EXPECT_EQ(Read(outside + "/canary.txt"), "canary");
 }
 
+// Another writer that gives the target its file right after this move
+// exchanged the names (the earlier file not yet removed): its save stands,
+// never undone; the move is done, its earlier file goes, and nothing is
+// left under the source's name.
+TEST_F(DoorFixture, AMoveNeverUndoesTheSaveOfAWriterThatCameRightAfter)
+{
+    Write(data + "/target", "earlier");
+    Write(data + "/staged", "mine");
+    Write(data + "/theirs", "theirs");
+    bool overtaken = false;
+    DoorSetStepHook([&](const char* step, const std::string&) {
+        if (std::string_view(step) != "exchanged" || overtaken) return;
+        overtaken = true;
+        fs::rename(data + "/theirs", data + "/target");
+    });
+    DoorRefusal why;
+    EXPECT_TRUE(DoorRename(Data(), "staged", Data(), "target", &why));
+    DoorSetStepHook({});
+    EXPECT_TRUE(overtaken);
+    EXPECT_EQ(Read(data + "/target"), "theirs");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(data + "/staged")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(data + "/theirs")));
+}
+
+// The temporary files of a whole-file write are named from the file's name
+// alone, so a killed write's leftovers are found by their names: a file no
+// writer holds, a link (removed itself, never followed) and a FIFO go; the
+// temporary file a running write holds and a folder under such a name
+// stay, and the write takes a free name beside them.
+TEST_F(DoorFixture, LeftoversOfAWriteAreFoundByNameAndOnlyAbandonedOnesGo)
+{
+    const auto slot = [&](int k) { return data + "/" + DoorTemporaryName("a.txt", k); };
+    EXPECT_TRUE(DoorIsTemporaryOf(DoorTemporaryName("a.txt", 3), "a.txt"));
+    EXPECT_FALSE(DoorIsTemporaryOf(DoorTemporaryName("a.txt", 3), "b.txt"));
+    EXPECT_FALSE(DoorIsTemporaryOf(".a.txt.x.tmp", "a.txt"));
+    Write(slot(0), "killed");
+    Write(slot(1), "running");
+    const int running = ::open(slot(1).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(running, 0);
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(running, F_OFD_SETLK, &fl), 0);
+    fs::create_symlink(outside + "/canary.txt", slot(2));
+    ASSERT_EQ(::mkfifo(slot(3).c_str(), 0666), 0);
+    fs::create_directories(slot(4));
+    const auto outsideBefore = Tree(outside);
+
+    DoorRefusal why;
+    ASSERT_TRUE(DoorWriteWhole(Data(), "a.txt", "written", &why));
+    EXPECT_EQ(Read(data + "/a.txt"), "written");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(data)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{DoorTemporaryName("a.txt", 1), DoorTemporaryName("a.txt", 4), "a.txt",
+                                               "work"}));
+    EXPECT_EQ(Read(slot(1)), "running");
+    EXPECT_EQ(Tree(outside), outsideBefore);
+
+    // Once the running write ends without its name, its file is a leftover.
+    ::close(running);
+    DoorRemoveLeftovers(Data(), "a.txt");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(slot(1))));
+    EXPECT_TRUE(fs::is_directory(slot(4)));
+}
+
 // Outside the folders the program owns: a link is resolved once, a FIFO or
 // a device refused at once.
 TEST_F(DoorFixture, OutsideFilesResolveOnceAndRefuseFifos)

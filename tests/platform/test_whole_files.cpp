@@ -325,47 +325,53 @@ TEST(WholeFileSets, ReadingRefusesASwitchItCannotComplete)
     EXPECT_EQ(FolderNames(folder), (QStringList{"SP1.dat", "SP2.dat", "SP3.dat", "SPG.spg"}));
 }
 
-// Temporary files that a killed save of a single file left are removed by
-// the next save of that file; the temporary file of a save still running is
-// left alone, and that save ends well.
+// A save of a single file killed at each step up to its rename leaves the
+// earlier file, with its turn's lock file and (once made) its temporary
+// file beside it; the next save of the file finds both by their names and
+// removes them. A save that meets another save of the same file waits for
+// its turn and then saves over it: both are done, never refused, and the
+// file holds the second.
 TEST(WholeFileSets, LeftoversOfASingleFileGoAtItsNextSave)
 {
     const QString folder = SetsFolder("platform-leftovers");
     const QString path = folder + "modulo.dat";
     ASSERT_EQ(SaveWholeFile(path, "primo\r\n"), QString());
-    // Killed after the creation, the write and the forcing to the disk: a
-    // temporary file stays beside the file, which keeps its bytes (each save
-    // removes what the one before left).
-    for (int step = 2; step <= 4; ++step) {
+    // The steps: the lock, the creation, the write, the forcing to the
+    // disk, the rename.
+    for (int step = 2; step <= 5; ++step) {
+        SCOPED_TRACE("killed before step " + std::to_string(step));
         EXPECT_TRUE(KilledAtStep(step, [&] { SaveWholeFile(path, "perso\r\n"); }));
-        EXPECT_EQ(FolderNames(folder).size(), 2);
+        QStringList left{".modulo.dat.lock", "modulo.dat"};
+        if (step > 2) left.prepend(".modulo.dat.0.tmp");
+        EXPECT_EQ(FolderNames(folder), left);
+        EXPECT_EQ(FileBytes(path), "primo\r\n");
     }
-    EXPECT_EQ(FileBytes(path), "primo\r\n");
     EXPECT_EQ(SaveWholeFile(path, "secondo\r\n"), QString());
     EXPECT_EQ(FileBytes(path), "secondo\r\n");
     EXPECT_EQ(FolderNames(folder), QStringList{"modulo.dat"});
 
-    // A save of the same file that is still running: its temporary file is
-    // locked and stays.
-    // It stays at its rename until this process has saved and looked.
-    const std::string savedMark = testsupport::FreshFolder("platform-leftovers-mark") + "saved";
+    // A save of the same file that holds its turn at its rename until this
+    // process's save waits for it.
+    const QString waiting = QString::fromStdString(testsupport::FreshFolder("platform-leftovers-mark")) + "in-attesa";
     testsupport::Workstation running = testsupport::Workstation::Fork([&] {
-        bool savedMeanwhile = false;
+        bool otherWaited = false;
         SetWholeFileStepHook([&](const char* step, const QString&) {
-            if (QByteArray(step) == "rename" && !savedMeanwhile) {
+            if (QByteArray(step) == "rename" && !otherWaited) {
                 testsupport::TellParent('w');
-                savedMeanwhile = testsupport::WaitForFile(savedMark);
+                otherWaited = testsupport::WaitForFile(waiting.toStdString());
             }
         });
         if (!SaveWholeFile(path, "altra postazione\r\n").isEmpty()) return 1;
-        return savedMeanwhile ? 0 : 2;
+        return otherWaited ? 0 : 2;
     });
     ASSERT_TRUE(running.WaitForMark('w'));
+    SetWholeFileStepHook([&](const char* step, const QString&) {
+        if (QByteArray(step) == "wait") QFile(waiting).open(QIODevice::WriteOnly);
+    });
     EXPECT_EQ(SaveWholeFile(path, "terzo\r\n"), QString());
-    EXPECT_EQ(FolderNames(folder).size(), 2) << FolderNames(folder).join(' ').toStdString();
-    EXPECT_TRUE(QFile(QString::fromStdString(savedMark)).open(QIODevice::WriteOnly));
-    EXPECT_EQ(testsupport::ExitCode(running.Wait()), 0);
-    EXPECT_EQ(FileBytes(path), "altra postazione\r\n");
+    SetWholeFileStepHook({});
+    EXPECT_EQ(testsupport::ExitCode(running.Wait()), 0) << "2: this save never waited for the other's turn";
+    EXPECT_EQ(FileBytes(path), "terzo\r\n");
     EXPECT_EQ(FolderNames(folder), QStringList{"modulo.dat"});
 }
 
