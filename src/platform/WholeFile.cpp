@@ -345,8 +345,8 @@ int OpenTurnFileIn(const DoorFolder& folder, const std::string& name, int flags,
         if (named.st_nlink <= 1) return {};
         // One the door's own move left is settled, and a count the file
         // system cached looked at again.
-        DoorSettle(place.folder, place.name);
-        const int fd = DoorOpenFile(place.folder, place.name, O_RDONLY, nullptr);
+        DoorSettle(folder, name);
+        const int fd = DoorOpenFile(folder, name, O_RDONLY, nullptr);
         const bool second = fd >= 0 && DoorHasSecondName(fd);
         if (fd >= 0) ::close(fd);
         return second ? QStringLiteral("è un secondo nome di un altro file") : QString();

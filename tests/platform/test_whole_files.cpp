@@ -19,6 +19,7 @@
 #include "platform/WholeFile.h"
 #include "test_support.h"
 #include "whole_file_steps.h"
+#include "test_watchdog.h"
 
 #include <QDir>
 #include <QFile>
