@@ -1580,6 +1580,9 @@ void FinishWholeFileSetsIn(const QString& folder, const WholeFileSetOf& setOf)
 {
     const QDir dir(folder);
     const QLatin1String end(".journal");
+    // Moves of the door killed half way (a share without renameat2's
+    // flags) first: a journal then stands under its own name.
+    if (const DoorFolder at = OpenFolder(QDir::cleanPath(dir.absolutePath()), nullptr); at.valid()) DoorSettleFolder(at);
     for (const QString& name : ListPlainFiles(folder)) {
         if (!name.startsWith(u'.') || !name.endsWith(end) || name.size() <= end.size() + 1) continue;
         const QString markerName = name.mid(1, name.size() - 1 - end.size());
@@ -1681,6 +1684,9 @@ PlainFileRead ReadPlainFile(const QString& path, QByteArray& bytes, qint64 limit
         }
     }
     if (!DoorIsPlainName(place.name)) return PlainFileRead::Missing;
+    // A move of the door killed half way at the name (a share without
+    // renameat2's flags) is finished or undone before the file is read.
+    DoorSettle(place.folder, place.name);
     struct stat named {};
     if (::fstatat(place.folder.fd(), place.c(), &named, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT || errno == ENOTDIR ? PlainFileRead::Missing : PlainFileRead::Failed;

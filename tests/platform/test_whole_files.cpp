@@ -18,6 +18,7 @@
 #include "isam/file_door.h"
 #include "platform/WholeFile.h"
 #include "test_support.h"
+#include "test_watchdog.h"
 #include "whole_file_steps.h"
 #include "test_watchdog.h"
 
@@ -149,10 +150,12 @@ bool KilledAtDoorStep(int step, const std::function<void()>& save)
 // in turn (`killedAt`: the save's own steps, or the door's); the state it
 // leaves is then completed by a reading, by the listing of the folder, by
 // the next save, and by a reading that is itself killed at each of its
-// steps first. `least`: the kills the save must have had.
+// steps first. `least`: the kills the save must have had; `earlierToo`:
+// some kills must leave the earlier set (a kill at the door's steps comes
+// once the journal is written, and the save is then finished).
 void ExpectEveryKilledSaveLeavesOneSetWhole(const QString& folder,
                                             const std::function<bool(int, const std::function<void()>&)>& killedAt,
-                                            int least)
+                                            int least, bool earlierToo = true)
 {
     const QList<WholeFileContent> earlier = Set(folder, "vecchio");
     const QList<WholeFileContent> later = Set(folder, "nuovo");
@@ -209,7 +212,7 @@ void ExpectEveryKilledSaveLeavesOneSetWhole(const QString& folder,
         }
     }
     EXPECT_GT(kills, least);
-    EXPECT_GT(olds, 0);
+    if (earlierToo) EXPECT_GT(olds, 0);
     EXPECT_GT(news, 0);
 }
 
@@ -233,7 +236,7 @@ TEST_P(WholeFileShare, KilledAtAnyStepLeavesTheOldSetOrTheNewOneWhole)
     const QString folder = QString::fromStdString(share.path()) + "sets/";
     ASSERT_TRUE(QDir().mkpath(folder));
     ExpectEveryKilledSaveLeavesOneSetWhole(folder, KilledAtStep, 10);
-    ExpectEveryKilledSaveLeavesOneSetWhole(folder, KilledAtDoorStep, 2);
+    ExpectEveryKilledSaveLeavesOneSetWhole(folder, KilledAtDoorStep, 2, false);
     QDir(folder).removeRecursively();
 }
 
