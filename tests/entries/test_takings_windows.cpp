@@ -188,6 +188,11 @@ TEST_F(TakingsWindowsTest, AfterARefusedCodeTheNextCodeSplitsTheAmountTyped)
         Type(w, "codiva_0", "W3");
         ASSERT_EQ(Text(w, "imponibile_0"), "100,00");
         ASSERT_EQ(Text(w, "importoiva_0"), "3,00");
+        // Away from the row: nothing worked out again on the click.
+        testsupport::SetActiveWindow(w);
+        Field(w, "text4")->setFocus();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(Field(w, "text4")->hasFocus());
         messages->Clear();
 
         c.change();
