@@ -434,11 +434,6 @@ struct InHook {
 // The thread that installed the wait hook (the program's window thread).
 std::atomic<std::thread::id> g_hookThread;
 
-// SQLite's wait for another process's transaction within the engine call in
-// progress (under g_mutex): since when it waits, whether the hook was told
-// (it is told the wait ended once the call is over), whether the hook gave
-// it up (the call then answers WaitCancelled).
-
 // A busy wait shorter than this does not call the hook: the many waits of a
 // few milliseconds among workstations that register together stay unseen.
 constexpr auto kBusyHookAfter = std::chrono::milliseconds(50);
