@@ -345,7 +345,7 @@ TEST_F(SummaryInvoiceTest, ACustomerDeletedMeanwhileIsRefusedNamingIt)
 // codes 10 and 22 swapped between rows and a code added. The invoice takes
 // each code at its row and rate as they stand: totals as by hand (100,00 at
 // 22 % and 50,00 at 10 %: 150,00 + 27,00); a code of its notes removed
-// meanwhile refuses it naming the line.
+// meanwhile refuses it naming the line, as removed elsewhere.
 TEST_F(SummaryInvoiceTest, ATableChangedElsewhereGivesTheTotalsByHandAndARemovedCodeIsNamed)
 {
     PutNote("00000001", Note(1, "20240301", "00060", {{"A1", "VITE", 10, 10, 100, "22"}}));
@@ -393,6 +393,6 @@ TEST_F(SummaryInvoiceTest, ATableChangedElsewhereGivesTheTotalsByHandAndARemoved
     const SummaryInvoiceResult refused = Invoice(second);
     EXPECT_FALSE(refused.written);
     ASSERT_TRUE(refused.refusal);
-    EXPECT_EQ(refused.refusal->text, "Il codice IVA «10» della riga 3 non è nella tabella dei codici IVA");
+    EXPECT_EQ(refused.refusal->text, "Il codice IVA «10» della riga 3 è stato cancellato su un'altra postazione");
     EXPECT_EQ(Documents().size(), documents);
 }
