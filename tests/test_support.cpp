@@ -282,7 +282,7 @@ LockWaitMark::LockWaitMark(std::string file) : m_file(std::move(file))
     g_lockWaitMarked = false;
     ::unlink(m_file.c_str());
     VmxSetWaitHook([file = m_file](const VmxWaitTick& tick) {
-        if (!tick.ended && !g_lockWaitMarked.exchange(true)) {
+        if (!tick.ended && !tick.engineBusy && !g_lockWaitMarked.exchange(true)) {
             const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
             if (fd >= 0) ::close(fd);
         }

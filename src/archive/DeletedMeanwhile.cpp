@@ -51,12 +51,14 @@ QString ArticleDeletedMessage(const QString& code)
     return QStringLiteral("L'articolo %1 è stato cancellato su un'altra postazione").arg(code.trimmed());
 }
 
-QString AccountDeletedMessage(const QString& name, const std::string& kind)
+QString AccountDeletedMessage(const QString& name, const std::string& kind, int line)
 {
     const QString who = kind == "c"   ? QStringLiteral("Il cliente")
                         : kind == "f" ? QStringLiteral("Il fornitore")
                                       : QStringLiteral("Il conto");
-    return who + QStringLiteral(" «%1» è stato cancellato su un'altra postazione").arg(name.trimmed());
+    const QString row = line > 0 ? QStringLiteral(" della riga %1").arg(line) : QString();
+    return who + QStringLiteral(" «%1»").arg(name.trimmed()) + row +
+           QStringLiteral(" è stato cancellato su un'altra postazione");
 }
 
 MasterDataCheck FirstArticleDeleted(VmxHandle ma, const std::vector<std::string>& codes)

@@ -23,8 +23,10 @@ QString ArticleDeletedMessage(const QString& code);
 
 // The message for an account of kind `kind` ("c" customer, "f" supplier,
 // anything else an account of the chart) named `name`, deleted meanwhile:
-// "Il cliente «ROSSI SPA» è stato cancellato su un'altra postazione".
-QString AccountDeletedMessage(const QString& name, const std::string& kind);
+// "Il cliente «ROSSI SPA» è stato cancellato su un'altra postazione"; with
+// `line` above 0, the row that names it: "Il conto «VENDITE MERCI» della
+// riga 2 è stato cancellato su un'altra postazione".
+QString AccountDeletedMessage(const QString& name, const std::string& kind, int line = 0);
 
 struct MissingMasterRecord {
     std::size_t index = 0;   // its place in the list looked up

@@ -291,13 +291,39 @@ QString ArchiveErrorLogLine(int status, int operation, int archiveNumber, int po
            ArchiveNameOf(archiveNumber) + QStringLiteral(" Posizione: ") + Str(position);
 }
 
+namespace {
+
+// A wait given up in this turn of the event loop (see ReportArchiveError).
+bool g_waitGivenUpThisTurn = false;
+
+void NoteWaitGivenUp()
+{
+    if (g_waitGivenUpThisTurn) return;
+    g_waitGivenUpThisTurn = true;
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QTimer::singleShot(0, app, [] { g_waitGivenUpThisTurn = false; });
+}
+
+}  // namespace
+
 void ReportArchiveError(int operation, int archiveNumber, int position)
 {
-    const int status = ArchiveStatus;
+    int status = ArchiveStatus;
     if (status == 0) return;
-    // A lock wait the operator gave up is no failure: the registration stops
-    // with nothing written, without a word and without a log entry.
-    if (status == VmxStat::WaitCancelled) return;
+    // A wait the operator gave up (a lock, or another workstation's commit)
+    // is no failure: the registration stops with nothing written, without a
+    // word and without a log entry.
+    if (status == VmxStat::WaitCancelled) {
+        NoteWaitGivenUp();
+        return;
+    }
+    // An archive whose opening was given up so answers "not open" to the
+    // calls of the same operation that follow: the same wait given up, no
+    // failure of its own.
+    if (status == VmxStat::BadHandle && g_waitGivenUpThisTurn) {
+        ArchiveStatus = VmxStat::WaitCancelled;
+        return;
+    }
     Beep();
 
     // The statuses that have a box of their own (also for a close).

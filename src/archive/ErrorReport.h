@@ -46,6 +46,9 @@ QString LockCycleMessage(const QString& met);
 QString LockHeldMessage(const QString& met);
 
 // Reports ArchiveStatus (nothing at all when it is 0 or WaitCancelled).
+// After a WaitCancelled, until the event loop turns again, BadHandle (an
+// archive whose opening was given up, used by the same operation) is no
+// failure either: nothing said, and ArchiveStatus becomes WaitCancelled.
 // Called while this process holds a lock or a write group, the log entry
 // (dated now) and the boxes are kept and written and shown once they are let
 // go (SetMessagesKeptWhile in common/Messages.h, installed here): the log's

@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
+#include "archive/ErrorReport.h"
 #include "common/LockWaitTold.h"
 #include "common/RunState.h"
 
@@ -160,6 +161,21 @@ QString LockWaitText(const LockSet::Lock& l, std::chrono::steady_clock::time_poi
     const long long seconds = std::max(1LL, waitedMs / 1000);
     return LockMetText(l, false) + (seconds == 1 ? QStringLiteral(" da 1 secondo.")
                                                  : QStringLiteral(" da %1 secondi.").arg(seconds));
+}
+
+QString EngineBusyWaitText(const std::string& archiveFileName, int elapsedMs)
+{
+    const ArchiveSpec* spec = ArchiveSpecOfFileName(QString::fromStdString(archiveFileName));
+    const QString name = spec ? ArchiveNameOf(spec->number) : QString();
+    if (elapsedMs < VmxHeldLockWaitBound()) {
+        if (name.isEmpty()) return QStringLiteral("un'altra postazione sta registrando\u2026");
+        return QStringLiteral("un'altra postazione sta registrando nell'archivio «%1»\u2026").arg(name);
+    }
+    const int seconds = std::max(1, elapsedMs / 1000);
+    const QString since =
+        seconds == 1 ? QStringLiteral(" da 1 secondo.") : QStringLiteral(" da %1 secondi.").arg(seconds);
+    if (name.isEmpty()) return QStringLiteral("gli archivi sono in uso su un'altra postazione") + since;
+    return QStringLiteral("l'archivio «%1» è in uso su un'altra postazione").arg(name) + since;
 }
 
 void LockSet::markLongStep(bool on, LongStepKind what)

@@ -133,6 +133,14 @@ private:
 // un'altra postazione da 15 secondi.").
 QString LockWaitText(const LockSet::Lock& l, std::chrono::steady_clock::time_point since);
 
+// What the wait window says of SQLite's wait for another workstation's
+// write on the archive of file name `archiveFileName` ("2026ABma", empty
+// when not known) that has lasted `elapsedMs`, after "In attesa: ": within
+// the short bound "un'altra postazione sta registrando nell'archivio
+// «magazzino»…"; past it "l'archivio «magazzino» è in uso su un'altra
+// postazione da 15 secondi.".
+QString EngineBusyWaitText(const std::string& archiveFileName, int elapsedMs);
+
 // What the last take() that gave up on another workstation's lock met
 // ("la tabella IVA è in registrazione su un'altra postazione"), emptied by
 // the call; empty when none gave up since.

@@ -141,6 +141,14 @@ QString CounterListText(const CounterLine& line, CounterListLayout layout)
     return text;
 }
 
+QString CounterListCaptions(CounterListLayout layout)
+{
+    // Code, description and quantity, then the figures right-aligned.
+    return QString(QLatin1Char(' ')).repeated(14 + 30 + 9) + counter_document::PadLeft(QStringLiteral("Prezzo"), 9) +
+           counter_document::PadLeft(QStringLiteral("Sc."), 4) +
+           counter_document::PadLeft(QStringLiteral("Importo"), layout == CounterListLayout::Counter ? 10 : 9);
+}
+
 double CounterLinesTotal(const std::vector<CounterLine>& lines)
 {
     Currency total;

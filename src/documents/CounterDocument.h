@@ -77,6 +77,9 @@ CounterLineResult MakeCounterLine(const ArticleRecord& article, double quantity,
 // column widens the line rather than losing digits.
 enum class CounterListLayout { Counter, Revision };
 QString CounterListText(const CounterLine& line, CounterListLayout layout);
+// The captions over the list's columns, each ending where its column's
+// figures end in CounterListText: "Prezzo", "Sc.", "Importo".
+QString CounterListCaptions(CounterListLayout layout);
 
 // A quantity as the windows show it: "2", "1,5", "0,25".
 QString CounterQuantityText(double quantity);

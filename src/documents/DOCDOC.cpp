@@ -179,8 +179,9 @@ CounterDocumentWindow::CounterDocumentWindow(Variant variant, QWidget* parent) :
     entry->setColumnStretch(1, 1);
     outer->addLayout(entry);
 
-    auto* columns = docdoc_window::NewLabel(this, "Label10",
-                             QString(QStringLiteral(" ")).repeated(53) + QStringLiteral("Prezzo    Sc.          Importo"));
+    auto* columns = docdoc_window::NewLabel(
+        this, "Label10",
+        CounterListCaptions(m_variant == Variant::Counter ? CounterListLayout::Counter : CounterListLayout::Revision));
     columns->setFont(ListFont(9));
     outer->addWidget(columns);
     outer->addWidget(m_list, 1);

@@ -61,6 +61,8 @@ std::optional<RegisteredInvoice> FindRegisteredInvoice(bool creditNote, int numb
 
     const int priceDecimals = unitPriceDecimals <= 2 ? 2 : unitPriceDecimals;
     SharedHandleScope ma(HandleMa, &OpenMa, &CloseMa);
+    const std::vector<std::string> summaryCodes(r.VatSummaryCodes.begin(), r.VatSummaryCodes.end());
+    const std::vector<double> summaryRates(r.VatSummaryRates.begin(), r.VatSummaryRates.end());
     for (int i = 1; i < DocumentRecord::kLineCount; ++i) {
         const QString code = QString::fromStdString(r.LineCodes[size_t(i)]);
         if (code.isEmpty() || code == QLatin1String("*") || code == QLatin1String("**")) continue;
@@ -80,8 +82,16 @@ std::optional<RegisteredInvoice> FindRegisteredInvoice(bool creditNote, int numb
         const double adjustment = FourDecimalsEven(std::abs(discount) * (price * quantity) / 100.0);
         l.DiscountAmount = adjustment == 0 ? QString() : CommaText(adjustment, 2);
         if (r.LineDiscounts2[size_t(i)] != 0 || r.LineDiscounts3[size_t(i)] != 0) out.severalDiscounts = true;
-        const ArchiveRead<VatCodeRecord> vat = VatCodeByCode(HandleCiva, QString::fromStdString(r.LineVatCodes[size_t(i)]));
-        if (vat.found()) l.VatRate = CommaText(vat.record->Rate, 2);
+        // The rate the invoice was registered at, from its VAT summary: the
+        // table may hold another since. Only a code the summary lacks is
+        // looked up in the table.
+        const std::string& lineCode = r.LineVatCodes[size_t(i)];
+        if (const std::optional<double> rate = RateOfCodeInTable(lineCode, summaryCodes, summaryRates)) {
+            l.VatRate = CommaText(*rate, 2);
+        } else {
+            const ArchiveRead<VatCodeRecord> vat = VatCodeByCode(HandleCiva, QString::fromStdString(lineCode));
+            if (vat.found()) l.VatRate = CommaText(vat.record->Rate, 2);
+        }
         if (ma.ok()) {
             const ArchiveRead<ArticleRecord> article = ArticleByKey(ma.handle(), ArticleKey::Code, code);
             if (article.found()) l.Unit = QString::fromStdString(article.record->Unit);

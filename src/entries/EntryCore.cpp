@@ -187,3 +187,13 @@ std::optional<EntryRefusal> CheckEntry(const EntryFormConfig& config, const Entr
     }
     return std::nullopt;
 }
+
+std::optional<Currency> EntryAmountToSplit(Currency shown, const std::optional<EntryRowSplit>& last,
+                                           const std::optional<EntryComputedRate>& computed, const QString& code,
+                                           double rate)
+{
+    if (!last || last->taxable != shown) return shown;
+    const bool stands = last->code == code && computed && computed->code == code && computed->rate == rate;
+    if (stands) return std::nullopt;
+    return last->typed;
+}

@@ -89,6 +89,26 @@ struct EntryComputedRate {
     bool nonDeductible = false;
 };
 
+// What a row's last split of a VAT-inclusive amount left: the amount the
+// operator typed, the taxable amount shown in its place, and the code.
+struct EntryRowSplit {
+    Currency typed;
+    Currency taxable;
+    QString code;
+};
+
+// Leaving a row's code with "Scorporo Iva": the amount to split at the
+// code's rate now, or nothing when the row's split stands (the taxable
+// field still holds what the last split left, split with that code at that
+// rate). While the field holds what the last split left, the amount split
+// is the one typed, whatever came between (another code, a refusal of the
+// code removed, re-rated or changed on another workstation), never the net
+// amount shown. `shown` is the taxable field; `computed` the code and rate
+// the row's VAT was last worked out with.
+std::optional<Currency> EntryAmountToSplit(Currency shown, const std::optional<EntryRowSplit>& last,
+                                           const std::optional<EntryComputedRate>& computed, const QString& code,
+                                           double rate);
+
 // One grid row as typed.
 struct EntryRowInput {
     QString account;      // counter-account name

@@ -478,6 +478,8 @@ void EntryForm::taxableLeft(int row)
     // back, without passing through the code (whose leaving would work the
     // VAT out again).
     if (m_taxablesEntered[std::size_t(row)]->changedSinceEntered()) {
+        // A new amount typed: that one is split, whatever it equals.
+        m_lastSplit[std::size_t(row)].reset();
         if (const auto vat = EntryStandingVatCode(m_vatCodes[row]->text(), m_config.refusesNonDeductible))
             setRowVat(row, *vat);
     }
@@ -490,31 +492,34 @@ void EntryForm::setRowVat(int row, const VatCodeRecord& vat)
     const QString code = QString::fromStdString(vat.Code);
     const double rate = vat.Rate;
     if (rate == 0) {
+        // No VAT: an amount split before goes back to the amount typed.
+        auto& last = m_lastSplit[std::size_t(row)];
+        if (m_split && m_split->isChecked()) {
+            if (const auto typed =
+                    EntryAmountToSplit(m_taxables[row]->amount(), last, m_computedWith[std::size_t(row)], code, rate)) {
+                m_taxables[row]->setAmount(*typed);
+                last = EntryRowSplit{*typed, *typed, code};
+            }
+        }
         m_computedWith[std::size_t(row)] = EntryComputedRate{code, rate, vat.NonDeductible > 0};
         m_vats[row]->clear();
         return;
     }
     if (m_split && m_split->isChecked()) {
-        // The amount typed holds its VAT: split it, unless it is the net
-        // amount this code's split left.
-        Currency gross = m_taxables[row]->amount();
+        // The amount typed holds its VAT: split it, unless the split stands.
         auto& last = m_lastSplit[std::size_t(row)];
-        const auto& computed = m_computedWith[std::size_t(row)];
-        // The net amount the last split left, the code's rate changed since
-        // (on another workstation): the amount typed is split again.
-        const bool rateChanged = last && last->first == gross && last->second == code && computed &&
-                                 computed->code == code && computed->rate != rate;
-        if (rateChanged) gross += m_vats[row]->amount();
-        if (!last || last->first != gross || last->second != code || rateChanged) {
-            const VatSplit split = SplitVatInclusive(gross, rate);
+        auto& computed = m_computedWith[std::size_t(row)];
+        const std::optional<Currency> gross = EntryAmountToSplit(m_taxables[row]->amount(), last, computed, code, rate);
+        if (gross) {
+            const VatSplit split = SplitVatInclusive(*gross, rate);
             m_taxables[row]->setAmount(split.taxable);
             ShowEntryRowVat(m_vats[row], split.vat);
-            last = std::make_pair(split.taxable, code);
-            m_computedWith[std::size_t(row)] = EntryComputedRate{code, rate, vat.NonDeductible > 0};
-        } else if (computed && computed->code == code && computed->rate == rate) {
+            last = EntryRowSplit{*gross, split.taxable, code};
+            computed = EntryComputedRate{code, rate, vat.NonDeductible > 0};
+        } else {
             // The split stands; the deduction may have changed on another
             // workstation, and the registration compares it too.
-            m_computedWith[std::size_t(row)]->nonDeductible = vat.NonDeductible > 0;
+            computed->nonDeductible = vat.NonDeductible > 0;
         }
         return;
     }
@@ -538,12 +543,8 @@ bool EntryForm::vatCodeLeft(int row)
         if (field->text() != code) field->setText(code);
         if (vat->NonDeductible > 0)
             ShowMessage(QStringLiteral("Iva indetraibile"), MsgInformation, QStringLiteral("CODICE IVA"));
-        if (vat->Rate == 0) {
-            m_computedWith[std::size_t(row)] = EntryComputedRate{code, vat->Rate, vat->NonDeductible > 0};
+        if (vat->Rate == 0)
             ShowMessage(QString::fromStdString(vat->Description), MsgInformation, QStringLiteral("CODICE IVA"));
-            m_vats[row]->clear();
-            return true;
-        }
         setRowVat(row, *vat);
     }
     if (code.trimmed().isEmpty()) m_vats[row]->clear();

@@ -201,9 +201,9 @@ private:
     QCheckBox* m_earlierYear = nullptr;
     QLineEdit* m_description = nullptr;
     QCheckBox* m_split = nullptr;
-    // The taxable amount and code each row's last split left: leaving the
-    // code again with them unchanged does not split the net amount again.
-    std::vector<std::optional<std::pair<Currency, QString>>> m_lastSplit;
+    // What each row's last split left (EntryAmountToSplit): leaving the
+    // code again never splits the net amount shown.
+    std::vector<std::optional<EntryRowSplit>> m_lastSplit;
     // The code and rate each row's VAT was last worked out with: the
     // registration compares them with the table under its locks.
     std::vector<std::optional<EntryComputedRate>> m_computedWith;

@@ -183,7 +183,8 @@ bool EntryAccountsStillThere(const std::vector<EntryNamedAccount>& accounts, Ent
     if (check.missing) {
         const EntryNamedAccount& gone = accounts[check.missing->index];
         EntryRefusal r;
-        r.text = check.missing->message;
+        r.text = gone.row >= 0 ? AccountDeletedMessage(gone.name, gone.kind.toStdString(), gone.row + 1)
+                               : check.missing->message;
         r.title = QStringLiteral("Errore");
         r.focus = gone.focus;
         r.row = gone.row;
@@ -258,6 +259,19 @@ QString EntryVatCodeRefusalText(const QString& code, const std::optional<VatCode
     if (!vat) return QStringLiteral("Il codice iva \"%1\" non è registrato").arg(code);
     return QStringLiteral("Il codice iva \"%1\" è di iva indetraibile: non si può usare in questa registrazione")
         .arg(code);
+}
+
+QString EntryAccountLookupText(const std::optional<EntryAccount>& found, const QString& name, const QString& kind,
+                               int row)
+{
+    if (found) return EntryAccountRefusalText(name, kind);
+    return AccountDeletedMessage(name, kind.toStdString(), row + 1);
+}
+
+QString EntryVatCodeLookupText(const std::optional<VatCodeRecord>& vat, const QString& code, int row)
+{
+    if (vat) return EntryVatCodeRefusalText(code, vat);
+    return VatCodeDeletedMessage(code, row + 1);
 }
 
 EntryLookups ArchiveEntryLookups()

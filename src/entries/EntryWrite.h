@@ -149,6 +149,18 @@ bool EntryVatCodeUsable(const std::optional<VatCodeRecord>& vat, bool refusesNon
 // refuses: not in the table, or of non-deductible VAT.
 QString EntryVatCodeRefusalText(const QString& code, const std::optional<VatCodeRecord>& vat);
 
+// What a registration tells of an account or VAT code its window had taken
+// and that it finds no more (or changed) as it looks them up before its
+// locks, in the words of the check under the locks: one removed is removed
+// on another workstation, naming the row (`row` from 0; -1 the party):
+// "Il conto «VENDITE MERCI» della riga 2 è stato cancellato su un'altra
+// postazione", "Il codice IVA «W3» della riga 1 è stato cancellato su
+// un'altra postazione"; an account of another kind, a code of
+// non-deductible VAT as the fields' checks say.
+QString EntryAccountLookupText(const std::optional<EntryAccount>& found, const QString& name, const QString& kind,
+                               int row = -1);
+QString EntryVatCodeLookupText(const std::optional<VatCodeRecord>& vat, const QString& code, int row);
+
 // The lookups a registration plan needs, replaceable in tests.
 struct EntryLookups {
     std::function<std::optional<EntryAccount>(const QString& name)> accountByName;

@@ -181,9 +181,18 @@ IntraEuOutcome RegisterIntraEu(IntraEuEntry entry, const QString& dateMask)
 
     // Every lookup before anything is locked or written: a name or code not
     // found refuses the registration.
+    // A code or name the window had taken and the table or the chart lacks
+    // now was removed on another workstation: told naming its row (the
+    // sales line is the window's sixth).
     auto missingCode = [&](const QString& code, IntraEuField field, int line) {
-        out.refusal = IntraEuRefusal{QStringLiteral("Il codice iva %1 non è nella tabella dei codici iva").arg(code),
-                                     QStringLiteral("Errore"), true, field, line};
+        const int row = field == IntraEuField::SalesVatCode ? kIntraEuPurchaseLines : line;
+        out.refusal = IntraEuRefusal{EntryVatCodeLookupText(std::nullopt, code, row), QStringLiteral("Errore"), true,
+                                     field, line};
+        return out;
+    };
+    auto removed = [&](const QString& name, const QString& kind, IntraEuField field, int line) {
+        out.refusal = IntraEuRefusal{EntryAccountLookupText(std::nullopt, name, kind, line), QStringLiteral("Errore"),
+                                     true, field, line};
         return out;
     };
     // The account fields' check, made again: a name of another kind.
@@ -199,9 +208,8 @@ IntraEuOutcome RegisterIntraEu(IntraEuEntry entry, const QString& dateMask)
         namedField.emplace_back(field, line);
     };
     const std::optional<EntryAccount> supplier = ReadEntryAccountByName(entry.supplier);
-    // A name not found (deleted meanwhile on another workstation) is refused
-    // naming it, as a name of another kind is.
-    if (!supplier) return otherKind(entry.supplier, QStringLiteral("f"), IntraEuField::Supplier, -1);
+    // A name not found was deleted meanwhile on another workstation.
+    if (!supplier) return removed(entry.supplier, QStringLiteral("f"), IntraEuField::Supplier, -1);
     if (!EntryAccountOfKind(supplier, QStringLiteral("f")))
         return otherKind(entry.supplier, QStringLiteral("f"), IntraEuField::Supplier, -1);
     name(*supplier, IntraEuField::Supplier, -1);
@@ -218,7 +226,7 @@ IntraEuOutcome RegisterIntraEu(IntraEuEntry entry, const QString& dateMask)
         const IntraEuLine& l = entry.lines[i];
         if (l.taxable.IsZero()) continue;
         const std::optional<EntryAccount> account = ReadEntryAccountByName(l.account);
-        if (!account) return otherKind(l.account, QStringLiteral("cc"), IntraEuField::LineAccount, i);
+        if (!account) return removed(l.account, QStringLiteral("cc"), IntraEuField::LineAccount, i);
         if (!EntryAccountOfKind(account, QStringLiteral("cc")))
             return otherKind(l.account, QStringLiteral("cc"), IntraEuField::LineAccount, i);
         accountCodes[i] = account->code;
@@ -233,7 +241,7 @@ IntraEuOutcome RegisterIntraEu(IntraEuEntry entry, const QString& dateMask)
         codes[i] = QString::fromStdString(vat->Code);
     }
     const std::optional<EntryAccount> customer = ReadEntryAccountByName(entry.customer);
-    if (!customer) return otherKind(entry.customer, QStringLiteral("c"), IntraEuField::Customer, -1);
+    if (!customer) return removed(entry.customer, QStringLiteral("c"), IntraEuField::Customer, -1);
     if (!EntryAccountOfKind(customer, QStringLiteral("c")))
         return otherKind(entry.customer, QStringLiteral("c"), IntraEuField::Customer, -1);
     name(*customer, IntraEuField::Customer, -1);

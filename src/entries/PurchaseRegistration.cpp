@@ -465,7 +465,8 @@ PurchaseOutcome RegisterPurchase(const PurchaseInput& input, const QString& repl
     // another workstation) or of another kind (a customer's) is refused,
     // whatever started the registration.
     if (!EntryAccountOfKind(supplier, QStringLiteral("f"))) {
-        out.refusal = PurchaseMessage(EntryAccountRefusalText(input.party, QStringLiteral("f")), EntryFocus::Party);
+        out.refusal =
+            PurchaseMessage(EntryAccountLookupText(supplier, input.party, QStringLiteral("f")), EntryFocus::Party);
         return out;
     }
     lookups.supplierCode = supplier->code;
@@ -478,7 +479,7 @@ PurchaseOutcome RegisterPurchase(const PurchaseInput& input, const QString& repl
             // Not found (deleted meanwhile on another workstation) or of
             // another kind.
             if (!EntryAccountOfKind(account, QStringLiteral("cc"))) {
-                out.refusal = PurchaseMessage(EntryAccountRefusalText(r.account, QStringLiteral("cc")),
+                out.refusal = PurchaseMessage(EntryAccountLookupText(account, r.account, QStringLiteral("cc"), i),
                                               EntryFocus::RowAccount, i);
                 return out;
             }
@@ -489,9 +490,7 @@ PurchaseOutcome RegisterPurchase(const PurchaseInput& input, const QString& repl
             const auto vat = ReadEntryVatCode(r.vatCode);
             if (!vat) {
                 if (r.taxable.IsZero()) continue;
-                out.refusal = PurchaseMessage(QStringLiteral("Il codice iva ") + r.vatCode +
-                                                  QStringLiteral(" non è registrato"),
-                                              EntryFocus::RowVatCode, i);
+                out.refusal = PurchaseMessage(EntryVatCodeLookupText(vat, r.vatCode, i), EntryFocus::RowVatCode, i);
                 return out;
             }
             lookups.vatRates[r.vatCode] = vat->Rate;
@@ -640,7 +639,7 @@ PurchaseOutcome RegisterPurchaseNonVatAmount(const QString& registrationDate, co
     // Not found (deleted meanwhile on another workstation) or of another
     // kind.
     if (!EntryAccountOfKind(account, QStringLiteral("cc"))) {
-        out.refusal = PurchaseMessage(EntryAccountRefusalText(accountName, QStringLiteral("cc")));
+        out.refusal = PurchaseMessage(EntryAccountLookupText(account, accountName, QStringLiteral("cc")));
         return out;
     }
     EntryArchive ia("ia", PurchaseVatRecord::kArchiveNumber, 23);

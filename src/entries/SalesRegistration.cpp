@@ -31,7 +31,7 @@ SalesPlanResult PlanSalesRegistration(const EntryFormConfig& config, const Entry
     SalesRegistrationPlan plan;
     const std::optional<EntryAccount> customer = lookups.accountByName(input.party);
     if (!EntryAccountOfKind(customer, QStringLiteral("c")))
-        return SalesLookupRefusal(EntryAccountRefusalText(input.party, QStringLiteral("c")), EntryFocus::Party);
+        return SalesLookupRefusal(EntryAccountLookupText(customer, input.party, QStringLiteral("c")), EntryFocus::Party);
     plan.customer = *customer;
     plan.namedAccounts.push_back({customer->code, customer->name, customer->kind, EntryFocus::Party, -1});
     plan.numberKey = EntryNumberKey(input.number);
@@ -49,7 +49,7 @@ SalesPlanResult PlanSalesRegistration(const EntryFormConfig& config, const Entry
         if (config.accountColumn && !row.account.isEmpty()) {
             const std::optional<EntryAccount> account = lookups.accountByName(row.account);
             if (!EntryAccountOfKind(account, config.accountKind))
-                return SalesLookupRefusal(EntryAccountRefusalText(row.account, config.accountKind),
+                return SalesLookupRefusal(EntryAccountLookupText(account, row.account, config.accountKind, i),
                                           EntryFocus::RowAccount, i);
             rowAccountCodes[i] = account->code;
             plan.namedAccounts.push_back({account->code, account->name, account->kind, EntryFocus::RowAccount, i});
@@ -57,7 +57,7 @@ SalesPlanResult PlanSalesRegistration(const EntryFormConfig& config, const Entry
         if (row.taxable.IsZero()) continue;
         const std::optional<VatCodeRecord> vat = lookups.vatCode(row.vatCode);
         if (!EntryVatCodeUsable(vat, config.refusesNonDeductible))
-            return SalesLookupRefusal(EntryVatCodeRefusalText(row.vatCode, vat), EntryFocus::RowVatCode, i);
+            return SalesLookupRefusal(EntryVatCodeLookupText(vat, row.vatCode, i), EntryFocus::RowVatCode, i);
 
         rowVatCodes[i] = QString::fromStdString(vat->Code);
         // The rate the row's VAT was worked out with, compared with the

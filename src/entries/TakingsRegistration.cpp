@@ -120,15 +120,13 @@ std::optional<TakingsRefusal> PlanTakings(const TakingsEntry& entry, TakingsPlan
         // The checks of the account and "codiva" fields, made again here (an
         // account not found was deleted meanwhile on another workstation).
         if (!EntryAccountOfKind(account, QStringLiteral("cc")))
-            return TakingsRefusal{EntryAccountRefusalText(l.account, QStringLiteral("cc")), QStringLiteral("Errore"), i,
+            return TakingsRefusal{EntryAccountLookupText(account, l.account, QStringLiteral("cc"), i),
+                                  QStringLiteral("Errore"), i,
                                   TakingsField::Account};
         plan.accounts.push_back({account->code, account->name, account->kind, EntryFocus::RowAccount, i});
         const std::optional<VatCodeRecord> vat = ReadEntryVatCode(l.vatCode);
-        if (!vat)
-            return TakingsRefusal{QStringLiteral("Il codice iva %1 non è nella tabella dei codici iva").arg(l.vatCode),
-                                  QStringLiteral("Errore"), i, TakingsField::VatCode};
         if (!EntryVatCodeUsable(vat, kTakingsRefusesNonDeductible))
-            return TakingsRefusal{EntryVatCodeRefusalText(l.vatCode, vat), QStringLiteral("Errore"), i,
+            return TakingsRefusal{EntryVatCodeLookupText(vat, l.vatCode, i), QStringLiteral("Errore"), i,
                                   TakingsField::VatCode};
         TakingsVatRecord row;  // a fresh record: nothing left from earlier rows
         row.Month = month;

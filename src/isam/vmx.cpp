@@ -137,6 +137,16 @@ constexpr int kNotAnArchiveRc = 0x7A00 | 0xFE;
 // are a few kilobytes).
 constexpr off_t kSnapshotDescriptorLimit = 16 * 1024 * 1024;
 
+// SQLite's wait for another process's transaction within the engine call
+// in progress on this thread (see BusyHandler): since when it waits, the
+// archive, whether the wait hook was told (it is told the wait ended once
+// the call is over), whether the hook gave it up (the call then answers
+// WaitCancelled).
+thread_local std::optional<std::chrono::steady_clock::time_point> g_busySince;
+thread_local bool g_busyHookCalled = false;
+thread_local bool g_busyGivenUp = false;
+thread_local std::string g_busyArchive;
+
 VmxStatus StatusOf(int rc, int sysErrno = 0)
 {
     if (rc == kNotAnArchiveRc) return VmxStat::NotAnArchive;
@@ -150,6 +160,9 @@ VmxStatus StatusOf(int rc, int sysErrno = 0)
     case SQLITE_NOMEM:
         return VmxStat::OutOfMemory;
     case SQLITE_BUSY:
+        // The operator gave SQLite's wait up (BusyHandler).
+        if (g_busyGivenUp) return VmxStat::WaitCancelled;
+        return VmxStat::FileBusy;
     case SQLITE_LOCKED:
         return VmxStat::FileBusy;
     case SQLITE_CANTOPEN:
@@ -411,13 +424,65 @@ void ForgetHeld(const std::string& archive, bool whole, const std::string& key)
     std::erase_if(g_held, [&](const HeldLock& h) { return h.archive == archive && h.whole == whole && h.key == key; });
 }
 
-// Waits for another process's transaction: short sleeps, the wait hook, and
-// at most about thirty seconds in all.
-int BusyHandler(void*, int count)
+// The calls of the wait hook on this thread in progress: a wait that begins
+// inside one (a timer run by the hook's processing of events) waits
+// quietly, without the hook.
+thread_local int t_hookDepth = 0;
+struct InHook {
+    InHook() { ++t_hookDepth; }
+    ~InHook() { --t_hookDepth; }
+};
+// The thread that installed the wait hook (the program's window thread).
+std::atomic<std::thread::id> g_hookThread;
+
+// A busy wait shorter than this does not call the hook: the many waits of a
+// few milliseconds among workstations that register together stay unseen.
+constexpr auto kBusyHookAfter = std::chrono::milliseconds(50);
+// A wait without the hook (on another thread, inside the hook's own
+// processing of events) gives up after about thirty seconds.
+constexpr int kBusyQuietTries = 3000;
+
+// The archive a connection's busy wait is for: the file name of its
+// database, without folder and extension; empty for a group's connection
+// of several archives (which of them is held is not told).
+std::string BusyArchiveOf(sqlite3* db)
 {
-    if (count > 3000) return 0;
+    if (!db || sqlite3_db_filename(db, "a1")) return {};
+    const char* file = sqlite3_db_filename(db, "main");
+    if (!file || !*file) return {};
+    return fs::path(file).stem().string();
+}
+
+// Waits for another process's transaction (SQLite's busy handler; `arg` is
+// the connection). On the thread that installed the wait hook, past a few
+// milliseconds, it is a wait as any other: the hook is called between
+// tries, told the archive, and the wait lasts as long as the other keeps
+// its transaction (a process stopped inside its commit included) until
+// the hook gives it up (answered as WaitCancelled). Elsewhere: short sleeps,
+// at most about thirty seconds in all.
+int BusyHandler(void* arg, int count)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (!g_busySince) {
+        g_busySince = now;
+        g_busyArchive = BusyArchiveOf(static_cast<sqlite3*>(arg));
+    }
+    const bool hooked = std::this_thread::get_id() == g_hookThread.load() && g_waitHook && t_hookDepth == 0;
+    if (!hooked && count > kBusyQuietTries) return 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(count < 10 ? 1 : 10));
-    return 1;
+    if (!hooked || now - *g_busySince < kBusyHookAfter) return 1;
+    const auto hook = g_waitHook;
+    g_busyHookCalled = true;
+    VmxWaitTick tick;
+    tick.elapsedMs = int(std::min<long long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - *g_busySince).count(),
+        INT32_MAX));
+    tick.busyArchive = g_busyArchive;
+    tick.engineBusy = true;
+    const InHook in;
+    if (hook(tick)) return 1;
+    g_busyGivenUp = true;
+    return 0;
 }
 
 // What one connection reads or builds, bounded below SQLite's own limits to
@@ -449,7 +514,7 @@ int OpenConnection(const std::string& isd, sqlite3** db, bool create, int flags 
     DefendConnection(*db);
     BoundConnection(*db);
     sqlite3_extended_result_codes(*db, 0);
-    sqlite3_busy_handler(*db, BusyHandler, nullptr);
+    sqlite3_busy_handler(*db, BusyHandler, *db);
     return SQLITE_OK;
 }
 
@@ -562,7 +627,40 @@ struct Group {
     std::vector<std::shared_ptr<OpenFile>> files;
 };
 
-std::recursive_mutex g_mutex;
+// The engine's mutex (recursive). When the outermost engine call of a
+// thread is over, what SQLite's wait left within it is cleared, and the
+// wait hook, if that wait called it, is told the wait ended.
+void EndBusyWait();
+thread_local int t_engineDepth = 0;
+class EngineMutex {
+public:
+    void lock()
+    {
+        m_mutex.lock();
+        ++t_engineDepth;
+    }
+    bool try_lock()
+    {
+        if (!m_mutex.try_lock()) return false;
+        ++t_engineDepth;
+        return true;
+    }
+    void unlock()
+    {
+        const bool outermost = --t_engineDepth == 0;
+        const bool hookCalled = outermost && g_busyHookCalled;
+        if (outermost) {
+            g_busySince.reset();
+            g_busyHookCalled = g_busyGivenUp = false;
+        }
+        m_mutex.unlock();
+        if (hookCalled) EndBusyWait();
+    }
+
+private:
+    std::recursive_mutex m_mutex;
+};
+EngineMutex g_mutex;
 std::map<std::string, std::weak_ptr<OpenFile>> g_files;
 std::map<VmxHandle, Handle> g_handles;
 VmxHandle g_nextHandle = 1;
@@ -2104,7 +2202,10 @@ VmxStatus WaitWhileLocked(const std::function<VmxStatus()>& attempt, int timeout
     bool hookCalled = false;
     auto finish = [&](VmxStatus s) {
         if (hookCalled) {
-            if (auto hook = currentHook()) hook(VmxWaitTick{elapsedMs(), true});
+            if (auto hook = currentHook()) {
+                const InHook in;
+                hook(VmxWaitTick{elapsedMs(), true});
+            }
         }
         if (s == VmxStat::Ok) {
             std::lock_guard lock(g_mutex);
@@ -2181,6 +2282,7 @@ VmxStatus WaitWhileLocked(const std::function<VmxStatus()>& attempt, int timeout
         pause = std::min(pause * 2, 20);
         if (auto hook = currentHook()) {
             hookCalled = true;
+            const InHook in;
             if (!hook(VmxWaitTick{elapsedMs(), false})) return finishMarked(VmxStat::WaitCancelled);
         }
     }
@@ -2362,7 +2464,27 @@ void VmxSetWaitHook(std::function<bool(const VmxWaitTick&)> hook)
 {
     std::lock_guard lock(g_mutex);
     g_waitHook = std::move(hook);
+    g_hookThread.store(std::this_thread::get_id());
 }
+
+namespace {
+
+void EndBusyWait()
+{
+    std::function<bool(const VmxWaitTick&)> hook;
+    {
+        std::lock_guard lock(g_mutex);
+        hook = g_waitHook;
+    }
+    if (!hook) return;
+    VmxWaitTick tick;
+    tick.ended = true;
+    tick.engineBusy = true;
+    const InHook in;
+    hook(tick);
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Atomic groups

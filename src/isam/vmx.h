@@ -197,6 +197,12 @@ VmxStatus VmxLockArchiveWait(VmxHandle handle, int timeoutMs = -1);
 struct VmxWaitTick {
     int elapsedMs = 0;   // how long this wait has lasted so far
     bool ended = false;  // the wait is over (granted, failed or given up)
+    // The wait is SQLite's for another process's transaction (a write in
+    // progress, or a commit), inside an engine call; `busyArchive` names the
+    // archive (its file name without folder and extension, "2026ABma"), or
+    // is empty when the waiting connection is a group's of several archives.
+    bool engineBusy = false;
+    std::string busyArchive;
 };
 // The hook called between tries while VmxLockWait or VmxLockArchiveWait
 // waits for a lock another process holds (for instance to show the wait and
@@ -205,8 +211,16 @@ struct VmxWaitTick {
 // without the lock. A wait that called the hook calls it once more, with
 // `ended` set, when it ends (that answer is not looked at). A hook that lets
 // other work run may see a wait begin inside its own call.
-// SQLite's own short wait for another process's write (bounded, FileBusy
-// after it) does not call the hook: it waits inside an engine call.
+// SQLite's own wait for another process's transaction (inside an engine
+// call) calls the hook too, once it has lasted about 50 ms, when it is made
+// on the thread that installed the hook and not inside a call of the hook:
+// it then lasts as long as the other keeps its transaction (a process
+// stopped in its commit included), until the hook gives it up; the call
+// answers WaitCancelled then. The hook is told the wait ended once that
+// engine call is over. Made elsewhere, it waits quietly, at most about
+// thirty seconds, then the call answers FileBusy. The hook runs inside the
+// engine call: what it lets run meanwhile may call the engine (a call on
+// the same archive waits quietly, as above).
 // Empty: nothing is called.
 void VmxSetWaitHook(std::function<bool(const VmxWaitTick&)> hook);
 

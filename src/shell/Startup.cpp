@@ -5,6 +5,7 @@
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "archive/FileSteps.h"
+#include "archive/LockSet.h"
 #include "archive/LoadedRecordRewrite.h"
 #include "archive/RestoreJournal.h"
 #include "common/LockWaitWindow.h"
@@ -766,6 +767,9 @@ LockWaitHookScope::LockWaitHookScope()
             LockWaitEnded();
             return true;
         }
+        if (tick.engineBusy)
+            return LockWaitTick(tick.elapsedMs,
+                                QStringLiteral("In attesa: ") + EngineBusyWaitText(tick.busyArchive, tick.elapsedMs));
         return LockWaitTick(tick.elapsedMs);
     });
     // A save's wait for another workstation's turn on a file is a wait

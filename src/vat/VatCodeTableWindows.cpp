@@ -176,6 +176,9 @@ VatTable rtiva::rows() const
 void rtiva::registra()
 {
     const VatTable table = rows();
+    // The walk's line takes room while it shows: the window goes back to
+    // its size after it, never keeping a blank band.
+    const QSize sizeBefore = size();
     if (const auto repeat = FindRepeatedVatCode(table)) {
         ShowMessage(RepeatedVatCodeMessage(table[repeat->row].code, repeat->count), MsgWarning,
                     QStringLiteral("Errore"));
@@ -187,6 +190,8 @@ void rtiva::registra()
             m_walking->show();
         });
     m_walking->hide();
+    if (layout()) layout()->activate();
+    if (size() != sizeBefore) resize(sizeBefore);
     switch (write.outcome) {
     case VatTableWrite::Outcome::Written:
         close();

@@ -47,6 +47,28 @@ TEST_F(ErrorReportTest, StatusZeroIsSilent)
     EXPECT_FALSE(QFile::exists(LogFileName()));
 }
 
+// A wait given up, then an archive its operation could not open answering
+// "not open": nothing said or logged for either within the operation; once
+// the event loop turns, such a failure is told again.
+TEST_F(ErrorReportTest, AWaitGivenUpIsNoFailureNorIsTheArchiveItLeftUnopened)
+{
+    ArchiveStatus = VmxStat::WaitCancelled;
+    ReportArchiveError(2, 14, 26);
+    EXPECT_TRUE(ArchiveWaitGivenUp());
+    ArchiveStatus = VmxStat::BadHandle;
+    ReportArchiveError(5, 14, 27);
+    EXPECT_TRUE(ArchiveWaitGivenUp());
+    EXPECT_EQ(messages->Count(), 0);
+    EXPECT_EQ(beeps, 0);
+    EXPECT_FALSE(QFile::exists(LogFileName()));
+
+    QCoreApplication::processEvents();
+    ArchiveStatus = VmxStat::BadHandle;
+    ReportArchiveError(5, 14, 27);
+    EXPECT_EQ(messages->Count(), 1);
+    EXPECT_EQ(beeps, 1);
+}
+
 TEST_F(ErrorReportTest, MissingFileShowsDosErrorThenDetailThenLogs)
 {
     ArchiveStatus = 13;

@@ -110,6 +110,14 @@ TEST(CounterDocumentLines, AmountDiscountQuantityAndTheirListText)
         EXPECT_EQ(counter.mid(73, 1), QStringLiteral(","));   // the amount's at 74
         EXPECT_EQ(revision.mid(72, 1), QStringLiteral(","));  // and at 73 in the revision
         EXPECT_EQ(counter.right(10).trimmed(), Format(c.amount, QStringLiteral("0.00")));
+        // Each caption ends where its column's figures end.
+        for (const auto layout : {CounterListLayout::Counter, CounterListLayout::Revision}) {
+            const QString text = CounterListText(l, layout), captions = CounterListCaptions(layout);
+            EXPECT_EQ(captions.size(), text.size());
+            EXPECT_EQ(captions.indexOf(QStringLiteral("Prezzo")) + 6, 62);
+            EXPECT_EQ(captions.indexOf(QStringLiteral("Sc.")) + 3, 66);
+            EXPECT_EQ(captions.indexOf(QStringLiteral("Importo")) + 7, text.size());
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 // under revision on another workstation is not cancelled. The other
 // workstations are this test program started again.
 #include "registration_fixture.h"
+#include "test_watchdog.h"
 
 #include "archive/ErrorReport.h"
 #include "archive/LockSet.h"
@@ -16,10 +17,13 @@
 #include "warehouse/StockMovementWrite.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QFile>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
+
+#include <sqlite3.h>
 
 #include <chrono>
 #include <csignal>
@@ -125,6 +129,21 @@ TEST(LongHolderChild, Run)
         testsupport::TellParent('s');
         ::raise(SIGSTOP);
         _exit(18);
+    }
+    if (r == "stoppedInCommit") {
+        // The articles' archive written and its transaction held at its
+        // commit's lock (every other process's reads and writes of it wait),
+        // then the process frozen until the test lets it go on.
+        sqlite3* db = nullptr;
+        const std::string file = testsupport::ArchiveName("ma") + ".ISD";
+        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+            sqlite3_exec(db, "BEGIN EXCLUSIVE; UPDATE meta SET v = v", nullptr, nullptr, nullptr) != SQLITE_OK)
+            _exit(19);
+        testsupport::TellParent('s');
+        ::raise(SIGSTOP);
+        _exit(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK && sqlite3_close(db) == SQLITE_OK
+                  ? 0
+                  : 20);
     }
     if (r == "code10") _exit(RegisterDocument(InvoiceOf(1, "A2", "10"), [](int, int) { return true; }).written ? 0 : 11);
     if (r == "counterFirst" || r == "articleFirst") {
@@ -282,6 +301,70 @@ TEST_F(LongHolderProcessesTest, ACodeHeldByAStoppedWorkstationIsToldAsHeldAndAnn
     EXPECT_TRUE(Documents().empty());
     EXPECT_TRUE(VatRows().empty());
     EXPECT_EQ(testsupport::ExitCode(holder.KillAfter(std::chrono::milliseconds(0))), 128 + SIGKILL);
+}
+
+// Another workstation frozen inside its commit of the articles' archive:
+// the invoice waits as for any lock, the hourglass and then the wait window
+// naming the archive, its seconds going on past the half minute after
+// which the engine used to answer an archive error; "Annulla" gives it up
+// with nothing stored and nothing said; waited for again, it is stored
+// once the other goes on, without an archive error.
+TEST_F(LongHolderProcessesTest, AWorkstationFrozenInItsCommitIsWaitedForAndToldNeverAnArchiveError)
+{
+    testsupport::AllowTestTime(std::chrono::seconds(240));
+    ReleaseCompany();
+    auto holder = StartHolderChild("stoppedInCommit", folder);
+    ASSERT_TRUE(holder.WaitForMark('s'));
+    ReopenCompany();
+    const LockWaitHookScope waits;
+
+    // Given up at the first wait window.
+    bool hourglass = false;
+    QStringList told;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor)
+            hourglass = true;
+        LockWaitWindow* shown = ShownLockWaitWindow();
+        if (!shown) return;
+        told.append(shown->findChild<QLabel*>()->text());
+        QTest::mouseClick(shown->cancelButton(), Qt::LeftButton);
+    });
+    look.start(10);
+    const DocumentRegistrationResult given = RegisterDocument(InvoiceOf(1, "A1", "22"), [](int, int) { return true; });
+    look.stop();
+    EXPECT_FALSE(given.written);
+    EXPECT_TRUE(hourglass);
+    ASSERT_FALSE(told.isEmpty()) << "no wait window";
+    EXPECT_EQ(told.front(), QStringLiteral("In attesa: un'altra postazione sta registrando nell'archivio «magazzino»\u2026"));
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(ShownLockWaitWindow(), nullptr);
+
+    // Waited for past the half minute, then the other goes on.
+    told.clear();
+    bool resumed = false;
+    QObject::disconnect(&look, &QTimer::timeout, nullptr, nullptr);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        LockWaitWindow* shown = ShownLockWaitWindow();
+        if (!shown || resumed) return;
+        const QString text = shown->findChild<QLabel*>()->text();
+        if (told.isEmpty() || told.back() != text) told.append(text);
+        if (!text.contains(QStringLiteral(" da 35 secondi"))) return;
+        resumed = true;
+        ::kill(holder.pid(), SIGCONT);
+    });
+    look.start(10);
+    const DocumentRegistrationResult stored = RegisterDocument(InvoiceOf(1, "A1", "22"), [](int, int) { return true; });
+    look.stop();
+    EXPECT_TRUE(resumed) << told.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(stored.written);
+    EXPECT_TRUE(told.contains(QStringLiteral("In attesa: l'archivio «magazzino» è in uso su un'altra postazione da 35 secondi.")))
+        << told.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(ShownLockWaitWindow(), nullptr);
+    EXPECT_EQ(testsupport::ExitCode(holder.Wait(std::chrono::seconds(30))), 0);
+    EXPECT_EQ(Documents().size(), 1u);
+    EXPECT_EQ(VatRows().size(), 1u);
 }
 
 // Two workstations each hold what the other asks next: both are cut at the

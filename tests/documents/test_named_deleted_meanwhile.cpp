@@ -359,6 +359,88 @@ TEST_F(NamedDeletedMeanwhileTest, ARateChangedWhileARegistrationIsTypedIsRefused
     }
 }
 
+// The credit note and the goods receipt (a load of the warehouse with its
+// VAT summary), typed at W1 6 %, beside a table that changes: the rate
+// made 7 % elsewhere is refused naming both rates and the line, the code
+// removed elsewhere naming the line; nothing stored either time. Typed
+// again at the rate stored, each is stored with the totals by hand.
+TEST_F(NamedDeletedMeanwhileTest, ACreditNoteAndAGoodsReceiptBesideAChangingTableAreRefusedNamingTheLine)
+{
+    struct Kind {
+        const char* name;
+        DocumentKind kind;
+        const char* account;
+    };
+    const Kind kinds[] = {{"credit note", DocumentKind::CreditNote, "BIANCHI SPA"},
+                          {"goods receipt", DocumentKind::GoodsReceipt, "ROSSETTI SPA"}};
+    auto typed = [](const Kind& k, int number, double rate) {
+        DocumentDraft d = InvoiceOf(number, "W1");
+        d.Kind = k.kind;
+        d.AccountName = k.account;
+        d.VatTable.RateOfSlot[5] = Currency::FromDouble(rate);
+        const Currency tax = RoundHalfUpCents(Currency::FromDouble(10 * rate / 100.0));
+        d.Totals.SlotVat[5] = tax;
+        d.Totals.VatTotal = tax.ToDouble();
+        d.Totals.DocumentTotal = (Currency::FromInt(10) + tax).ToDouble();
+        return d;
+    };
+    VatCodeRecord w1;
+    w1.Code = "W1";
+    w1.Rate = 6;
+    w1.Description = "Iva 6%";
+    int number = 30;
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        ASSERT_EQ(WriteRecord("civa", "05", w1), VmxStat::Ok);
+        const auto documents = Documents();
+        const auto rows = VatRows();
+        ASSERT_EQ(OnTheOther("rate W1 7"), 10 + int(VatTableWrite::Outcome::Written));
+        messages->Clear();
+        const DocumentRegistrationResult r = RegisterDocument(typed(k, ++number, 6), [](int, int) { return true; });
+        EXPECT_FALSE(r.written);
+        ASSERT_TRUE(r.refusal.has_value());
+        EXPECT_EQ(r.refusal->text.toStdString(),
+                  "L'aliquota del codice IVA «W1» è stata cambiata su un'altra postazione (da 6 a 7): riga 1. "
+                  "Il documento è stato ricalcolato con l'aliquota attuale: controllarlo e registrarlo di nuovo.");
+        EXPECT_EQ(r.refusal->line, 1);
+        EXPECT_EQ(Documents().size(), documents.size());
+        EXPECT_EQ(VatRows().size(), rows.size());
+        EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    }
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        // Removed elsewhere (no record names it: by a bare write).
+        ASSERT_EQ(WriteRecord("civa", "05", w1), VmxStat::Ok);
+        ASSERT_EQ(OnTheOther("raw W1"), 10);
+        const auto documents = Documents();
+        messages->Clear();
+        const DocumentRegistrationResult r = RegisterDocument(typed(k, ++number, 6), [](int, int) { return true; });
+        EXPECT_FALSE(r.written);
+        ASSERT_TRUE(r.refusal.has_value());
+        EXPECT_EQ(r.refusal->text.toStdString(),
+                  "Il codice IVA «W1» della riga 1 è stato cancellato su un'altra postazione");
+        EXPECT_EQ(r.refusal->line, 1);
+        EXPECT_EQ(Documents().size(), documents.size());
+        EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    }
+    // Typed again at the rate the table holds, 7 %: 10,00 + 0,70.
+    w1.Rate = 7;
+    ASSERT_EQ(WriteRecord("civa", "05", w1), VmxStat::Ok);
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        const DocumentRegistrationResult r = RegisterDocument(typed(k, ++number, 7), [](int, int) { return true; });
+        ASSERT_TRUE(r.written) << (r.refusal ? r.refusal->text.toStdString() : std::string());
+        const DocumentRecord x = Documents()[r.documentKey.toStdString()];
+        int w1Slot = -1;
+        for (int s = 0; s < DocumentRecord::kVatSlotCount; ++s)
+            if (x.VatSummaryCodes[std::size_t(s)] == "W1") w1Slot = s;
+        ASSERT_GE(w1Slot, 0);
+        EXPECT_DOUBLE_EQ(x.VatSummaryRates[std::size_t(w1Slot)], 7);
+        EXPECT_DOUBLE_EQ(x.VatSummaryTaxable[std::size_t(w1Slot)], 10);
+        EXPECT_DOUBLE_EQ(x.VatSummaryVat[std::size_t(w1Slot)], 0.7);
+    }
+}
+
 // The place of `code` in a stored VAT summary, or -1.
 int SummaryPlaceOf(const DocumentRecord& x, const char* code)
 {

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 
 namespace {
 
@@ -338,4 +339,60 @@ TEST_F(SummaryInvoiceTest, ACustomerDeletedMeanwhileIsRefusedNamingIt)
     EXPECT_TRUE(DueDates().empty());
     EXPECT_EQ(Stored("00000001").NumberSlot6, "");
     EXPECT_EQ(archiveBeeps, 0);
+}
+
+// The VAT table changed on another workstation after the window read it:
+// codes 10 and 22 swapped between rows and a code added. The invoice takes
+// each code at its row and rate as they stand: totals as by hand (100,00 at
+// 22 % and 50,00 at 10 %: 150,00 + 27,00); a code of its notes removed
+// meanwhile refuses it naming the line, as removed elsewhere.
+TEST_F(SummaryInvoiceTest, ATableChangedElsewhereGivesTheTotalsByHandAndARemovedCodeIsNamed)
+{
+    PutNote("00000001", Note(1, "20240301", "00060", {{"A1", "VITE", 10, 10, 100, "22"}}));
+    PutNote("00000002", Note(2, "20240305", "00060", {{"A2", "MANUALE", 5, 10, 50, "10"}}));
+    const SummaryInvoiceRequest request = Request("ROSSI MARIO SRL", "00060", 21, "15/03/2024", 0);
+    ASSERT_EQ(request.noteIds.size(), 2u);
+    auto putVat = [](const char* slot, const char* code, double rate) {
+        VatCodeRecord v;
+        v.Code = code;
+        v.Rate = rate;
+        v.Description = std::string("Iva ") + code;
+        ASSERT_EQ(WriteRecord("civa", slot, v), VmxStat::Ok);
+    };
+    putVat("22", "10", 10);
+    putVat("10", "22", 22);
+    putVat("05", "W5", 5);
+
+    const SummaryInvoiceResult r = Invoice(request);
+    ASSERT_TRUE(r.written) << (r.refusal ? r.refusal->text.toStdString() : std::string());
+    EXPECT_DOUBLE_EQ(r.totals.TaxableTotal, 150);
+    EXPECT_DOUBLE_EQ(r.totals.DocumentTotal, 177);
+    const DocumentRecord inv = Stored(r.documentKey.toStdString());
+    std::map<std::string, std::pair<double, double>> byCode;
+    for (std::size_t s = 0; s < inv.VatSummaryCodes.size(); ++s)
+        if (inv.VatSummaryTaxable[s] != 0 || inv.VatSummaryVat[s] != 0)
+            byCode[inv.VatSummaryCodes[s]] = {inv.VatSummaryTaxable[s], inv.VatSummaryVat[s]};
+    EXPECT_EQ(byCode, (std::map<std::string, std::pair<double, double>>{{"10", {50, 5}}, {"22", {100, 22}}}));
+    double taxable = 0, vat = 0;
+    for (const SalesVatRecord& row : VatRows()) {
+        taxable += row.Taxable;
+        vat += row.VatAmount;
+        EXPECT_DOUBLE_EQ(row.VatAmount, row.VatCode == "22" ? 22 : 5) << row.VatCode;
+    }
+    EXPECT_DOUBLE_EQ(taxable, 150);
+    EXPECT_DOUBLE_EQ(vat, 27);
+
+    // Another customer's note of code 10, the code removed meanwhile.
+    PutNote("00000003", Note(3, "20240306", "00061", {{"**", "Consegna", 0, 0, 0, ""}, {"A2", "MANUALE", 1, 10, 10, "10"}}));
+    const SummaryInvoiceRequest second = Request("BIANCHI SPA", "00061", 22, "15/03/2024", 0);
+    VmxHandle civa = 0;
+    ASSERT_EQ(VmxOpen(testsupport::ArchiveName("civa"), 0, 3, civa, ArchivePassword), VmxStat::Ok);
+    ASSERT_EQ(VmxDelete(civa, "22"), VmxStat::Ok);  // the row now holding code 10
+    VmxClose(civa);
+    const auto documents = Documents().size();
+    const SummaryInvoiceResult refused = Invoice(second);
+    EXPECT_FALSE(refused.written);
+    ASSERT_TRUE(refused.refusal);
+    EXPECT_EQ(refused.refusal->text, "Il codice IVA «10» della riga 3 è stato cancellato su un'altra postazione");
+    EXPECT_EQ(Documents().size(), documents);
 }

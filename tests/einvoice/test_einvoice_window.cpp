@@ -356,6 +356,26 @@ TEST_F(EInvoiceWindowTest, ALineChosenWithTheKeysIsShownInTheFields)
     EXPECT_NE(summary->topLevelItem(0)->text(0), summary->topLevelItem(1)->text(0));
 }
 
+// Code 22 re-rated in the table after the invoice was registered: the
+// e-invoice made from it carries the rate it was registered at.
+TEST_F(EInvoiceWindowTest, TheLinesTakeTheRateTheInvoiceWasRegisteredAt)
+{
+    RegisterInvoice();
+    if (HasFatalFailure()) return;
+    bool rerated = false;
+    for (auto [key, vat] : Rows<VatCodeRecord>("civa")) {
+        if (vat.Code != "22") continue;
+        vat.Rate = 24;
+        Put("civa", key, vat);
+        rerated = true;
+    }
+    ASSERT_TRUE(rerated);
+    const std::optional<RegisteredInvoice> found = FindRegisteredInvoice(false, 12, 2);
+    ASSERT_TRUE(found);
+    ASSERT_EQ(found->lines.size(), 2);
+    for (const EInvoiceLine& l : found->lines) EXPECT_EQ(l.VatRate, "22,00");
+}
+
 TEST_F(EInvoiceWindowTest, AFailedLookUpLeavesItsFieldsEmpty)
 {
     RegisterInvoice();

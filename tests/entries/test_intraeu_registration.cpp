@@ -252,13 +252,13 @@ TEST_F(IntraEuTest, TakenNumbersAndFailedLookupsWriteNothing)
          },
          "Fattura già registrata", IntraEuField::SalesNumber},
         {"unknown counter-account", [](IntraEuEntry& e) { e.protocol = "8"; e.salesNumber = "13"; e.lines[1].account = "NESSUNO"; },
-         "Il conto \"NESSUNO\" non è registrato nel piano dei conti", IntraEuField::LineAccount},
+         "Il conto «NESSUNO» della riga 2 è stato cancellato su un'altra postazione", IntraEuField::LineAccount},
         {"unknown customer", [](IntraEuEntry& e) { e.protocol = "8"; e.salesNumber = "13"; e.customer = "NESSUNO"; },
-         "Il cliente \"NESSUNO\" non è registrato nel piano dei conti", IntraEuField::Customer},
+         "Il cliente «NESSUNO» è stato cancellato su un'altra postazione", IntraEuField::Customer},
         {"registration date never completed", [](IntraEuEntry& e) { e.registrationDate = "__/__/2024"; e.documentDate = "01/01/2024"; },
          "La data inserita non è valida", IntraEuField::RegistrationDate},
         {"unknown sales code", [](IntraEuEntry& e) { e.protocol = "8"; e.salesNumber = "13"; e.sales.vatCode = "77"; },
-         "Il codice iva 77 non è nella tabella dei codici iva", IntraEuField::SalesVatCode},
+         "Il codice IVA «77» della riga 6 è stato cancellato su un'altra postazione", IntraEuField::SalesVatCode},
     };
     for (const Case& c : cases) {
         IntraEuEntry e = Invoice();

@@ -315,27 +315,27 @@ TEST_F(PurchaseTest, LookupsThatFailRefuseBeforeAnyWrite)
     PurchaseOutcome out = RegisterPurchase(in, {});
     ASSERT_TRUE(out.refusal);
     EXPECT_FALSE(out.archiveFailure);
-    EXPECT_EQ(out.refusal->text, "Il fornitore \"FORNITORE SPARITO\" non è registrato nel piano dei conti");
+    EXPECT_EQ(out.refusal->text, "Il fornitore «FORNITORE SPARITO» è stato cancellato su un'altra postazione");
     EXPECT_EQ(out.refusal->focus, EntryFocus::Party);
 
     in = Entry(PurchaseWindow::Invoice, "5", "ROSSETTI SPA", {Row("CONTO SPARITO", "10,00", "22", "2,20")});
     out = RegisterPurchase(in, {});
     ASSERT_TRUE(out.refusal);
-    EXPECT_EQ(out.refusal->text, "Il conto \"CONTO SPARITO\" non è registrato nel piano dei conti");
+    EXPECT_EQ(out.refusal->text, "Il conto «CONTO SPARITO» della riga 1 è stato cancellato su un'altra postazione");
     EXPECT_EQ(out.refusal->focus, EntryFocus::RowAccount);
     EXPECT_EQ(archiveBeeps, 0);
 
     in = Entry(PurchaseWindow::Invoice, "5", "ROSSETTI SPA", {Row("SPESE VARIE", "10,00", "99", "2,20")});
     out = RegisterPurchase(in, {});
     ASSERT_TRUE(out.refusal);
-    EXPECT_EQ(out.refusal->text, QString::fromUtf8("Il codice iva 99 non è registrato"));
+    EXPECT_EQ(out.refusal->text, "Il codice IVA «99» della riga 1 è stato cancellato su un'altra postazione");
     EXPECT_EQ(out.refusal->focus, EntryFocus::RowVatCode);
 
     // The amount outside VAT of the panel, on an account gone meanwhile.
     out = RegisterPurchaseNonVatAmount("12/03/2024", "5", Currency::FromCents(100), "CONTO SPARITO", "X");
     ASSERT_TRUE(out.refusal);
     EXPECT_FALSE(out.archiveFailure);
-    EXPECT_EQ(out.refusal->text, "Il conto \"CONTO SPARITO\" non è registrato nel piano dei conti");
+    EXPECT_EQ(out.refusal->text, "Il conto «CONTO SPARITO» è stato cancellato su un'altra postazione");
     EXPECT_EQ(archiveBeeps, 0);
 
     EXPECT_TRUE(All<PurchaseVatRecord>("ia").empty());

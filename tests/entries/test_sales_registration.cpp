@@ -218,18 +218,18 @@ TEST_F(SalesRegistrationTest, RefusalsWriteNothing)
         {"without accounts: negative taxable without code", SalesInvoiceWithoutAccountConfig(),
          SalesInput("VERDI LUIGI", "6", "112,00", {good, TextRow("", "-10,00", "", "")}),
          "E' STATO INSERITO L'IMPONIBILE MA NON IL CODICE IVA"},
-        {"customer not in the chart", SalesInvoiceConfig(), lost, "Il cliente \"NESSUNO\" non è registrato nel piano dei conti"},
+        {"customer not in the chart", SalesInvoiceConfig(), lost, "Il cliente «NESSUNO» è stato cancellato su un'altra postazione"},
         {"a supplier as customer", SalesInvoiceConfig(), supplier,
          "Il cliente \"ROSSETTI SPA\" non è registrato nel piano dei conti"},
         {"counter-account not in the chart", SalesInvoiceConfig(),
          SalesInput("VERDI LUIGI", "6", "122,00", {TextRow("VENDITE ALTRE", "100,00", "22", "22,00")}),
-         "Il conto \"VENDITE ALTRE\" non è registrato nel piano dei conti"},
+         "Il conto «VENDITE ALTRE» della riga 1 è stato cancellato su un'altra postazione"},
         {"a customer as counter-account", SalesInvoiceConfig(),
          SalesInput("VERDI LUIGI", "6", "122,00", {TextRow("BIANCHI SPA", "100,00", "22", "22,00")}),
          "Il conto \"BIANCHI SPA\" non è registrato nel piano dei conti"},
         {"VAT code not in the table", SalesInvoiceConfig(),
          SalesInput("VERDI LUIGI", "6", "122,00", {TextRow("VENDITE MERCI", "100,00", "23", "22,00")}),
-         "Il codice iva \"23\" non è registrato"},
+         "Il codice IVA «23» della riga 1 è stato cancellato su un'altra postazione"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Register(c.config, c.input), QString::fromUtf8(c.message)) << c.why;

@@ -171,8 +171,9 @@ TEST_F(TakingsRegistrationTest, RefusalsWriteNothing)
         // an account not in the chart (deleted on another workstation since
         // it was typed): refused naming it
         {1, Line("CONTO CHE NON ESISTE", "5,00", "03", "1,10"),
-         "Il conto \"CONTO CHE NON ESISTE\" non è registrato nel piano dei conti"},
-        {1, Line("VENDITE MERCI", "5,00", "98", ""), "Il codice iva 98 non è nella tabella dei codici iva"},
+         "Il conto «CONTO CHE NON ESISTE» della riga 2 è stato cancellato su un'altra postazione"},
+        {1, Line("VENDITE MERCI", "5,00", "98", ""),
+         "Il codice IVA «98» della riga 2 è stato cancellato su un'altra postazione"},
         {1, Line("VENDITE MERCI", "", "03", ""), "E' STATO INSERITO IL CONTO MA NON L'IMPONIBILE"},
     };
     for (const Case& c : cases) {

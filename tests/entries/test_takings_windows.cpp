@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <functional>
+
 void RegisterTakingsAndNonVatWindows();
 void RegisterEntriesSalesWindows();
 void RegisterPurchaseWindows();
@@ -146,6 +148,84 @@ TEST_F(TakingsWindowsTest, TakingsTypedThroughTheWindow)
     EXPECT_EQ(messages->Last().text, "E' STATO INSERITO IL CONTO MA NON L'IMPONIBILE");
     EXPECT_EQ(w->focusWidget(), Field<QWidget>(w, "imponibile_3"));
     EXPECT_TRUE(Take() == before);
+}
+
+// "Scorporo Iva": 103,00 typed at W3 (3 %), then the code changed on
+// another workstation before "Registra". Refused naming the row, the row's
+// next code splits the 103,00 typed, never the net 100,00 the first split
+// left: as by hand, 97,17 + 5,83 at 6 %, 99,04 + 3,96 at 4 %.
+TEST_F(TakingsWindowsTest, AfterARefusedCodeTheNextCodeSplitsTheAmountTyped)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> change;  // the other workstation's save of the table
+        const char* refusal;
+        const char* next;              // the row's next code
+        const char* taxable;
+        const char* vat;
+    };
+    const Case cases[] = {
+        {"removed", [] { ASSERT_EQ(VmxDelete(HandleCiva, "W3"), VmxStat::Ok); },
+         "Il codice IVA «W3» della riga 1 è stato cancellato su un'altra postazione", "W6", "97,17", "5,83"},
+        {"re-rated", [] { AddVat("W3", 4, 0, "Iva 4%"); },
+         "L'aliquota del codice IVA «W3» è stata cambiata su un'altra postazione (da 3 a 4): riga 1. "
+         "Confermare il codice IVA della riga per ricalcolarne l'IVA, poi registrare di nuovo.",
+         "W3", "99,04", "3,96"},
+        {"made non-deductible", [] { AddVat("W3", 3, 100, "Iva 3% indetr."); },
+         "Il codice iva \"W3\" è di iva indetraibile: non si può usare in questa registrazione", "W6", "97,17",
+         "5,83"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AddVat("W3", 3, 0, "Iva 3%");
+        AddVat("W6", 6, 0, "Iva 6%");
+        QWidget* w = OpenKey("b5", "mcco");
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(Child<QCheckBox>(w, "Check1")->isChecked());
+        TypeDate(w, "Text1", "15/03/2024");
+        Type(w, "controp_0", "VENDITE MERCI");
+        Type(w, "imponibile_0", "103");
+        Type(w, "codiva_0", "W3");
+        ASSERT_EQ(Text(w, "imponibile_0"), "100,00");
+        ASSERT_EQ(Text(w, "importoiva_0"), "3,00");
+        // Away from the row: nothing worked out again on the click.
+        testsupport::SetActiveWindow(w);
+        Field(w, "text4")->setFocus();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(Field(w, "text4")->hasFocus());
+        messages->Clear();
+
+        c.change();
+        Click(w, "command1");
+        ASSERT_EQ(messages->Count(), 1) << messages->Texts().join(" | ").toStdString();
+        EXPECT_EQ(messages->Last().text.toStdString(), c.refusal);
+        EXPECT_TRUE(Rows<TakingsVatRecord>().empty());
+        EXPECT_EQ(Text(w, "imponibile_0"), "100,00");
+
+        Type(w, "codiva_0", c.next);
+        EXPECT_EQ(Text(w, "imponibile_0"), c.taxable);
+        EXPECT_EQ(Text(w, "importoiva_0"), c.vat);
+        // Left again, the split stands.
+        Leave(Field(w, "codiva_0"));
+        EXPECT_EQ(Text(w, "imponibile_0"), c.taxable);
+        EXPECT_EQ(Text(w, "importoiva_0"), c.vat);
+        messages->Clear();
+        Click(w, "command1");
+        const auto ic = Rows<TakingsVatRecord>();
+        ASSERT_EQ(ic.size(), 1u) << messages->Texts().join(" | ").toStdString();
+        EXPECT_EQ(Euro(c.taxable).ToDouble(), ic.begin()->second.Taxable);
+        EXPECT_EQ(Euro(c.vat).ToDouble(), ic.begin()->second.VatAmount);
+        EXPECT_DOUBLE_EQ(ic.begin()->second.Taxable + ic.begin()->second.VatAmount, 103);
+
+        w->close();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        VmxHandle ic2 = 0;
+        ASSERT_EQ(VmxOpen(testsupport::ArchiveName("ic"), 0, 3, ic2, ArchivePassword), VmxStat::Ok);
+        for (const auto& [key, row] : ic) EXPECT_EQ(VmxDelete(ic2, key), VmxStat::Ok);
+        VmxClose(ic2);
+        messages->Clear();
+    }
 }
 
 TEST_F(TakingsWindowsTest, TakingsRevisionLoadChangeRegisterAndDelete)

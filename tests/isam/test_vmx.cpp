@@ -1211,6 +1211,64 @@ TEST(Locks, ReentrantInProcessAndHeldAgainstOtherProcesses)
     VmxClose(h2);
 }
 
+// Another connection in the middle of its commit (its write lock on the
+// data file held): a read here waits in SQLite, and that wait goes through
+// the wait hook, naming the archive; given up by the hook it answers
+// WaitCancelled, let go meanwhile it answers the record; the hook hears
+// the end once the call is over.
+TEST_F(Archive, TheEnginesWaitForACommitGoesThroughTheWaitHook)
+{
+    TestRecord r;
+    r.Name = "ROSSI";
+    ASSERT_EQ(Put("00001", r), VmxStat::Ok);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((name + ".ISD").c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    auto holdCommit = [&] {
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    };
+    auto letGo = [&] { sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr); };
+
+    std::vector<VmxWaitTick> ticks;
+    VmxSetWaitHook([&](const VmxWaitTick& t) {
+        ticks.push_back(t);
+        return t.elapsedMs < 300;
+    });
+    holdCommit();
+    EXPECT_EQ(Get(0, VmxOp::Find, "00001"), VmxStat::WaitCancelled);
+    ASSERT_GE(ticks.size(), 2u);
+    for (std::size_t i = 0; i + 1 < ticks.size(); ++i) {
+        EXPECT_FALSE(ticks[i].ended);
+        EXPECT_TRUE(ticks[i].engineBusy);
+        EXPECT_EQ(ticks[i].busyArchive, "2026ABpc");
+        EXPECT_GE(ticks[i].elapsedMs, 50);
+    }
+    EXPECT_TRUE(ticks.back().ended);
+
+    // Let go from inside the wait: the record, and the end heard.
+    ticks.clear();
+    bool released = false;
+    VmxSetWaitHook([&](const VmxWaitTick& t) {
+        ticks.push_back(t);
+        if (!t.ended && t.elapsedMs >= 100 && !released) {
+            letGo();
+            released = true;
+        }
+        return true;
+    });
+    EXPECT_EQ(Get(0, VmxOp::Find, "00001"), VmxStat::Ok);
+    EXPECT_EQ(rec.Name, "ROSSI");
+    EXPECT_TRUE(released);
+    ASSERT_FALSE(ticks.empty());
+    EXPECT_TRUE(ticks.back().ended);
+    // Nothing held: no wait, no call.
+    ticks.clear();
+    EXPECT_EQ(Get(0, VmxOp::Find, "00001"), VmxStat::Ok);
+    EXPECT_TRUE(ticks.empty());
+
+    VmxSetWaitHook(nullptr);
+    sqlite3_close(other);
+}
+
 // The order of the locks: a wait asked for a lock that sorts before one this
 // process holds (by rank, then key; the lock on every key before the keys)
 // is recorded, naming both; one that follows the order, or a lock already

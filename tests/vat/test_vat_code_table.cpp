@@ -181,6 +181,8 @@ TEST_F(VatCodeTable, ARateRefusedForACodeInUsePutsTheOperatorBackOnThatRate)
     auto* window = new rtiva;
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const QSize shown = window->size();
     QPointer<rtiva> alive(window);
     window->rateField(5)->setText("6,0");
     window->codeField(0)->setFocus();
@@ -194,6 +196,8 @@ TEST_F(VatCodeTable, ARateRefusedForACodeInUsePutsTheOperatorBackOnThatRate)
     EXPECT_EQ(window->focusWidget(), window->rateField(5));
     EXPECT_EQ(window->rateField(5)->text(), "6,0");
     EXPECT_EQ(StoredTable()[5].second, Vat("5", 5.5, 0, "Iva 5,5%"));
+    // The walk's line gone, the window is as it was: no blank band.
+    EXPECT_EQ(window->size(), shown);
     window->close();
 }
 
