@@ -45,10 +45,22 @@ auto OnOwnThread(Work work) -> decltype(work())
     return result;
 }
 
+// A status libcups' own words may be asked about: one within its enum's
+// values (up to its last, 0x1002). Any other a server sends is named by
+// its number.
+bool KnownStatus(int status)
+{
+    return status >= 0 && status <= 0x1002;
+}
+
 QString LastCupsError()
 {
     const char* text = cupsLastErrorString();
-    return text && *text ? QString::fromUtf8(text) : QString::fromUtf8(ippErrorString(cupsLastError()));
+    if (text && *text)
+        return QString::fromUtf8(text);
+    const int status = CupsLastStatus();
+    return KnownStatus(status) ? QString::fromUtf8(ippErrorString(static_cast<ipp_status_t>(status)))
+                               : QStringLiteral("stato 0x%1 del server di stampa").arg(status, 4, 16, QLatin1Char('0'));
 }
 
 // The server's addresses, looked up on a thread beside within `boundMs`: a
@@ -121,7 +133,7 @@ QString BrokenConnection()
 
 // True when a request that got no answer failed for its connection, not for
 // a refusal the server sent.
-bool ConnectionBroke(ipp_status_t status)
+bool ConnectionBroke(int status)
 {
     return status <= IPP_STATUS_OK_CONFLICTING || status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE ||
            status == IPP_STATUS_ERROR_INTERNAL;
@@ -259,7 +271,7 @@ public:
     {
         if (timedOut_.load())
             return given() ? GivenUp() : stalled_.load() ? StalledSend(server_) : SilentServer(server_);
-        if (ConnectionBroke(cupsLastError()))
+        if (ConnectionBroke(CupsLastStatus()))
             return BrokenConnection();
         return LastCupsError();
     }
@@ -561,7 +573,7 @@ PrintJobState ReadJobOn(ServerConnection& server, const QString& queue, int jobI
         return out;
     }
     out.reach = PrintSystemReach::Answered;
-    if (ippGetStatusCode(response) > IPP_STATUS_OK_CONFLICTING) {
+    if (CupsAnswerStatus(response) > IPP_STATUS_OK_CONFLICTING) {
         out.reasons = LastCupsError();
         ippDelete(response);
         return out;
@@ -605,7 +617,7 @@ PrintJobState ReadJobOn(ServerConnection& server, const QString& queue, int jobI
         out.reasons = server.failedReason();
         return out;
     }
-    if (ippGetStatusCode(response) <= IPP_STATUS_OK_CONFLICTING) {
+    if (CupsAnswerStatus(response) <= IPP_STATUS_OK_CONFLICTING) {
         if (ipp_attribute_t* a = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM))
             out.printerState = ippGetInteger(a, 0);
         out.printerReasons = Keywords(ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD));
@@ -628,7 +640,7 @@ QStringList PrinterReasonsOn(ServerConnection& server, const QString& queue, qin
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
     ipp_t* response = server.request(request, "/");
     QStringList reasons;
-    if (response && ippGetStatusCode(response) <= IPP_STATUS_OK_CONFLICTING) {
+    if (response && CupsAnswerStatus(response) <= IPP_STATUS_OK_CONFLICTING) {
         reasons = Keywords(ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD));
         if (serverNow)
             if (ipp_attribute_t* a = ippFindAttribute(response, "printer-up-time", IPP_TAG_INTEGER))
@@ -643,10 +655,11 @@ bool CancelJobOn(ServerConnection& server, const QString& queue, int jobId)
     http_t* http = server.http();
     if (!http || jobId <= 0)
         return false;
-    return cupsCancelJob2(http, queue.toUtf8().constData(), jobId, 0) == IPP_STATUS_OK;
+    cupsCancelJob2(http, queue.toUtf8().constData(), jobId, 0);
+    return CupsLastStatus() == IPP_STATUS_OK;
 }
 
-PrintJobOutcome RefusalOf(ipp_status_t status)
+PrintJobOutcome RefusalOf(int status)
 {
     switch (status) {
     case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS: return PrintJobOutcome::NotAccepting;
@@ -695,7 +708,7 @@ JobList JobsOn(ServerConnection& server, const QString& queue, const char* which
         return out;
     }
     out.reach = PrintSystemReach::Answered;
-    const ipp_status_t status = ippGetStatusCode(response);
+    const int status = CupsAnswerStatus(response);
     out.answered = status <= IPP_STATUS_OK_CONFLICTING || status == IPP_STATUS_ERROR_NOT_FOUND;
     if (!out.answered)
         out.reason = LastCupsError();
@@ -851,7 +864,7 @@ PrintJobAnswer SubmitHere(const PrintJobOrder& order, const std::atomic<bool>* g
     }
     // Why a request failed: `answered` when the server sent an answer with
     // `status`, else the request got none (`status` is libcups' own then).
-    auto failed = [&](ipp_status_t status, bool answered) {
+    auto failed = [&](int status, bool answered) {
         if (server.passwordAsked()) {
             out.outcome = PrintJobOutcome::NeedsPassword;
             out.reason = LastCupsError();
@@ -900,7 +913,7 @@ PrintJobAnswer SubmitHere(const PrintJobOrder& order, const std::atomic<bool>* g
     server.arm(kAnswerBoundMs);
     ipp_t* created = server.request(create, resource.constData());  // frees the request
     if (!created) {
-        failed(cupsLastError(), false);
+        failed(CupsLastStatus(), false);
         // No document left: whatever job was made has nothing to print.
         out.provedNotPrinting = true;
         // The answer may be lost with the job made. Only a job that is the
@@ -934,7 +947,7 @@ PrintJobAnswer SubmitHere(const PrintJobOrder& order, const std::atomic<bool>* g
         }
         return out;
     }
-    const ipp_status_t createStatus = ippGetStatusCode(created);
+    const int createStatus = CupsAnswerStatus(created);
     ipp_attribute_t* jobAttr = ippFindAttribute(created, "job-id", IPP_TAG_INTEGER);
     const int job = jobAttr ? ippGetInteger(jobAttr, 0) : 0;
     out.jobUuid = AttributeText(ippFindAttribute(created, "job-uuid", IPP_TAG_ZERO));
@@ -979,14 +992,14 @@ PrintJobAnswer SubmitHere(const PrintJobOrder& order, const std::atomic<bool>* g
     ipp_t* answer = !http || server.timedOut() ? nullptr : cupsGetResponse(http, resource.constData());
     server.followSending(false);
     ippDelete(send);
-    const ipp_status_t sendStatus = answer ? ippGetStatusCode(answer) : cupsLastError();
+    const int sendStatus = answer ? CupsAnswerStatus(answer) : CupsLastStatus();
     ippDelete(answer);
     if (sent && answer && sendStatus <= IPP_STATUS_OK_CONFLICTING) {
         out.outcome = PrintJobOutcome::Accepted;
         out.reason.clear();
         return out;
     }
-    failed(answer ? sendStatus : cupsLastError(), answer != nullptr);
+    failed(answer ? sendStatus : CupsLastStatus(), answer != nullptr);
     const bool stalled = !answer && server.stalledSend();
     if (stalled) {
         // The send stood still: the connection is reset at once (what waits
