@@ -238,6 +238,13 @@ public:
             deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerBoundMs);
     }
     void handed(size_t bytes) { handed_.fetch_add(static_cast<long long>(bytes)); }
+    // The whole body is handed to the connection: once the connection has
+    // passed it all on (nothing waits in its queue), the send is over and
+    // the answer is waited for within the bound from then, never taken for
+    // a send that stands still (a proxy that buffers the upload takes it
+    // all at once and passes it on at the line's pace).
+    void handedWhole() { handedWhole_.store(true); }
+    bool tookWhole() const { return tookWhole_.load(); }
 
     // The connection for the next request: made again, within the
     // deadline, when the server closed it (libcups would make it again
@@ -358,6 +365,11 @@ private:
                     queued_ = queued;
                     deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerBoundMs);
                 }
+                if (handedWhole_.load() && queued == 0) {
+                    sending_.store(false);
+                    tookWhole_.store(true);
+                    deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerBoundMs);
+                }
             }
             if (std::chrono::steady_clock::now() >= deadline_ || given()) {
                 expire();
@@ -407,6 +419,8 @@ private:
     std::atomic<bool> sending_{false};  // see followSending
     int queued_ = -1;
     std::atomic<long long> handed_{0};
+    std::atomic<bool> handedWhole_{false};
+    std::atomic<bool> tookWhole_{false};
     bool passwordAsked_ = false;
     int cancel_ = 0;
     std::mutex mutex_;
@@ -777,7 +791,8 @@ PrintJobsFound JobsNamedOn(ServerConnection& server, const QString& queue, const
         return out;  // a refusal or no answer: nothing can be found there
     // The list leaves out the name of a job it keeps in its history only
     // (one just completed): such a job is read by itself, the latest first,
-    // as many as the bound allows.
+    // each within what is left of the one bound of the whole call: a server
+    // slow to answer them gives the call up as a silent one.
     std::vector<JobRow> rows = list.rows;
     std::sort(rows.begin(), rows.end(), [](const JobRow& a, const JobRow& b) { return a.id > b.id; });
     constexpr int kMostReadAlone = 200;
@@ -785,7 +800,6 @@ PrintJobsFound JobsNamedOn(ServerConnection& server, const QString& queue, const
     for (JobRow& row : rows) {
         if (!row.nameTold && readAlone < kMostReadAlone) {
             ++readAlone;
-            server.arm(kAnswerBoundMs);
             const PrintJobState job = ReadJobOn(server, QString(), row.id);
             if (job.reach != PrintSystemReach::Answered) {
                 out.reach = job.reach;
@@ -989,6 +1003,8 @@ PrintJobAnswer SubmitHere(const PrintJobOrder& order, const std::atomic<bool>* g
         if (sent)
             server.handed(length);
     }
+    if (sent)
+        server.handedWhole();
     ipp_t* answer = !http || server.timedOut() ? nullptr : cupsGetResponse(http, resource.constData());
     server.followSending(false);
     ippDelete(send);
@@ -1069,7 +1085,11 @@ PrintJobAnswer SubmitHere(const PrintJobOrder& order, const std::atomic<bool>* g
         return out;
     const bool waitingForDocument =
         state.state <= IPP_JSTATE_HELD && state.jobReasons.contains(QStringLiteral("job-incoming"));
-    if (waitingForDocument) {
+    // The connection took the whole document and something between (a
+    // proxy that buffers the upload) still passes it on: the job is the
+    // caller's to follow, never cancelled for a local socket quicker than
+    // the line.
+    if (waitingForDocument && !server.tookWhole()) {
         CancelJobOn(again, order.queue, job);
         return out;
     }

@@ -140,14 +140,14 @@ bool TimeField(const QJsonObject& o, const char* key, bool optional, qint64* out
     return *out == 0 || *out >= 946684800;
 }
 
-// A print queue's name as the print system allows it: printable, no blank,
-// '/', '\\', quote or '#'.
+// A print queue's name the job's address can carry: printable, without
+// '/', '\\', '?', a quote or '#'.
 bool QueueName(const QString& queue)
 {
     if (queue.isEmpty() || !ShownAsIs(queue, 127))
         return false;
     for (const QChar c : queue)
-        if (c.isSpace() || c == u'/' || c == u'\\' || c == u'\'' || c == u'"' || c == u'#')
+        if (c == u'/' || c == u'\\' || c == u'?' || c == u'\'' || c == u'"' || c == u'#')
             return false;
     return true;
 }
@@ -193,8 +193,12 @@ std::map<QString, std::function<void()>>& PendingPrintSettlers()
 }
 
 bool settlingPendingPrints = false;
-// The settled marks' file told unreadable this session.
-bool toldMarksUnreadable = false;
+// The settled marks' files told unreadable this session.
+std::set<QString>& ToldMarksUnreadable()
+{
+    static std::set<QString> told;
+    return told;
+}
 
 // The entries told unreadable this session, by file: each once.
 void TellUnreadableEntry(const QString& path)
@@ -419,7 +423,7 @@ FinalPrintFate LeaveToSender(const PendingFinalPrint& p,
             return FinalPrintFate::Settled;
         return FateOfRecord(record(p), p, nullptr);
     }
-    const QString key = p.job.mark.isEmpty() ? p.token : p.job.mark;
+    const QString key = DataFolder + FilePrefix() + (p.job.mark.isEmpty() ? p.token : p.job.mark);
     if (!ToldHeldElsewhere().insert(key).second)
         return FinalPrintFate::Kept;
     ShowMessage(QStringLiteral("%1 è stata inviata alla stampante «%2» %3%4 e non è ancora registrata: questa "
@@ -1049,8 +1053,7 @@ void SettlePendingFinalPrints(const QString& kind, const PendingFinalPrintOwner&
     DoorRefusal marksRefused;
     const std::optional<QStringList> settled = SettledMarks(&marksRefused);
     if (!settled) {
-        if (!toldMarksUnreadable) {
-            toldMarksUnreadable = true;
+        if (ToldMarksUnreadable().insert(SettledMarksPath()).second) {
             ShowMessage(QStringLiteral("Il file %1, che tiene nota delle stampe definitive già registrate, non è "
                                        "leggibile: le stampe definitive in sospeso non sono state registrate e lo "
                                        "saranno quando il file sarà di nuovo leggibile.")
