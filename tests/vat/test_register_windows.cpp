@@ -501,8 +501,9 @@ TEST_F(RegisterWindowsTest, FinalPrintRecordedOnlyWhenDeliveredOrConfirmed)
     EXPECT_EQ(Questions(), 1);
     EXPECT_EQ(Mark("regia1").progressive, 5);
     EXPECT_EQ(Mark("regia1").monthKey, "03");
-    // The window keeps what it showed at its load.
-    EXPECT_EQ(Field(&w, "text2")->text(), "1");
+    // The window shows the month just recorded and the next number at once.
+    EXPECT_EQ(Field(&w, "text2")->text(), "6");
+    EXPECT_EQ(w.findChild<QLabel*>(QStringLiteral("Label2"))->text(), MonthName(3));
 
     // Straight to the printer: recorded when the printer took the pages,
     // asked when it did not.
