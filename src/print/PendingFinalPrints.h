@@ -19,9 +19,17 @@
 // looked for there by its mark alone). No clock is compared with another.
 // Printed, recorded; failed, told. What only the sender can settle (a
 // job still queued, asked about: NO cancels it; a job the server no longer
-// knows or another server's, asked whether it came out) is settled by the
-// workstation and user that sent it: any other leaves the entry to them,
-// tells its operator who holds it, asks nothing and drops nothing.
+// knows, another server's, or one under its id the sender cannot identify,
+// asked whether it came out) is settled by the installation and user that
+// sent it: any other leaves the entry to them, tells its operator once a
+// session who holds it, asks nothing and drops nothing, until the sender
+// has not met it for kSenderAwayDays: then it is offered to any operator.
+//
+// An entry is a file anyone who writes the data folder may have written:
+// every field is checked before any is used, and one out of shape is told
+// and left where it is, never acted on. A settled entry's mark is noted
+// whole before the entry goes; marks that cannot be read stop every
+// settlement until they can.
 //
 // One workstation settles a job: the process that keeps a file (sending or
 // following its job) or settles it holds a lock on it from before the file
