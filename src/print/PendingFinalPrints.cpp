@@ -476,7 +476,7 @@ FinalPrintFate AskUnproved(const PendingFinalPrint& p, Unproved why,
 }
 
 // The print server did not answer in time: the entry stays, told.
-FinalPrintFate TellNoAnswer(const PendingFinalPrint& p, const QString& reason)
+FinalPrintFate TellServerLate(const PendingFinalPrint& p, const QString& reason)
 {
     ShowMessage(QStringLiteral("Il sistema di stampa non ha risposto in tempo sul lavoro «%1» (%2): %3 non è stata "
                                "registrata e lo sarà %4.")
@@ -504,7 +504,7 @@ FinalPrintFate SettleOne(const PendingFinalPrint& p, const QString& here,
             RunBeside([&] { found = FindPrintJobs(job.queue, JobNameOf(job)); });
         }
         if (found.reach == PrintSystemReach::NoAnswer)
-            return TellNoAnswer(p, found.reason);  // within one bound; asked again next time
+            return TellServerLate(p, found.reason);  // within one bound; asked again next time
         if (found.reach != PrintSystemReach::Answered)
             return FinalPrintFate::Kept;  // asked again next time
         if (found.ids.empty() && found.hidden > 0 && !sender)

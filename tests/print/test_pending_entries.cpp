@@ -368,10 +368,12 @@ TEST_F(PendingEntriesTest, SettledMarksThatCannotBeReadOrWrittenKeepTheEntries)
 
 // A stand-in print server: lists `jobs` jobs of the queue without their
 // names, and answers each job's own reading after `answerMs` (or when the
-// program hangs up). It counts the readings it was asked.
+// program hangs up), every answer with the status `status`. It counts the
+// readings it was asked.
 class SlowJobsServer {
 public:
-    SlowJobsServer(const QString& path, int jobs, int answerMs) : jobs_(jobs), answerMs_(answerMs)
+    SlowJobsServer(const QString& path, int jobs, int answerMs, int status = 0)
+        : jobs_(jobs), answerMs_(answerMs), status_(status)
     {
         listener_ = testsupport::ListenOnUnixSocket(path.toStdString(), 8);
         if (listener_ >= 0)
@@ -468,7 +470,9 @@ private:
             if (request.size() < 8)
                 return;
             const int operation = (quint8(request[2]) << 8) | quint8(request[3]);
-            QByteArray ipp("\x02\x00\x00\x00", 4);
+            QByteArray ipp("\x02\x00", 2);
+            ipp += char((status_ >> 8) & 0xff);
+            ipp += char(status_ & 0xff);
             ipp += request.mid(4, 4);
             ipp += '\x01';
             Attribute(ipp, '\x47', "attributes-charset", "utf-8");
@@ -498,6 +502,7 @@ private:
 
     int jobs_;
     int answerMs_;
+    int status_;
     int listener_ = -1;
     std::atomic<bool> stop_{false};
     std::atomic<int> jobReads_{0};
@@ -536,6 +541,22 @@ TEST_F(PendingEntriesTest, ASlowServerHoldsTheEntryForOneBoundOnly)
     EXPECT_TRUE(messages.Last().text.contains(FinalPrintSettledWhen())) << messages.Last().text.toStdString();
     EXPECT_EQ(PendingFinalPrints(QStringLiteral("regiv1")).size(), 1u);
     ASSERT_EQ(DropPendingFinalPrint(pending), QString());
+}
+
+// A server that answers with a status outside every value libcups knows
+// (0xFFFF): the answer is read as a number, named by it, and nothing is
+// found; the program goes on.
+TEST_F(PendingEntriesTest, AStatusOutsideTheKnownOnesIsReadAsANumber)
+{
+    const QString socket = QString::fromStdString(testsupport::FreshFolder("pending_status_socket")) + QStringLiteral("s");
+    SlowJobsServer server(socket, 3, 0, 0xFFFF);
+    ASSERT_TRUE(server.ok());
+    setenv("CUPS_SERVER", socket.toLocal8Bit().constData(), 1);
+    const PrintJobsFound found = FindPrintJobs(QStringLiteral("Ufficio"), QStringLiteral("Registro [Z8-0123456789ABCDEF]"));
+    EXPECT_EQ(server.listings(), 1);
+    EXPECT_EQ(found.reach, PrintSystemReach::Answered);
+    EXPECT_TRUE(found.ids.empty());
+    EXPECT_FALSE(found.reason.isEmpty());
 }
 
 }  // namespace
