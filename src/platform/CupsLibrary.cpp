@@ -86,6 +86,23 @@ Function Real(CupsFunction which)
 
 }  // namespace
 
+int CupsAnswerStatus(ipp_t* answer)
+{
+    if (!CupsLibraryLoaded())
+        return IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
+    // Read as the number the library returns, never held in the enum.
+    using Reader = int (*)(ipp_t*);
+    return Real<Reader>(k_ippGetStatusCode)(answer);
+}
+
+int CupsLastStatus()
+{
+    if (!CupsLibraryLoaded())
+        return IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
+    using Reader = int (*)();
+    return Real<Reader>(k_cupsLastError)();
+}
+
 bool CupsLibraryLoaded(QString* why)
 {
     return CupsTable().Loaded(why);

@@ -22,3 +22,11 @@ bool CupsLibraryLoaded(QString* why = nullptr);
 // by the configuration: "libcups.so.2" on Debian 12), unless the tests name another before the
 // first load.
 void SetCupsLibraryFile(const char* file);
+
+// The status of an answer (ippGetStatusCode) and the last one of the calling
+// thread (cupsLastError) as plain numbers: a server may send any 16-bit
+// status, most of which libcups' status enum does not hold, so the program
+// never keeps one in that type. 0x0500 (service unavailable) where libcups
+// is not loaded.
+int CupsAnswerStatus(struct _ipp_s* answer);
+int CupsLastStatus();

@@ -45,10 +45,22 @@ auto OnOwnThread(Work work) -> decltype(work())
     return result;
 }
 
+// A status libcups' own words may be asked about: one within its enum's
+// values (up to its last, 0x1002). Any other a server sends is named by
+// its number.
+bool KnownStatus(int status)
+{
+    return status >= 0 && status <= 0x1002;
+}
+
 QString LastCupsError()
 {
     const char* text = cupsLastErrorString();
-    return text && *text ? QString::fromUtf8(text) : QString::fromUtf8(ippErrorString(cupsLastError()));
+    if (text && *text)
+        return QString::fromUtf8(text);
+    const int status = CupsLastStatus();
+    return KnownStatus(status) ? QString::fromUtf8(ippErrorString(static_cast<ipp_status_t>(status)))
+                               : QStringLiteral("stato 0x%1 del server di stampa").arg(status, 4, 16, QLatin1Char('0'));
 }
 
 // The server's addresses, looked up on a thread beside within `boundMs`: a
@@ -121,7 +133,7 @@ QString BrokenConnection()
 
 // True when a request that got no answer failed for its connection, not for
 // a refusal the server sent.
-bool ConnectionBroke(ipp_status_t status)
+bool ConnectionBroke(int status)
 {
     return status <= IPP_STATUS_OK_CONFLICTING || status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE ||
            status == IPP_STATUS_ERROR_INTERNAL;
@@ -226,6 +238,13 @@ public:
             deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerBoundMs);
     }
     void handed(size_t bytes) { handed_.fetch_add(static_cast<long long>(bytes)); }
+    // The whole body is handed to the connection: once the connection has
+    // passed it all on (nothing waits in its queue), the send is over and
+    // the answer is waited for within the bound from then, never taken for
+    // a send that stands still (a proxy that buffers the upload takes it
+    // all at once and passes it on at the line's pace).
+    void handedWhole() { handedWhole_.store(true); }
+    bool tookWhole() const { return tookWhole_.load(); }
 
     // The connection for the next request: made again, within the
     // deadline, when the server closed it (libcups would make it again
@@ -259,7 +278,7 @@ public:
     {
         if (timedOut_.load())
             return given() ? GivenUp() : stalled_.load() ? StalledSend(server_) : SilentServer(server_);
-        if (ConnectionBroke(cupsLastError()))
+        if (ConnectionBroke(CupsLastStatus()))
             return BrokenConnection();
         return LastCupsError();
     }
@@ -346,6 +365,11 @@ private:
                     queued_ = queued;
                     deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerBoundMs);
                 }
+                if (handedWhole_.load() && queued == 0) {
+                    sending_.store(false);
+                    tookWhole_.store(true);
+                    deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerBoundMs);
+                }
             }
             if (std::chrono::steady_clock::now() >= deadline_ || given()) {
                 expire();
@@ -395,6 +419,8 @@ private:
     std::atomic<bool> sending_{false};  // see followSending
     int queued_ = -1;
     std::atomic<long long> handed_{0};
+    std::atomic<bool> handedWhole_{false};
+    std::atomic<bool> tookWhole_{false};
     bool passwordAsked_ = false;
     int cancel_ = 0;
     std::mutex mutex_;
@@ -561,7 +587,7 @@ PrintJobState ReadJobOn(ServerConnection& server, const QString& queue, int jobI
         return out;
     }
     out.reach = PrintSystemReach::Answered;
-    if (ippGetStatusCode(response) > IPP_STATUS_OK_CONFLICTING) {
+    if (CupsAnswerStatus(response) > IPP_STATUS_OK_CONFLICTING) {
         out.reasons = LastCupsError();
         ippDelete(response);
         return out;
@@ -605,7 +631,7 @@ PrintJobState ReadJobOn(ServerConnection& server, const QString& queue, int jobI
         out.reasons = server.failedReason();
         return out;
     }
-    if (ippGetStatusCode(response) <= IPP_STATUS_OK_CONFLICTING) {
+    if (CupsAnswerStatus(response) <= IPP_STATUS_OK_CONFLICTING) {
         if (ipp_attribute_t* a = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM))
             out.printerState = ippGetInteger(a, 0);
         out.printerReasons = Keywords(ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD));
@@ -628,7 +654,7 @@ QStringList PrinterReasonsOn(ServerConnection& server, const QString& queue, qin
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
     ipp_t* response = server.request(request, "/");
     QStringList reasons;
-    if (response && ippGetStatusCode(response) <= IPP_STATUS_OK_CONFLICTING) {
+    if (response && CupsAnswerStatus(response) <= IPP_STATUS_OK_CONFLICTING) {
         reasons = Keywords(ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD));
         if (serverNow)
             if (ipp_attribute_t* a = ippFindAttribute(response, "printer-up-time", IPP_TAG_INTEGER))
@@ -643,10 +669,11 @@ bool CancelJobOn(ServerConnection& server, const QString& queue, int jobId)
     http_t* http = server.http();
     if (!http || jobId <= 0)
         return false;
-    return cupsCancelJob2(http, queue.toUtf8().constData(), jobId, 0) == IPP_STATUS_OK;
+    cupsCancelJob2(http, queue.toUtf8().constData(), jobId, 0);
+    return CupsLastStatus() == IPP_STATUS_OK;
 }
 
-PrintJobOutcome RefusalOf(ipp_status_t status)
+PrintJobOutcome RefusalOf(int status)
 {
     switch (status) {
     case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS: return PrintJobOutcome::NotAccepting;
@@ -695,7 +722,7 @@ JobList JobsOn(ServerConnection& server, const QString& queue, const char* which
         return out;
     }
     out.reach = PrintSystemReach::Answered;
-    const ipp_status_t status = ippGetStatusCode(response);
+    const int status = CupsAnswerStatus(response);
     out.answered = status <= IPP_STATUS_OK_CONFLICTING || status == IPP_STATUS_ERROR_NOT_FOUND;
     if (!out.answered)
         out.reason = LastCupsError();
@@ -764,7 +791,8 @@ PrintJobsFound JobsNamedOn(ServerConnection& server, const QString& queue, const
         return out;  // a refusal or no answer: nothing can be found there
     // The list leaves out the name of a job it keeps in its history only
     // (one just completed): such a job is read by itself, the latest first,
-    // as many as the bound allows.
+    // each within what is left of the one bound of the whole call: a server
+    // slow to answer them gives the call up as a silent one.
     std::vector<JobRow> rows = list.rows;
     std::sort(rows.begin(), rows.end(), [](const JobRow& a, const JobRow& b) { return a.id > b.id; });
     constexpr int kMostReadAlone = 200;
@@ -772,7 +800,6 @@ PrintJobsFound JobsNamedOn(ServerConnection& server, const QString& queue, const
     for (JobRow& row : rows) {
         if (!row.nameTold && readAlone < kMostReadAlone) {
             ++readAlone;
-            server.arm(kAnswerBoundMs);
             const PrintJobState job = ReadJobOn(server, QString(), row.id);
             if (job.reach != PrintSystemReach::Answered) {
                 out.reach = job.reach;
@@ -851,7 +878,7 @@ PrintJobAnswer SubmitHere(const PrintJobOrder& order, const std::atomic<bool>* g
     }
     // Why a request failed: `answered` when the server sent an answer with
     // `status`, else the request got none (`status` is libcups' own then).
-    auto failed = [&](ipp_status_t status, bool answered) {
+    auto failed = [&](int status, bool answered) {
         if (server.passwordAsked()) {
             out.outcome = PrintJobOutcome::NeedsPassword;
             out.reason = LastCupsError();
@@ -900,7 +927,7 @@ PrintJobAnswer SubmitHere(const PrintJobOrder& order, const std::atomic<bool>* g
     server.arm(kAnswerBoundMs);
     ipp_t* created = server.request(create, resource.constData());  // frees the request
     if (!created) {
-        failed(cupsLastError(), false);
+        failed(CupsLastStatus(), false);
         // No document left: whatever job was made has nothing to print.
         out.provedNotPrinting = true;
         // The answer may be lost with the job made. Only a job that is the
@@ -934,7 +961,7 @@ PrintJobAnswer SubmitHere(const PrintJobOrder& order, const std::atomic<bool>* g
         }
         return out;
     }
-    const ipp_status_t createStatus = ippGetStatusCode(created);
+    const int createStatus = CupsAnswerStatus(created);
     ipp_attribute_t* jobAttr = ippFindAttribute(created, "job-id", IPP_TAG_INTEGER);
     const int job = jobAttr ? ippGetInteger(jobAttr, 0) : 0;
     out.jobUuid = AttributeText(ippFindAttribute(created, "job-uuid", IPP_TAG_ZERO));
@@ -976,17 +1003,19 @@ PrintJobAnswer SubmitHere(const PrintJobOrder& order, const std::atomic<bool>* g
         if (sent)
             server.handed(length);
     }
+    if (sent)
+        server.handedWhole();
     ipp_t* answer = !http || server.timedOut() ? nullptr : cupsGetResponse(http, resource.constData());
     server.followSending(false);
     ippDelete(send);
-    const ipp_status_t sendStatus = answer ? ippGetStatusCode(answer) : cupsLastError();
+    const int sendStatus = answer ? CupsAnswerStatus(answer) : CupsLastStatus();
     ippDelete(answer);
     if (sent && answer && sendStatus <= IPP_STATUS_OK_CONFLICTING) {
         out.outcome = PrintJobOutcome::Accepted;
         out.reason.clear();
         return out;
     }
-    failed(answer ? sendStatus : cupsLastError(), answer != nullptr);
+    failed(answer ? sendStatus : CupsLastStatus(), answer != nullptr);
     const bool stalled = !answer && server.stalledSend();
     if (stalled) {
         // The send stood still: the connection is reset at once (what waits
@@ -1056,7 +1085,11 @@ PrintJobAnswer SubmitHere(const PrintJobOrder& order, const std::atomic<bool>* g
         return out;
     const bool waitingForDocument =
         state.state <= IPP_JSTATE_HELD && state.jobReasons.contains(QStringLiteral("job-incoming"));
-    if (waitingForDocument) {
+    // The connection took the whole document and something between (a
+    // proxy that buffers the upload) still passes it on: the job is the
+    // caller's to follow, never cancelled for a local socket quicker than
+    // the line.
+    if (waitingForDocument && !server.tookWhole()) {
         CancelJobOn(again, order.queue, job);
         return out;
     }

@@ -133,8 +133,12 @@ struct PrintJobAnswer {
 // still is cut (the connection reset, not closed cleanly, so that the server
 // gets no more of it) and the job cancelled and read back cancelled
 // (`provedNotPrinting`); where that cannot be proved (the line still
-// stopped), Unsure: the document may still print. Nothing is followed here:
-// where the job goes is read with `ReadPrintJob`.
+// stopped), Unsure: the document may still print. Once the connection has
+// passed the whole document on (nothing of it waits in the connection's
+// queue), the send is over: the answer is waited for within the bound, and
+// a job found still receiving it (a proxy that buffered the upload passes
+// it on at the line's pace) is Accepted, to be followed, never cancelled.
+// Nothing is followed here: where the job goes is read with `ReadPrintJob`.
 PrintJobAnswer SubmitPrintJob(const PrintJobOrder& order, const std::atomic<bool>* giveUp = nullptr);
 
 // What the server says of a job and of its printer at one reading, as the
@@ -174,7 +178,9 @@ bool CancelPrintJob(const QString& queue, int jobId);
 // in its history too), as the requesting user sees them. A job the list
 // names without its name (a job just completed) is read by itself
 // (Get-Job-Attributes); one whose name the server keeps from this user (the
-// default privacy of another user's job) is counted in `hidden`.
+// default privacy of another user's job) is counted in `hidden`. One bound
+// holds for the whole call, the list and every job read by itself: past it,
+// nothing is found and the call is told as a silent server (NoAnswer).
 struct PrintJobsFound {
     PrintSystemReach reach = PrintSystemReach::NoServer;
     std::vector<int> ids;

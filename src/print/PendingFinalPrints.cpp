@@ -10,8 +10,11 @@
 #include "platform/PrintSystem.h"
 #include "platform/WholeFile.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QFile>
 #include <QScopeGuard>
 #include <QJsonDocument>
@@ -20,10 +23,12 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -64,22 +69,102 @@ QString SettledMarksPath()
     return DataFolder + WorkingYear + CompanyCode + QStringLiteral("SDF.DAT");
 }
 
-QStringList SettledMarks()
+// The settled marks, read through the door: none when the file is not
+// there; nothing at all when it cannot be read (then no copy can be told
+// from a print still pending, and nothing is settled).
+std::optional<QStringList> SettledMarks(DoorRefusal* why)
 {
     QByteArray bytes;
-    DoorRefusal why;
-    if (!DoorReadFile(SettledMarksPath(), &bytes, 4 * 1024 * 1024, &why))
-        return {};
-    return QString::fromLatin1(bytes).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (!DoorReadFile(SettledMarksPath(), &bytes, 4 * 1024 * 1024, why))
+        return why->fault == DoorFault::Missing ? std::optional<QStringList>(QStringList()) : std::nullopt;
+    return ParseSettledMarks(bytes);
 }
 
-// Drops an entry whose outcome is settled, its mark noted first: killed in
-// between, the entry left is dropped as settled.
-void DropSettled(const PendingFinalPrint& p)
+// Notes the mark of an entry whose outcome is settled, then drops it:
+// killed in between, the entry left is dropped as settled. A mark that
+// cannot be noted leaves the entry where it is (its record is found made
+// at its next settlement): the reason, or empty once dropped.
+QString DropSettled(const PendingFinalPrint& p)
 {
-    if (!p.job.mark.isEmpty())
-        AppendWholeEntry(SettledMarksPath(), p.job.mark.toLatin1() + '\n');
-    DropPendingFinalPrint(p);
+    if (!p.job.mark.isEmpty()) {
+        if (!IsFinalPrintMark(p.job.mark))
+            return QStringLiteral("il contrassegno della stampa non è valido");
+        if (const QString why = AppendWholeEntry(SettledMarksPath(), p.job.mark.toLatin1() + '\n'); !why.isEmpty())
+            return why;
+    }
+    return DropPendingFinalPrint(p);
+}
+
+// Words of an entry shown to the operator: at most `most` characters, each
+// shown as it is (a file name's rule: no line end, no control character,
+// no direction mark or override).
+bool ShownAsIs(const QString& text, int most)
+{
+    return text.size() <= most && ShownFileName(text.toUtf8()) == text;
+}
+
+// A text field: missing only when `optional` (then empty), otherwise a
+// string within `most` characters shown as it is.
+bool TextField(const QJsonObject& o, const char* key, int most, bool optional, QString* out)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isUndefined())
+        return optional;
+    if (!v.isString())
+        return false;
+    *out = v.toString();
+    return ShownAsIs(*out, most);
+}
+
+// A whole number field within [lowest, highest]: a JSON number that is a
+// whole number in range, never cast out of it.
+bool NumberField(const QJsonObject& o, const char* key, double lowest, double highest, bool optional, qint64* out)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isUndefined())
+        return optional;
+    if (!v.isDouble())
+        return false;
+    const double d = v.toDouble();
+    if (!std::isfinite(d) || d < lowest || d > highest || std::floor(d) != d)
+        return false;
+    *out = qint64(d);
+    return true;
+}
+
+// A time of a sender's clock: 0 (not known), or from 2000 to 9999.
+bool TimeField(const QJsonObject& o, const char* key, bool optional, qint64* out)
+{
+    if (!NumberField(o, key, 0, 253402300799.0, optional, out))
+        return false;
+    return *out == 0 || *out >= 946684800;
+}
+
+// A print queue's name the job's address can carry: printable, without
+// '/', '\\', '?', a quote or '#'.
+bool QueueName(const QString& queue)
+{
+    if (queue.isEmpty() || !ShownAsIs(queue, 127))
+        return false;
+    for (const QChar c : queue)
+        if (c == u'/' || c == u'\\' || c == u'?' || c == u'\'' || c == u'"' || c == u'#')
+            return false;
+    return true;
+}
+
+// A job-uuid as the print server gives it: "urn:uuid:" and a UUID.
+bool JobUuid(const QString& uuid)
+{
+    static const QRegularExpression shape(
+        QStringLiteral("^urn:uuid:[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
+    return uuid.isEmpty() || shape.match(uuid).hasMatch();
+}
+
+// An installation's identity as ThisInstallationIdentity makes it.
+bool InstallationIdentity(const QString& identity)
+{
+    static const QRegularExpression shape(QStringLiteral("^[0-9a-f]{32}$"));
+    return shape.match(identity).hasMatch();
 }
 
 std::optional<PendingFinalPrint> ReadPendingPrintFile(const QString& path)
@@ -89,9 +174,8 @@ std::optional<PendingFinalPrint> ReadPendingPrintFile(const QString& path)
     const QString prefix = FilePrefix();
     if (!name.startsWith(prefix) || !name.endsWith(QLatin1String(".DAT")))
         return std::nullopt;
-    PendingFinalPrint p;
-    p.token = name.mid(prefix.size(), name.size() - prefix.size() - 4);
-    if (!PlainToken(p.token))
+    const QString token = name.mid(prefix.size(), name.size() - prefix.size() - 4);
+    if (!PlainToken(token))
         return std::nullopt;
     // Read through the door: a link or a FIFO under the name is no pending
     // print, and the file is a few hundred bytes.
@@ -99,23 +183,7 @@ std::optional<PendingFinalPrint> ReadPendingPrintFile(const QString& path)
     DoorRefusal why;
     if (!DoorReadFile(path, &bytes, 64 * 1024, &why))
         return std::nullopt;
-    const QJsonObject o = QJsonDocument::fromJson(bytes).object();
-    p.kind = o.value(QStringLiteral("kind")).toString();
-    p.job.queue = o.value(QStringLiteral("queue")).toString();
-    p.job.id = o.value(QStringLiteral("job")).toInt();
-    p.job.title = o.value(QStringLiteral("title")).toString();
-    p.job.server = o.value(QStringLiteral("server")).toString();
-    p.job.sentAt = qint64(o.value(QStringLiteral("sent")).toDouble());
-    p.job.mark = o.value(QStringLiteral("mark")).toString();
-    p.job.uuid = o.value(QStringLiteral("uuid")).toString();
-    p.user = o.value(QStringLiteral("user")).toString();
-    p.what = o.value(QStringLiteral("what")).toString();
-    p.data = o.value(QStringLiteral("data")).toString();
-    p.workstation = o.value(QStringLiteral("workstation")).toString();
-    p.sending = o.value(QStringLiteral("sending")).toBool();
-    if (p.kind.isEmpty() || p.job.queue.isEmpty() || (p.job.id <= 0 && !p.sending) || p.job.id < 0)
-        return std::nullopt;
-    return p;
+    return ParsePendingFinalPrint(bytes, token);
 }
 
 std::map<QString, std::function<void()>>& PendingPrintSettlers()
@@ -125,6 +193,24 @@ std::map<QString, std::function<void()>>& PendingPrintSettlers()
 }
 
 bool settlingPendingPrints = false;
+// The settled marks' files told unreadable this session.
+std::set<QString>& ToldMarksUnreadable()
+{
+    static std::set<QString> told;
+    return told;
+}
+
+// The entries told unreadable this session, by file: each once.
+void TellUnreadableEntry(const QString& path)
+{
+    static std::set<QString> told;
+    if (!told.insert(path).second)
+        return;
+    ShowMessage(QStringLiteral("Il file %1, che tiene nota di una stampa definitiva inviata e non ancora registrata, "
+                               "non è leggibile: la stampa non può essere registrata da questo file, che resta dov'è.")
+                    .arg(ShownFileName(QFile::encodeName(QDir::toNativeSeparators(path)))),
+                MsgWarning, QStringLiteral("Stampa"));
+}
 
 // The claims this process holds: for each pending file it keeps (its job
 // sent or followed here) or settles, an open description of the file
@@ -237,16 +323,29 @@ enum class Unproved {
     OtherServer,  // sent to a print server this workstation does not ask
     Forgotten,    // the server does not know it (or its id is another job now)
     Several,      // more than one job with its mark
+    Unmarked,     // an entry of an earlier version: its job carries no mark
+    Hidden,       // the server keeps the name of the job under its id from this user
 };
 
-// "il 15/03/2024 alle 10:20", or nothing when the time is not known.
+// "il 15/03/2024 alle 10:20 (ora della postazione che l'ha inviata)", or
+// nothing when the time is not known. The time is the sender's clock.
 QString SentWhen(qint64 sentAt)
 {
     if (sentAt <= 0)
         return QString();
     const QDateTime at = QDateTime::fromSecsSinceEpoch(sentAt);
-    return QStringLiteral(" il %1 alle %2")
+    return QStringLiteral(" il %1 alle %2 (ora della postazione che l'ha inviata)")
         .arg(at.toString(QStringLiteral("dd/MM/yyyy")), at.toString(QStringLiteral("HH:mm")));
+}
+
+// The entries whose mark could not be noted, their record made: told once
+// the settlement is over.
+void TellNotDropped(const PendingFinalPrint& p, const QString& why)
+{
+    ShowMessage(QStringLiteral("%1 è stata registrata, ma la sua nota di stampa in sospeso non è stata tolta (%2): "
+                               "sarà tolta %3.")
+                    .arg(Capitalised(p.what), why, kSettledWhen),
+                MsgWarning, QStringLiteral("Stampa"));
 }
 
 FinalPrintFate FateOfRecord(FinalRecord record, const PendingFinalPrint& p, const HandedJob* stillQueued)
@@ -255,8 +354,10 @@ FinalPrintFate FateOfRecord(FinalRecord record, const PendingFinalPrint& p, cons
     case FinalRecord::Recorded:
         return FinalPrintFate::Settled;
     case FinalRecord::Unreadable:
+        // Words its owner does not read: nothing recorded, and the entry
+        // stays where it is.
         ShowMessage(FinalPrintUnreadableMessage(p.what), MsgWarning, QStringLiteral("Stampa"));
-        return FinalPrintFate::Settled;
+        return FinalPrintFate::Kept;
     case FinalRecord::Changed:
         // Told by the caller; a job still queued must not print as final.
         return stillQueued ? CancelUnrecordedJob(*stillQueued) : FinalPrintFate::Settled;
@@ -267,23 +368,70 @@ FinalPrintFate FateOfRecord(FinalRecord record, const PendingFinalPrint& p, cons
     return FinalPrintFate::Kept;
 }
 
-// Whether this workstation and user sent the entry's job: the one that may
-// be asked what its server cannot say.
+// Whether this installation and user sent the entry's job: the one that may
+// be asked what its server cannot say. An entry of an earlier version,
+// which names no installation, by its host.
 bool SentHere(const PendingFinalPrint& p)
 {
-    return p.workstation == ThisWorkstationName() && (p.user.isEmpty() || p.user == ThisUserName());
+    const bool here = p.installation.isEmpty() ? p.workstation == ThisWorkstationName()
+                                               : p.installation == ThisInstallationIdentity();
+    return here && (p.user.isEmpty() || p.user == ThisUserName());
 }
 
-// An entry only its sender can settle: left to it, its operator told who
-// holds it. Nothing asked, nothing dropped.
-FinalPrintFate LeaveToSender(const PendingFinalPrint& p)
+// Whether the sender has not met its entry for kSenderAwayDays (this
+// workstation's clock against the sender's: days, not minutes).
+bool SenderAway(const PendingFinalPrint& p)
 {
-    const QString who = p.user.isEmpty() ? QStringLiteral("dalla postazione «%1»").arg(p.workstation)
-                                         : QStringLiteral("dalla postazione «%1» (utente «%2»)").arg(p.workstation, p.user);
+    const qint64 seen = p.seen > 0 ? p.seen : p.job.sentAt;
+    return seen > 0 && QDateTime::currentSecsSinceEpoch() - seen > qint64(kSenderAwayDays) * 24 * 3600;
+}
+
+// "dalla postazione «cassa» (utente «mario»)".
+QString SentBy(const PendingFinalPrint& p)
+{
+    return p.user.isEmpty() ? QStringLiteral("dalla postazione «%1»").arg(p.workstation)
+                            : QStringLiteral("dalla postazione «%1» (utente «%2»)").arg(p.workstation, p.user);
+}
+
+// The entries another workstation holds told this session, by mark (or
+// file): each once.
+std::set<QString>& ToldHeldElsewhere()
+{
+    static std::set<QString> told;
+    return told;
+}
+
+FinalPrintFate AskUnproved(const PendingFinalPrint& p, Unproved why,
+                           const std::function<FinalRecord(const PendingFinalPrint&)>& record);
+
+// An entry only its sender can settle: left to it, its operator told who
+// holds it, once a session. Nothing asked, nothing dropped. One whose
+// sender has not come back for kSenderAwayDays is offered to this
+// operator instead.
+FinalPrintFate LeaveToSender(const PendingFinalPrint& p,
+                             const std::function<FinalRecord(const PendingFinalPrint&)>& record)
+{
+    if (SenderAway(p)) {
+        const QString question =
+            QStringLiteral("%1 è stata inviata alla stampante «%2» %3%4 e non è ancora registrata; quella postazione "
+                           "non l'ha più ripresa da oltre %5 giorni.\nIl lavoro «%6» è uscito dalla stampante? (SI: "
+                           "la stampa viene registrata; NO: viene considerata non stampata)")
+                .arg(Capitalised(p.what), p.job.queue, SentBy(p), SentWhen(p.job.sentAt))
+                .arg(kSenderAwayDays)
+                .arg(p.job.title);
+        if (ShowMessage(question, MsgConfirmDefaultNo, QStringLiteral("Stampa")) != MsgYes)
+            return FinalPrintFate::Settled;
+        return FateOfRecord(record(p), p, nullptr);
+    }
+    const QString key = DataFolder + FilePrefix() + (p.job.mark.isEmpty() ? p.token : p.job.mark);
+    if (!ToldHeldElsewhere().insert(key).second)
+        return FinalPrintFate::Kept;
     ShowMessage(QStringLiteral("%1 è stata inviata alla stampante «%2» %3%4 e non è ancora registrata: questa "
                                "postazione non può leggerne l'esito, che sarà registrato dalla postazione che l'ha "
-                               "inviata.")
-                    .arg(Capitalised(p.what), p.job.queue, who, SentWhen(p.job.sentAt)),
+                               "inviata. Se quella postazione non la riprende entro %5 giorni dall'ultima volta, "
+                               "la stampa sarà proposta qui.")
+                    .arg(Capitalised(p.what), p.job.queue, SentBy(p), SentWhen(p.job.sentAt))
+                    .arg(kSenderAwayDays),
                 MsgInformation, QStringLiteral("Stampa"));
     return FinalPrintFate::Kept;
 }
@@ -296,7 +444,7 @@ FinalPrintFate AskUnproved(const PendingFinalPrint& p, Unproved why,
                            const std::function<FinalRecord(const PendingFinalPrint&)>& record)
 {
     if (!SentHere(p))
-        return LeaveToSender(p);
+        return LeaveToSender(p, record);
     QString because;
     switch (why) {
     case Unproved::OtherServer:
@@ -308,6 +456,14 @@ FinalPrintFate AskUnproved(const PendingFinalPrint& p, Unproved why,
     case Unproved::Several:
         because = QStringLiteral("il sistema di stampa ha più lavori con il suo contrassegno");
         break;
+    case Unproved::Unmarked:
+        because = QStringLiteral("la sua nota, scritta da una versione precedente del programma, non permette di "
+                                 "riconoscerne il lavoro nel sistema di stampa");
+        break;
+    case Unproved::Hidden:
+        because = QStringLiteral("il sistema di stampa tiene sotto il suo numero un lavoro di cui non mostra il "
+                                 "nome (il server potrebbe essere stato reinstallato)");
+        break;
     }
     const QString by = p.workstation.isEmpty() ? QString() : QStringLiteral(" dalla postazione «%1»").arg(p.workstation);
     const QString question = QStringLiteral("%1 non è stata registrata e %2.\nIl lavoro «%3», inviato a «%4»%5%6: è "
@@ -317,6 +473,17 @@ FinalPrintFate AskUnproved(const PendingFinalPrint& p, Unproved why,
     if (ShowMessage(question, MsgConfirmDefaultNo, QStringLiteral("Stampa")) != MsgYes)
         return FinalPrintFate::Settled;
     return FateOfRecord(record(p), p, nullptr);
+}
+
+// The print server did not answer in time: the entry stays, told.
+FinalPrintFate TellServerLate(const PendingFinalPrint& p, const QString& reason)
+{
+    ShowMessage(QStringLiteral("Il sistema di stampa non ha risposto in tempo sul lavoro «%1» (%2): %3 non è stata "
+                               "registrata e lo sarà %4.")
+                    .arg(p.job.title, reason.isEmpty() ? QStringLiteral("nessuna spiegazione") : reason, p.what,
+                         kSettledWhen),
+                MsgWarning, QStringLiteral("Stampa"));
+    return FinalPrintFate::Kept;
 }
 
 // One entry of a program ended meanwhile, claimed (see the header).
@@ -330,16 +497,18 @@ FinalPrintFate SettleOne(const PendingFinalPrint& p, const QString& here,
     if (job.id <= 0) {
         // Sent and not answered: the job made then, looked for by its mark.
         if (job.mark.isEmpty())
-            return AskUnproved(p, Unproved::Forgotten, record);
+            return AskUnproved(p, Unproved::Unmarked, record);
         PrintJobsFound found;
         {
             const AliveWhileWorking alive;
             RunBeside([&] { found = FindPrintJobs(job.queue, JobNameOf(job)); });
         }
+        if (found.reach == PrintSystemReach::NoAnswer)
+            return TellServerLate(p, found.reason);  // within one bound; asked again next time
         if (found.reach != PrintSystemReach::Answered)
             return FinalPrintFate::Kept;  // asked again next time
         if (found.ids.empty() && found.hidden > 0 && !sender)
-            return LeaveToSender(p);  // its name may be among those kept from this user
+            return LeaveToSender(p, record);  // its name may be among those kept from this user
         if (found.ids.size() != 1)
             return AskUnproved(p, found.ids.empty() ? Unproved::Forgotten : Unproved::Several, record);
         job.id = found.ids.front();
@@ -350,15 +519,18 @@ FinalPrintFate SettleOne(const PendingFinalPrint& p, const QString& here,
     if (!now.known)
         return AskUnproved(p, Unproved::Forgotten, record);
     if (!IsThatJob(job, now.name, now.uuid)) {
-        // Another job under that id, or one whose name the server keeps from
-        // this user: only its sender can know.
-        return sender && !now.name.isEmpty() ? AskUnproved(p, Unproved::Forgotten, record) : LeaveToSender(p);
+        // Another job under that id (the server installed again, its ids
+        // started over), or one whose name the server keeps from this user:
+        // only its sender can know, and is asked.
+        if (job.mark.isEmpty() && job.uuid.isEmpty())
+            return AskUnproved(p, Unproved::Unmarked, record);
+        return AskUnproved(p, now.name.isEmpty() ? Unproved::Hidden : Unproved::Forgotten, record);
     }
     // Its document never reached the server whole (the program ended while
     // sending it): it will never print.
     if ((now.state == kJobPending || now.state == kJobHeld) && now.jobReasons.contains(QStringLiteral("job-incoming"))) {
         if (!CancelBeside(job))
-            return sender ? FinalPrintFate::Kept : LeaveToSender(p);  // asked again next time
+            return sender ? FinalPrintFate::Kept : LeaveToSender(p, record);  // asked again next time
         ShowMessage(QStringLiteral("Il documento del lavoro «%1» non è giunto per intero alla stampante «%2» e il "
                                    "lavoro è stato annullato: %3 non è stata registrata.")
                         .arg(job.title, job.queue, p.what),
@@ -374,7 +546,7 @@ FinalPrintFate SettleOne(const PendingFinalPrint& p, const QString& here,
         // A job stopped that might go on is cancelled first: another user's
         // is left to its sender when its server refuses.
         if (j.cancel && !CancelBeside(job) && !sender)
-            return LeaveToSender(p);
+            return LeaveToSender(p, record);
         ShowMessage(QStringLiteral("Il lavoro «%1» inviato alla stampante «%2» non è stato stampato (%3): %4 non "
                                    "è stata registrata.")
                         .arg(job.title, job.queue, j.words, p.what),
@@ -382,7 +554,7 @@ FinalPrintFate SettleOne(const PendingFinalPrint& p, const QString& here,
         return FinalPrintFate::Settled;
     case JobVerdict::Waiting:
         if (!sender)
-            return LeaveToSender(p);
+            return LeaveToSender(p, record);
         switch (AskToRecordQueuedJob(job, p.what)) {
         case QueuedJobAnswer::Record:
             return FateOfRecord(record(p), p, &job);
@@ -420,6 +592,126 @@ QString NewFinalPrintMark()
     return QStringLiteral("Z8-") + QUuid::createUuid().toString(QUuid::Id128).left(16).toUpper();
 }
 
+bool IsFinalPrintMark(const QString& mark)
+{
+    static const QRegularExpression shape(QStringLiteral("^Z8-[0-9A-F]{16}$"));
+    return shape.match(mark).hasMatch();
+}
+
+std::optional<PendingFinalPrint> ParsePendingFinalPrint(const QByteArray& bytes, const QString& token)
+{
+    if (!PlainToken(token))
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject o = document.object();
+    PendingFinalPrint p;
+    p.token = token;
+    qint64 id = 0;
+    // The fields an entry of an earlier version lacks (its mark, the job's
+    // uuid, the user, the installation, when its sender last met it,
+    // whether it was being sent) may be missing; none may be of another
+    // shape than this program writes.
+    if (!TextField(o, "kind", 16, false, &p.kind) || !TextField(o, "queue", 127, false, &p.job.queue) ||
+        !NumberField(o, "job", 0, 2147483647.0, false, &id) || !TextField(o, "title", 255, false, &p.job.title) ||
+        !TextField(o, "server", 300, false, &p.job.server) || !TimeField(o, "sent", false, &p.job.sentAt) ||
+        !TextField(o, "mark", 19, true, &p.job.mark) || !TextField(o, "uuid", 45, true, &p.job.uuid) ||
+        !TextField(o, "user", 255, true, &p.user) || !TextField(o, "workstation", 255, false, &p.workstation) ||
+        !TextField(o, "installation", 32, true, &p.installation) || !TimeField(o, "seen", true, &p.seen) ||
+        !TextField(o, "what", 200, false, &p.what))
+        return std::nullopt;
+    const QJsonValue data = o.value(QLatin1String("data"));
+    const QJsonValue sending = o.value(QLatin1String("sending"));
+    if (!data.isString() || data.toString().size() > 16 * 1024 || (!sending.isUndefined() && !sending.isBool()))
+        return std::nullopt;
+    p.data = data.toString();
+    p.sending = sending.toBool();
+    p.job.id = int(id);
+    static const QRegularExpression kindShape(QStringLiteral("^[a-z0-9]+$"));
+    if (!kindShape.match(p.kind).hasMatch() || !QueueName(p.job.queue) || p.job.title.isEmpty() ||
+        p.what.isEmpty() || (o.contains(QLatin1String("mark")) && !IsFinalPrintMark(p.job.mark)) ||
+        !JobUuid(p.job.uuid) || (!p.installation.isEmpty() && !InstallationIdentity(p.installation)) ||
+        (p.job.id == 0 && !p.sending))
+        return std::nullopt;
+    return p;
+}
+
+QStringList ParseSettledMarks(const QByteArray& bytes)
+{
+    QStringList marks;
+    for (const QByteArray& line : bytes.split('\n')) {
+        const QString mark = QString::fromLatin1(line);
+        if (IsFinalPrintMark(mark))
+            marks.append(mark);
+    }
+    return marks;
+}
+
+namespace {
+
+QString& InstallationFolderSetting()
+{
+    static QString folder;
+    return folder;
+}
+
+// The identity kept in `folder`, made there when it has none: empty where
+// it can be neither read nor made.
+QString IdentityIn(const QString& folder)
+{
+    if (folder.isEmpty())
+        return QString();
+    const QString path = folder + QStringLiteral("zundo-installazione.id");
+    auto read = [&path]() -> QString {
+        QByteArray bytes;
+        DoorRefusal why;
+        if (!ReadOutsideFile(path, &bytes, 1024, &why))
+            return QString();
+        const QString identity = QString::fromLatin1(bytes.trimmed());
+        return InstallationIdentity(identity) ? identity : QString();
+    };
+    if (const QString identity = read(); !identity.isEmpty())
+        return identity;
+    const QString made = QUuid::createUuid().toString(QUuid::Id128);
+    if (!SaveWholeFile(path, made.toLatin1() + '\n').isEmpty())
+        return QString();
+    // Read back: of two programs that made it at once, the one saved last
+    // stands for both.
+    return read();
+}
+
+}  // namespace
+
+QString ThisInstallationIdentity()
+{
+    static std::mutex mutex;
+    static QString identity;
+    static QString madeIn;
+    const std::lock_guard<std::mutex> lock(mutex);
+    QString folder = InstallationFolderSetting();
+    if (folder.isEmpty() && QCoreApplication::instance())
+        folder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    if (!identity.isEmpty() && madeIn == folder)
+        return identity;
+    madeIn = folder;
+    identity = IdentityIn(folder);
+    if (identity.isEmpty()) {
+        // A program folder this user may not write (installed by the
+        // system): the user's own data folder keeps it.
+        const QString own = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        if (!own.isEmpty() && QDir().mkpath(own + QStringLiteral("/zundo")))
+            identity = IdentityIn(own + QStringLiteral("/zundo/"));
+    }
+    return identity;
+}
+
+void SetInstallationFolder(const QString& folder)
+{
+    InstallationFolderSetting() = folder.isEmpty() || folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
 QString JobNameOf(const HandedJob& job)
 {
     return job.mark.isEmpty() ? job.title : job.title + QStringLiteral(" [") + job.mark + QLatin1Char(']');
@@ -446,7 +738,11 @@ QString KeepPendingFinalPrint(PendingFinalPrint& print)
         print.job.mark = NewFinalPrintMark();
     if (print.user.isEmpty())
         print.user = ThisUserName();
-    const QJsonObject o{{QStringLiteral("kind"), print.kind},
+    if (print.installation.isEmpty() && print.workstation == ThisWorkstationName())
+        print.installation = ThisInstallationIdentity();
+    if (print.seen <= 0)
+        print.seen = print.job.sentAt > 0 ? print.job.sentAt : QDateTime::currentSecsSinceEpoch();
+    QJsonObject o{{QStringLiteral("kind"), print.kind},
                         {QStringLiteral("queue"), print.job.queue},
                         {QStringLiteral("job"), print.job.id},
                         {QStringLiteral("title"), print.job.title},
@@ -458,7 +754,10 @@ QString KeepPendingFinalPrint(PendingFinalPrint& print)
                         {QStringLiteral("workstation"), print.workstation},
                         {QStringLiteral("sending"), print.sending},
                         {QStringLiteral("what"), print.what},
-                        {QStringLiteral("data"), print.data}};
+                        {QStringLiteral("data"), print.data},
+                        {QStringLiteral("seen"), double(print.seen)}};
+    if (!print.installation.isEmpty())
+        o.insert(QStringLiteral("installation"), print.installation);
     const QString path = PendingFinalPrintPath(print);
     // Held from before it takes its name, so that no other workstation
     // settles a job this one sends or follows: the save's own descriptor,
@@ -632,15 +931,22 @@ FinalPrintKeeping::~FinalPrintKeeping()
 
 void FinalPrintKeeping::settle(FinalPrintFate fate)
 {
-    const std::lock_guard<std::recursive_mutex> lock(ClaimsMutex());
-    for (const PendingFinalPrint& p : kept_) {
-        if (fate == FinalPrintFate::Settled)
-            DropSettled(p);
-        else
+    std::vector<std::pair<PendingFinalPrint, QString>> notDropped;
+    {
+        const std::lock_guard<std::recursive_mutex> lock(ClaimsMutex());
+        for (const PendingFinalPrint& p : kept_) {
+            if (fate == FinalPrintFate::Settled)
+                if (const QString why = DropSettled(p); !why.isEmpty())
+                    notDropped.emplace_back(p, why);
             LetGo(PendingFinalPrintPath(p));
+        }
+        kept_.clear();
+        settled_ = true;
     }
-    kept_.clear();
-    settled_ = true;
+    // Its mark not noted: the entry stays, and its next settlement finds
+    // the record made.
+    for (const auto& [p, why] : notDropped)
+        TellNotDropped(p, why);
 }
 
 QString FinalPrintKeeping::BeforeSend(HandedJob& job)
@@ -725,14 +1031,15 @@ void SettleCompanyPendingFinalPrints()
     // An entry that cannot be read is never settled: told, naming its file.
     for (const QString& path : PendingPrintFiles())
         if (!ReadPendingPrintFile(path))
-            ShowMessage(QStringLiteral("Il file %1, che tiene nota di una stampa definitiva inviata e non ancora "
-                                       "registrata, non è leggibile: la stampa non può essere registrata da questo "
-                                       "file, che resta dov'è.")
-                            .arg(QDir::toNativeSeparators(path)),
-                        MsgWarning, QStringLiteral("Stampa"));
+            TellUnreadableEntry(path);
 }
 
 void SettlePendingFinalPrints(const QString& kind, const std::function<FinalRecord(const PendingFinalPrint&)>& record)
+{
+    SettlePendingFinalPrints(kind, PendingFinalPrintOwner{{}, {}, record});
+}
+
+void SettlePendingFinalPrints(const QString& kind, const PendingFinalPrintOwner& owner)
 {
     if (settlingPendingPrints)
         return;
@@ -741,12 +1048,25 @@ void SettlePendingFinalPrints(const QString& kind, const std::function<FinalReco
     const std::vector<PendingFinalPrint> pending = PendingFinalPrints(kind);
     if (pending.empty())
         return;
+    // Without the settled marks no copy of a settled entry can be told from
+    // a print still pending: nothing is settled until they can be read.
+    DoorRefusal marksRefused;
+    const std::optional<QStringList> settled = SettledMarks(&marksRefused);
+    if (!settled) {
+        if (ToldMarksUnreadable().insert(SettledMarksPath()).second) {
+            ShowMessage(QStringLiteral("Il file %1, che tiene nota delle stampe definitive già registrate, non è "
+                                       "leggibile: le stampe definitive in sospeso non sono state registrate e lo "
+                                       "saranno quando il file sarà di nuovo leggibile.")
+                            .arg(ShownFileName(QFile::encodeName(QDir::toNativeSeparators(SettledMarksPath())))),
+                        MsgWarning, QStringLiteral("Stampa"));
+        }
+        return;
+    }
     QString here;
     {
         const AliveWhileWorking alive;
         RunBeside([&] { here = PrintServerIdentity(); });
     }
-    const QStringList settled = SettledMarks();
     // One job is one entry: the copies of an entry (its mark the same) are
     // settled together, once.
     std::vector<std::vector<PendingFinalPrint>> jobs;
@@ -759,6 +1079,7 @@ void SettlePendingFinalPrints(const QString& kind, const std::function<FinalReco
         else
             same->push_back(p);
     }
+    const std::function<FinalRecord(const PendingFinalPrint&)>& record = owner.record;
     for (const std::vector<PendingFinalPrint>& copies : jobs) {
         // One workstation settles a job: one settling it or following it
         // elsewhere has it (or a copy of it) claimed, and nothing is said here.
@@ -784,17 +1105,55 @@ void SettlePendingFinalPrints(const QString& kind, const std::function<FinalReco
         if (elsewhere || now.empty())
             continue;
         // A copy of an entry settled already: dropped as settled.
-        if (!now.front().job.mark.isEmpty() && settled.contains(now.front().job.mark)) {
+        if (!now.front().job.mark.isEmpty() && settled->contains(now.front().job.mark)) {
             for (const PendingFinalPrint& p : now)
                 DropPendingFinalPrint(p);
             continue;
+        }
+        // Words its owner does not read: never acted on, told once.
+        if (owner.readable && !owner.readable(now.front().data)) {
+            for (const PendingFinalPrint& p : now)
+                TellUnreadableEntry(PendingFinalPrintPath(p));
+            continue;
+        }
+        // Its month printed and recorded again since: nothing to record.
+        if (owner.superseded) {
+            if (const QString why = owner.superseded(now.front()); !why.isEmpty()) {
+                QString notDropped;
+                for (const PendingFinalPrint& p : now)
+                    if (const QString failed = DropSettled(p); !failed.isEmpty())
+                        notDropped = failed;
+                ShowMessage(QStringLiteral("%1, inviata alla stampante «%2» %3%4, non è più da registrare: %5.%6")
+                                .arg(Capitalised(now.front().what), now.front().job.queue, SentBy(now.front()),
+                                     SentWhen(now.front().job.sentAt), why,
+                                     notDropped.isEmpty()
+                                         ? QString()
+                                         : QStringLiteral(" La sua nota resta (%1) e sarà tolta %2.")
+                                               .arg(notDropped, kSettledWhen)),
+                            MsgInformation, QStringLiteral("Stampa"));
+                continue;
+            }
         }
         // The copy that knows most of its job (its id had) is settled.
         const auto best = std::max_element(now.begin(), now.end(), [](const PendingFinalPrint& a, const PendingFinalPrint& b) {
             return (a.job.id > 0) < (b.job.id > 0);
         });
-        if (SettleOne(*best, here, record) == FinalPrintFate::Settled)
+        const FinalPrintFate fate = SettleOne(*best, here, record);
+        if (fate == FinalPrintFate::Settled) {
+            QString notDropped;
             for (const PendingFinalPrint& p : now)
-                DropSettled(p);
+                if (const QString failed = DropSettled(p); !failed.isEmpty())
+                    notDropped = failed;
+            if (!notDropped.isEmpty())
+                TellNotDropped(*best, notDropped);
+        } else if (SentHere(*best)) {
+            // Met by its sender: when it was last met, for the other
+            // workstations to know it has not gone away.
+            PendingFinalPrint seen = *best;
+            if (QDateTime::currentSecsSinceEpoch() - seen.seen > 3600) {
+                seen.seen = QDateTime::currentSecsSinceEpoch();
+                KeepPendingFinalPrint(seen);
+            }
+        }
     }
 }

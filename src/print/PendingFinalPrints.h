@@ -19,9 +19,17 @@
 // looked for there by its mark alone). No clock is compared with another.
 // Printed, recorded; failed, told. What only the sender can settle (a
 // job still queued, asked about: NO cancels it; a job the server no longer
-// knows or another server's, asked whether it came out) is settled by the
-// workstation and user that sent it: any other leaves the entry to them,
-// tells its operator who holds it, asks nothing and drops nothing.
+// knows, another server's, or one under its id the sender cannot identify,
+// asked whether it came out) is settled by the installation and user that
+// sent it: any other leaves the entry to them, tells its operator once a
+// session who holds it, asks nothing and drops nothing, until the sender
+// has not met it for kSenderAwayDays: then it is offered to any operator.
+//
+// An entry is a file anyone who writes the data folder may have written:
+// every field is checked before any is used, and one out of shape is told
+// and left where it is, never acted on. A settled entry's mark is noted
+// whole before the entry goes; marks that cannot be read stop every
+// settlement until they can.
 //
 // One workstation settles a job: the process that keeps a file (sending or
 // following its job) or settles it holds a lock on it from before the file
@@ -48,6 +56,8 @@ struct PendingFinalPrint {
     bool sending = false;  // sent, the server's answer not had
     QString token;   // names its file: made once, on its first keeping
     QString user;    // the user that sent it (ThisUserName)
+    QString installation;  // the installation that sent it (ThisInstallationIdentity)
+    qint64 seen = 0;  // when its sender last met it (its own clock, seconds since 1970)
 };
 
 // The name of this workstation, as the operator knows it (the machine's).
@@ -56,6 +66,35 @@ QString ThisWorkstationName();
 QString ThisUserName();
 // A new mark for a final print's job: no other print has it.
 QString NewFinalPrintMark();
+// Whether `mark` is of the shape NewFinalPrintMark makes ("Z8-" and 16
+// capital hexadecimal digits).
+bool IsFinalPrintMark(const QString& mark);
+
+// The identity of this installation of the program: made once, at its first
+// use, and kept in a small file beside its programs (the executable's
+// folder, or the one set below), so that a workstation knows its own final
+// prints whatever its host is called. Where that folder cannot keep it, the
+// user's own data folder keeps it; where neither can, it is empty and the
+// sender is known by its host and user.
+QString ThisInstallationIdentity();
+// The folder that keeps the identity (ending with "/"); empty: the
+// executable's. The tests point it elsewhere.
+void SetInstallationFolder(const QString& folder);
+
+// The days after which an entry whose sender has not met it again (its
+// workstation retired, renamed, reinstalled) is offered to any other
+// workstation's operator.
+constexpr int kSenderAwayDays = 30;
+
+// An entry's file as the program reads it, `token` the one its name
+// carries: every field of the shape and range this program writes (the
+// mark, the job's id, the times, the names shown to the operator without a
+// line end, a control or a direction mark). Nothing when any field is out
+// of shape: such an entry is never acted on.
+std::optional<PendingFinalPrint> ParsePendingFinalPrint(const QByteArray& bytes, const QString& token);
+// The settled marks' file as the program reads it: the marks it holds,
+// every line out of the mark's shape skipped.
+QStringList ParseSettledMarks(const QByteArray& bytes);
 
 // The file of one entry: DataFolder + WorkingYear + CompanyCode + "SD-" +
 // its token + ".DAT". The token is made of letters, digits, '-' and '_'.
@@ -167,6 +206,19 @@ FinalPrintFate CancelUnrecordedJob(const HandedJob& job);
 // (a window opened under the question) does nothing; a file held by another
 // process or by a print in progress here is left alone.
 void SettlePendingFinalPrints(const QString& kind, const std::function<FinalRecord(const PendingFinalPrint&)>& record);
+
+// What a kind's owner knows of its entries: whether their words (`data`)
+// are its own, each within the limits of the window that made them
+// (checked before anything of the entry is used: one that is not is told as
+// unreadable and left where it is); empty, or why an entry needs no record
+// any more (its month printed and recorded again since: dropped, told in
+// these words); and the record itself.
+struct PendingFinalPrintOwner {
+    std::function<bool(const QString& data)> readable;
+    std::function<QString(const PendingFinalPrint&)> superseded;
+    std::function<FinalRecord(const PendingFinalPrint&)> record;
+};
+void SettlePendingFinalPrints(const QString& kind, const PendingFinalPrintOwner& owner);
 
 // The settlement of the kinds whose owner does it outside its window: the
 // owner's folder installs it once (its window registrations), and the entry

@@ -1,5 +1,7 @@
 #include "vat/RegisterPrintCore.h"
 
+#include <QRegularExpression>
+
 #include "common/RunState.h"
 #include "common/StayAlive.h"
 #include "common/VbFunctions.h"
@@ -579,6 +581,30 @@ std::vector<QStringList> RegisterPrintPages(const RegisterPrintResult& result)
 QString RegisterLastPrintedMonthName(const QString& monthKey)
 {
     return monthKey.trimmed().isEmpty() ? QString() : MonthName(int(Val(monthKey)));
+}
+
+std::optional<RegisterPendingWords> ParseRegisterPendingWords(const QString& data)
+{
+    static const QRegularExpression shape(QStringLiteral("^(1[0-2]|[1-9]);(0|[1-9][0-9]{0,6});(-|[0-9a-f]{64})$"));
+    const QRegularExpressionMatch m = shape.match(data);
+    if (!m.hasMatch()) return std::nullopt;
+    RegisterPendingWords words;
+    words.month = m.captured(1).toInt();
+    words.lastProgressive = m.captured(2).toInt();
+    words.digest = m.captured(3).toLatin1();
+    return words;
+}
+
+QString RegisterPendingSuperseded(const RegisterFinalMark& current, const RegisterPendingWords& words)
+{
+    const int recorded = current.monthKey.trimmed().isEmpty() ? 0 : int(Val(current.monthKey));
+    if (recorded < 1 || recorded > 12 || recorded < words.month) return QString();
+    if (recorded > words.month)
+        return QStringLiteral("il registro è stato poi stampato in definitiva fino a ") + MonthName(recorded);
+    if (current.progressive != words.lastProgressive)
+        return QStringLiteral("il mese di ") + MonthName(recorded) +
+               QStringLiteral(" è stato poi stampato e registrato di nuovo");
+    return QString();
 }
 
 bool RegisterMarkGoesBack(const RegisterFinalMark& current, const QString& monthKey)

@@ -116,3 +116,19 @@ QString RegisterLastPrintedMonthName(const QString& monthKey);
 // True when recording `monthKey` would move the last printed month of
 // `current` backwards (an earlier month than the one already recorded).
 bool RegisterMarkGoesBack(const RegisterFinalMark& current, const QString& monthKey);
+
+// What a register's final print keeps in its pending entry until it is
+// recorded: "<month>;<last progressive>;<digest>", the digest the month's
+// rows' SHA-256 in lower-case hexadecimal, or "-" for a month without rows.
+struct RegisterPendingWords {
+    int month = 0;            // 1..12
+    int lastProgressive = 0;  // 0..9999999
+    QByteArray digest;
+};
+// The words read back, each within the window's limits; nothing when any
+// is out of shape.
+std::optional<RegisterPendingWords> ParseRegisterPendingWords(const QString& data);
+// Empty, or why an entry of `words` is no longer to be recorded with the
+// counter now `current`: a later month recorded since, or its month
+// recorded again with another last number.
+QString RegisterPendingSuperseded(const RegisterFinalMark& current, const RegisterPendingWords& words);

@@ -222,6 +222,13 @@ VatRegisterPrintWindow::VatRegisterPrintWindow(Kind kind, QWidget* parent) : Wor
 
 void VatRegisterPrintWindow::load()
 {
+    showMark();
+    months_[QDate::currentDate().month() - 1]->setChecked(true);
+    sheetYearBox_->setText(QStringLiteral("Stampa: ") + WorkingYear + QStringLiteral("/numero"));
+}
+
+void VatRegisterPrintWindow::showMark()
+{
     const RegisterPositions positions = RegisterPositionsOf(kind_);
     if (progressive_) {
         // A counter that cannot be read reads as one never written.
@@ -231,8 +238,6 @@ void VatRegisterPrintWindow::load()
         lastMonth_->setText(RegisterLastPrintedMonthName(shown.monthKey));
         progressive_->setText(QString::number(shown.progressive + 1));
     }
-    months_[QDate::currentDate().month() - 1]->setChecked(true);
-    sheetYearBox_->setText(QStringLiteral("Stampa: ") + WorkingYear + QStringLiteral("/numero"));
 }
 
 void VatRegisterPrintWindow::onCompanyBox(bool ticked)
@@ -393,8 +398,11 @@ void VatRegisterPrintWindow::printMonth(const RegisterComposer& compose)
     else
         ANTEP::Surface().SetPreview(false);
 
-    if (final)
+    if (final) {
         keeping->settle(RecordFinalPrint(kind_, o.month, result.lastProgressive, handOff, printedRows, keeping->any()));
+        // The month just recorded shows at once.
+        showMark();
+    }
 }
 
 void VatRegisterPrintWindow::SettlePendingFinalPrints(Kind kind)
@@ -402,19 +410,30 @@ void VatRegisterPrintWindow::SettlePendingFinalPrints(Kind kind)
     if (kind == Kind::Takings)
         return;  // no final print
     const RegisterPositions positions = RegisterPositionsOf(kind);
-    ::SettlePendingFinalPrints(QLatin1String(positions.counter), [kind, positions](const PendingFinalPrint& p) {
-        const QStringList parts = p.data.split(QLatin1Char(';'));
-        if (parts.size() != 3)
-            return FinalRecord::Unreadable;  // not this program's words: told, dropped
-        const int month = parts[0].toInt();
-        const int lastProgressive = parts[1].toInt();
+    PendingFinalPrintOwner owner;
+    owner.readable = [](const QString& data) { return ParseRegisterPendingWords(data).has_value(); };
+    // A later month recorded since, or this month printed and recorded
+    // again with other numbers: the entry is no longer to be recorded.
+    owner.superseded = [positions](const PendingFinalPrint& p) {
+        const std::optional<RegisterPendingWords> words = ParseRegisterPendingWords(p.data);
+        const std::optional<RegisterFinalMark> current =
+            ReadRegisterMark(QLatin1String(positions.counter), positions.counterRead);
+        if (!words || !current) return QString();
+        return RegisterPendingSuperseded(*current, *words);
+    };
+    owner.record = [kind, positions](const PendingFinalPrint& p) {
+        const std::optional<RegisterPendingWords> words = ParseRegisterPendingWords(p.data);
+        if (!words)
+            return FinalRecord::Unreadable;  // not this program's words: told, left
         // Recorded already (the program ended after the record was written).
         const std::optional<RegisterFinalMark> current =
             ReadRegisterMark(QLatin1String(positions.counter), positions.counterRead);
-        if (current && current->monthKey == FinalPrintMonthKey(month) && current->progressive == lastProgressive)
+        if (current && current->monthKey == FinalPrintMonthKey(words->month) &&
+            current->progressive == words->lastProgressive)
             return FinalRecord::Recorded;
-        return WriteFinalPrintRecord(kind, month, lastProgressive, std::nullopt, parts[2].toLatin1());
-    });
+        return WriteFinalPrintRecord(kind, words->month, words->lastProgressive, std::nullopt, words->digest);
+    };
+    ::SettlePendingFinalPrints(QLatin1String(positions.counter), owner);
 }
 
 FinalPrintFate VatRegisterPrintWindow::RecordFinalPrint(Kind kind, int month, int lastProgressive,

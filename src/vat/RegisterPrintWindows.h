@@ -49,6 +49,8 @@ protected:
 
 private:
     void load();
+    // "Ultimo mese stampato" and the next progressive, as the counter stands.
+    void showMark();
     void onCompanyBox(bool ticked);
     void onSheetBox(bool ticked);
     RegisterPrintOptions options() const;

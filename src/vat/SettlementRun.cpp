@@ -15,8 +15,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string_view>
 
@@ -301,40 +303,108 @@ QJsonObject OptionsObject(const SettlementOptions& o)
                        {QStringLiteral("minimumDebt"), o.MinimumVatDebt}};
 }
 
-QStringList Texts(const QJsonValue& v)
+// A list of at most `most` texts, each of at most `longest` characters
+// without a line end or a control character.
+std::optional<QStringList> Texts(const QJsonValue& v, int most, int longest)
 {
+    if (!v.isArray() || v.toArray().size() > most) return std::nullopt;
     QStringList out;
-    for (const QJsonValue& t : v.toArray()) out << t.toString();
+    for (const QJsonValue& t : v.toArray()) {
+        if (!t.isString() || t.toString().size() > longest) return std::nullopt;
+        for (const QChar c : t.toString())
+            if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+                return std::nullopt;
+        out << t.toString();
+    }
     return out;
 }
 
+// A number within [lowest, highest], never out of it.
+std::optional<double> NumberIn(const QJsonValue& v, double lowest, double highest)
+{
+    if (!v.isDouble()) return std::nullopt;
+    const double d = v.toDouble();
+    if (!std::isfinite(d) || d < lowest || d > highest) return std::nullopt;
+    return d;
+}
+
+std::optional<int> WholeIn(const QJsonValue& v, int lowest, int highest)
+{
+    const std::optional<double> d = NumberIn(v, lowest, highest);
+    if (!d || std::floor(*d) != *d) return std::nullopt;
+    return int(*d);
+}
+
+// The options a pending final settlement keeps, each within the limits of
+// the window's own field (the lines to skip 0 to 99, the takings six whole
+// digits, the pro-rata 0 to 100, the notes a line each); nothing when any
+// is missing or out of them.
 std::optional<SettlementOptions> OptionsOf(const QJsonObject& j)
 {
-    const int kind = j.value(QStringLiteral("kind")).toInt(-1);
-    if (kind < int(SettlementPeriodKind::Monthly) || kind > int(SettlementPeriodKind::Year)) return std::nullopt;
+    const auto value = [&j](const char* key) { return j.value(QLatin1String(key)); };
+    for (const char* key : {"heading", "descriptions", "ventilation", "wholeEuro", "proRata", "interest", "definitive"})
+        if (!value(key).isBool()) return std::nullopt;
+    const std::optional<int> kind = WholeIn(value("kind"), int(SettlementPeriodKind::Monthly), int(SettlementPeriodKind::Year));
+    const std::optional<int> month = WholeIn(value("month"), 1, 12);
+    const std::optional<int> quarter = WholeIn(value("quarter"), 1, 4);
+    const std::optional<int> skip = WholeIn(value("skip"), 0, 99);
+    const std::optional<double> takings = NumberIn(value("takings"), -999999.99, 999999.99);
+    const std::optional<double> proRata = NumberIn(value("proRataPercent"), 0, 100);
+    const std::optional<double> interest = NumberIn(value("interestPercent"), -1e14, 1e14);
+    const std::optional<double> minimumDebt = NumberIn(value("minimumDebt"), -1e14, 1e14);
+    const std::optional<QStringList> company = Texts(value("company"), 4, 200);
+    const std::optional<QStringList> excluded = Texts(value("excluded"), 5, 20);
+    const std::optional<QStringList> notes =
+        Texts(QJsonArray{value("note1").isString() ? value("note1") : QJsonValue(0),
+                         value("note2").isString() ? value("note2") : QJsonValue(0)},
+              2, 32767);
+    const QJsonValue year = value("year");
+    static const QRegularExpression yearShape(QStringLiteral("^[0-9]{4}$"));
+    if (!kind || !month || !quarter || !skip || !takings || !proRata || !interest || !minimumDebt || !company ||
+        !excluded || !notes || !year.isString() || !yearShape.match(year.toString()).hasMatch())
+        return std::nullopt;
     SettlementOptions o;
-    o.kind = SettlementPeriodKind(kind);
-    o.month = j.value(QStringLiteral("month")).toInt();
-    o.quarter = j.value(QStringLiteral("quarter")).toInt();
-    if (o.month < 1 || o.month > 12 || o.quarter < 1 || o.quarter > 4) return std::nullopt;
-    o.workingYear = j.value(QStringLiteral("year")).toString();
-    o.companyHeading = j.value(QStringLiteral("heading")).toBool();
-    o.companyLines = Texts(j.value(QStringLiteral("company")));
-    o.skipLines = j.value(QStringLiteral("skip")).toInt();
-    o.descriptions = j.value(QStringLiteral("descriptions")).toBool();
-    o.ventilation = j.value(QStringLiteral("ventilation")).toBool();
-    o.takingsAmount = j.value(QStringLiteral("takings")).toDouble();
-    o.excludedCodes = Texts(j.value(QStringLiteral("excluded")));
-    o.wholeEuro = j.value(QStringLiteral("wholeEuro")).toBool();
-    o.proRata = j.value(QStringLiteral("proRata")).toBool();
-    o.proRataPercent = j.value(QStringLiteral("proRataPercent")).toDouble();
-    o.interest = j.value(QStringLiteral("interest")).toBool();
-    o.interestPercent = j.value(QStringLiteral("interestPercent")).toDouble();
-    o.note1 = j.value(QStringLiteral("note1")).toString();
-    o.note2 = j.value(QStringLiteral("note2")).toString();
-    o.definitive = j.value(QStringLiteral("definitive")).toBool();
-    o.MinimumVatDebt = j.value(QStringLiteral("minimumDebt")).toDouble();
+    o.kind = SettlementPeriodKind(*kind);
+    o.month = *month;
+    o.quarter = *quarter;
+    o.workingYear = year.toString();
+    o.companyHeading = value("heading").toBool();
+    o.companyLines = *company;
+    o.skipLines = *skip;
+    o.descriptions = value("descriptions").toBool();
+    o.ventilation = value("ventilation").toBool();
+    o.takingsAmount = *takings;
+    o.excludedCodes = *excluded;
+    o.wholeEuro = value("wholeEuro").toBool();
+    o.proRata = value("proRata").toBool();
+    o.proRataPercent = *proRata;
+    o.interest = value("interest").toBool();
+    o.interestPercent = *interest;
+    o.note1 = notes->at(0);
+    o.note2 = notes->at(1);
+    o.definitive = value("definitive").toBool();
+    o.MinimumVatDebt = *minimumDebt;
     return o;
+}
+
+// The words a pending final settlement keeps, read back: its options and
+// the digest of what it printed.
+std::optional<std::pair<SettlementOptions, QByteArray>> PendingWordsOf(const QString& data)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(data.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
+    const QJsonObject o = document.object();
+    const QJsonValue options = o.value(QStringLiteral("options"));
+    const QJsonValue printed = o.value(QStringLiteral("printed"));
+    static const QRegularExpression digestShape(QStringLiteral("^[0-9a-f]{64}$"));
+    if (!options.isObject() || !printed.isString()) return std::nullopt;
+    const std::optional<SettlementOptions> run = OptionsOf(options.toObject());
+    const QByteArray digest = printed.toString().toLatin1();
+    if (!run || !IsFinalSettlement(*run) || printed.toString().size() != 64 ||
+        !digestShape.match(printed.toString()).hasMatch())
+        return std::nullopt;
+    return std::make_pair(*run, digest);
 }
 
 }  // namespace
@@ -351,14 +421,17 @@ QString FinalSettlementPendingData(const SettlementOptions& options, const Settl
     return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
+bool IsPendingFinalSettlementData(const QString& data)
+{
+    return PendingWordsOf(data).has_value();
+}
+
 std::optional<FinalSettlementRecord> RecordPendingFinalSettlement(const QString& data, SettlementOptions* options)
 {
-    const QJsonObject o = QJsonDocument::fromJson(data.toUtf8()).object();
-    const std::optional<SettlementOptions> run = OptionsOf(o.value(QStringLiteral("options")).toObject());
-    const QByteArray printed = o.value(QStringLiteral("printed")).toString().toLatin1();
-    if (!run || !IsFinalSettlement(*run) || printed.size() != 64) return std::nullopt;
-    if (options) *options = *run;
-    return RecordPrinted(*run, printed);
+    const auto words = PendingWordsOf(data);
+    if (!words) return std::nullopt;
+    if (options) *options = words->first;
+    return RecordPrinted(words->first, words->second);
 }
 
 namespace {

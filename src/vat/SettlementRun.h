@@ -73,6 +73,9 @@ FinalSettlementRecord RecordFinalSettlement(const SettlementOptions& options, co
 // outcome is recorded (print/PendingFinalPrints.h): its options and what it
 // printed, in words of its own (a digest of the lines and of the store).
 QString FinalSettlementPendingData(const SettlementOptions& options, const SettlementResult& printed);
+// Whether `data` are such words, every option within the limits of the
+// window's own field: checked before anything of an entry is used.
+bool IsPendingFinalSettlementData(const QString& data);
 // Records the run kept as `data` as RecordFinalSettlement does, the options
 // set; nothing (and no record) when `data` are not such words.
 std::optional<FinalSettlementRecord> RecordPendingFinalSettlement(const QString& data, SettlementOptions* options);

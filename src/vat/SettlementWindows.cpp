@@ -143,10 +143,14 @@ const QString kPendingSettlementKind = QStringLiteral("liqiva");
 // Records each one kept: printed since, or confirmed by the operator.
 void SettlePendingFinalSettlements()
 {
-    SettlePendingFinalPrints(kPendingSettlementKind, [](const PendingFinalPrint& p) {
+    PendingFinalPrintOwner owner;
+    // Every option within the window's limits, checked before anything of
+    // the entry is used.
+    owner.readable = [](const QString& data) { return IsPendingFinalSettlementData(data); };
+    owner.record = [](const PendingFinalPrint& p) {
         SettlementOptions options;
         const std::optional<FinalSettlementRecord> record = RecordPendingFinalSettlement(p.data, &options);
-        if (!record) return FinalRecord::Unreadable;  // not this program's words: told, dropped
+        if (!record) return FinalRecord::Unreadable;  // not this program's words: told, left
         switch (*record) {
         case FinalSettlementRecord::Changed:
             ShowMessage(FinalSettlementChangedMessage(options), MsgWarning, QStringLiteral("Attenzione"));
@@ -159,7 +163,8 @@ void SettlePendingFinalSettlements()
             break;
         }
         return FinalRecord::Recorded;
-    });
+    };
+    SettlePendingFinalPrints(kPendingSettlementKind, owner);
 }
 
 // What became of a final run printed (see ShowSettlementRun).

@@ -393,7 +393,7 @@ TEST_F(PrintJobTest, ACopyOfASettledEntryIsDroppedAsSettled)
 
 // An entry whose words the program cannot read records nothing: once its
 // sender says the paper came out, the operator is told that the month was
-// not recorded (never that it was), and the entry goes.
+// not recorded (never that it was), and the entry stays where it is.
 TEST_F(PrintJobTest, AnEntryWithoutTheProgramsWordsIsToldNotRecorded)
 {
     const QString folder = CompanyFolder("print_entry_without_words");
@@ -409,5 +409,5 @@ TEST_F(PrintJobTest, AnEntryWithoutTheProgramsWordsIsToldNotRecorded)
     SettlePendingFinalPrints(QStringLiteral("regiv1"), [](const PendingFinalPrint&) { return FinalRecord::Unreadable; });
     ASSERT_EQ(warnings.size(), 1) << warnings.join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(warnings.front().contains(QStringLiteral("non è stata registrata"))) << warnings.front().toStdString();
-    EXPECT_TRUE(PendingFinalPrints(QStringLiteral("regiv1")).empty());
+    EXPECT_EQ(PendingFinalPrints(QStringLiteral("regiv1")).size(), 1u);
 }

@@ -10,11 +10,13 @@
 #include "active_window.h"
 
 #include "print/JobFollowBeside.h"
+#include "print/PendingFinalPrints.h"
 #include "print/PageRenderer.h"
 #include "print/PrintJobWaitWindow.h"
 #include "print/PrintJobWatch.h"
 #include "print/PrinterChoice.h"
 #include "platform/PrintSystem.h"
+#include "common/RunState.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -405,6 +407,106 @@ private:
     std::atomic<qint64> documentBytes_{0};
     std::atomic<qint64> stalledAt_{-1};
     QElapsedTimer clock_;
+    std::thread worker_;
+    std::vector<std::thread> relays_;
+};
+
+// A go-between that buffers the upload (an SSH-forwarded port, a buffering
+// proxy): it takes all the program sends at once and passes it on at a
+// slow line's rate, going on after the program has hung up; the server's
+// answers come back as they come.
+class BufferingProxy {
+public:
+    BufferingProxy(const QString& path, const QString& server, qint64 bytesPerSecond)
+        : server_(server.toStdString()), rate_(bytesPerSecond)
+    {
+        listener_ = testsupport::ListenOnUnixSocket(path.toStdString(), 8);
+        if (listener_ >= 0)
+            worker_ = std::thread([this] { run(); });
+    }
+    ~BufferingProxy()
+    {
+        stop_.store(true);
+        if (worker_.joinable())
+            worker_.join();
+        for (std::thread& t : relays_)
+            t.join();
+        if (listener_ >= 0)
+            ::close(listener_);
+    }
+    bool ok() const { return listener_ >= 0; }
+    // The most the program had handed over and the line not yet passed on.
+    qint64 mostHeld() const { return mostHeld_.load(); }
+
+private:
+    void run()
+    {
+        while (!stop_.load()) {
+            if (!testsupport::ReadableWithin(listener_, 50))
+                continue;
+            const int client = ::accept(listener_, nullptr, nullptr);
+            if (client < 0)
+                continue;
+            const int server = testsupport::ConnectToUnixSocket(server_);
+            if (server < 0) {
+                ::close(client);
+                continue;
+            }
+            relays_.emplace_back([this, client, server] {
+                relay(client, server);
+                ::close(client);
+                ::close(server);
+            });
+        }
+    }
+
+    void relay(int client, int server)
+    {
+        QByteArray held;
+        bool clientOpen = true;
+        double budget = 0;
+        QElapsedTimer refill;
+        refill.start();
+        char buffer[65536];
+        while (!stop_.load()) {
+            budget = std::min(budget + double(rate_) * double(refill.restart()) / 1000.0, double(rate_) / 10.0);
+            if (!held.isEmpty() && budget >= 1) {
+                const qsizetype n = std::min<qsizetype>(held.size(), qsizetype(budget));
+                const ssize_t written = ::write(server, held.constData(), size_t(n));
+                if (written <= 0)
+                    return;
+                held.remove(0, written);
+                budget -= double(written);
+            }
+            pollfd both[2] = {{clientOpen ? client : -1, POLLIN, 0}, {server, POLLIN, 0}};
+            if (::poll(both, 2, 10) <= 0)
+                continue;
+            if (clientOpen && (both[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+                const ssize_t n = ::read(client, buffer, sizeof buffer);
+                if (n <= 0) {
+                    clientOpen = false;  // what it sent still goes on
+                } else {
+                    held.append(buffer, int(n));
+                    mostHeld_.store(std::max<qint64>(mostHeld_.load(), held.size()));
+                }
+            }
+            if (both[1].revents & (POLLIN | POLLHUP | POLLERR)) {
+                const ssize_t n = ::read(server, buffer, sizeof buffer);
+                if (n <= 0)
+                    return;
+                if (clientOpen && ::write(client, buffer, size_t(n)) != n)
+                    clientOpen = false;
+            }
+            if (!clientOpen && held.isEmpty() && !(both[1].revents & POLLIN))
+                return;
+        }
+    }
+
+    std::string server_;
+    qint64 rate_;
+    int listener_ = -1;
+    std::atomic<bool> stop_{false};
+    std::atomic<qint64> mostHeld_{0};
     std::thread worker_;
     std::vector<std::thread> relays_;
 };
@@ -1747,6 +1849,55 @@ TEST_F(PrintSystemTest, ASlowSendGoesOnWhileItMovesAndNoLonger)
         EXPECT_TRUE(WaitUntil([&] { return server->jobState(1) == 7; })) << server->jobState(1);
         EXPECT_TRUE(server->jobs().empty());
     }
+}
+
+// A proxy that takes the whole upload at once and passes it on at 30 KB/s:
+// the document goes on past the bound after the local socket took it all,
+// its job is followed by its id and mark, never cancelled, and the final
+// print it carries is printed and recorded, its entry settled.
+TEST_F(PrintSystemTest, ABufferingProxyDeliversAFinalPrintThatIsRecorded)
+{
+    testsupport::AllowTestTime(std::chrono::minutes(3));
+    const QString folder = QString::fromStdString(testsupport::FreshFolder("print_buffering_proxy"));
+    DataFolder = folder;
+    CompanyCode = QStringLiteral("AB");
+    SetWorkingYear(QStringLiteral("2024"));
+    const PageDocument doc = HeavyDocument(300 * 1000, QStringLiteral("Registro IVA vendite dicembre 2024"));
+    QByteArray pdf;
+    ASSERT_TRUE(ComposeDocumentPdf(doc, &pdf));
+    constexpr qint64 kRate = 30 * 1000;
+    // Longer on the line than the bound after the socket took it all.
+    ASSERT_GT(pdf.size() * 1000 / kRate, PrintSystemAnswerBoundMs() + 3000) << pdf.size();
+
+    auto server = startServer({QStringLiteral("Ufficio")});
+    ASSERT_TRUE(server->ok());
+    const QString proxyPath = server->socketBeside(QStringLiteral("buffer.sock"));
+    BufferingProxy proxy(proxyPath, server->socket(), kRate);
+    ASSERT_TRUE(proxy.ok());
+    setenv("CUPS_SERVER", proxyPath.toLocal8Bit().constData(), 1);
+    int recorded = 0;
+    {
+        FinalPrintKeeping keeping(QStringLiteral("regiv1"), QStringLiteral("la stampa definitiva di dicembre"),
+                                  QStringLiteral("12;40;-"));
+        const PrintJobWatch watch;
+        const bool sent = SendToPrinter(doc, nullptr);
+        EXPECT_TRUE(sent) << messages.Texts().join(QStringLiteral(" | ")).toStdString();
+        ASSERT_TRUE(keeping.any());
+        keeping.settle(DecideFinalPrint(watch, keeping.any(), QStringLiteral("la stampa definitiva di dicembre"),
+                                        QStringLiteral("Registrare comunque?"), false, [&] {
+                                            ++recorded;
+                                            return FinalRecord::Recorded;
+                                        }));
+    }
+    server->pointHere();
+    // The proxy held most of the document at once: the case it stands for.
+    EXPECT_GT(proxy.mostHeld(), pdf.size() / 2);
+    EXPECT_EQ(recorded, 1) << messages.Texts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(messages.Count(), 0) << messages.Texts().join(QStringLiteral(" | ")).toStdString();
+    ASSERT_TRUE(server->waitForJobs(1)) << server->log().toStdString();
+    EXPECT_EQ(server->jobs().front().pdf.size(), pdf.size());
+    EXPECT_EQ(server->jobState(1), 9);
+    EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("2024ABSD-*.DAT")}).isEmpty());
 }
 
 }  // namespace

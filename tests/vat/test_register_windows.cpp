@@ -4,6 +4,7 @@
 #include "archive/ArchiveReads.h"
 #include "vat/RegisterPrintWindows.h"
 #include "vat/RegisterPrintArchive.h"
+#include "vat/RegisterPrintCore.h"
 
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
@@ -34,6 +35,7 @@
 #include <QCheckBox>
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -501,8 +503,9 @@ TEST_F(RegisterWindowsTest, FinalPrintRecordedOnlyWhenDeliveredOrConfirmed)
     EXPECT_EQ(Questions(), 1);
     EXPECT_EQ(Mark("regia1").progressive, 5);
     EXPECT_EQ(Mark("regia1").monthKey, "03");
-    // The window keeps what it showed at its load.
-    EXPECT_EQ(Field(&w, "text2")->text(), "1");
+    // The window shows the month just recorded and the next number at once.
+    EXPECT_EQ(Field(&w, "text2")->text(), "6");
+    EXPECT_EQ(w.findChild<QLabel*>(QStringLiteral("Label2"))->text(), MonthName(3));
 
     // Straight to the printer: recorded when the printer took the pages,
     // asked when it did not.
@@ -1985,4 +1988,121 @@ TEST_F(RegisterWindowsTest, AnotherUserOnASharedServerLeavesTheFinalPrintToItsSe
         for (const PendingFinalPrint& p : PendingFinalPrints(QStringLiteral("regiv1")))
             ASSERT_EQ(DropPendingFinalPrint(p), QString());
     }
+}
+
+// The sender's workstation of the reinstalled server's test: as the system
+// user "nobody", with the installation ZUNDO_REINSTALLED_PROGRAM, settles
+// the sales register's pending final prints of ZUNDO_REINSTALLED_FOLDER.
+// Its entry's id now names another user's job whose name the server keeps
+// from it: it is asked, as the only one who can know, and answers NO.
+TEST_F(RegisterWindowsTest, PendingFinalPrintSenderAfterReinstall)
+{
+    const char* parentFolder = std::getenv("ZUNDO_REINSTALLED_FOLDER");
+    if (!parentFolder) GTEST_SKIP() << "started by the reinstalled server's test only";
+    DataFolder = QString::fromLocal8Bit(parentFolder);
+    SetInstallationFolder(QString::fromLocal8Bit(std::getenv("ZUNDO_REINSTALLED_PROGRAM")));
+    ASSERT_EQ(::setgid(65534), 0);
+    ASSERT_EQ(::setuid(65534), 0);
+    QStringList questions, told;
+    SetMessageResponder([&](const QString& text, int style, const QString&) {
+        (style == MsgConfirmDefaultNo ? questions : told) << text;
+        return MsgNo;
+    });
+    bool recorded = false;
+    SettlePendingFinalPrints(QStringLiteral("regiv1"), [&](const PendingFinalPrint&) {
+        recorded = true;
+        return FinalRecord::Recorded;
+    });
+    EXPECT_FALSE(recorded);
+    EXPECT_TRUE(told.isEmpty()) << told.join(QStringLiteral(" | ")).toStdString();
+    ASSERT_EQ(questions.size(), 1) << questions.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(questions.front().contains(QStringLiteral("non mostra il nome"))) << questions.front().toStdString();
+    EXPECT_TRUE(questions.front().contains(QStringLiteral("è uscito dalla stampante?"))) << questions.front().toStdString();
+    EXPECT_TRUE(PendingFinalPrints(QStringLiteral("regiv1")).empty());
+}
+
+// The print server installed again between a final print's send and the
+// next entry: its job ids started over, and the entry's id is now another
+// user's job whose name the server hides. The workstation and user that
+// sent the print are asked (never told to leave it to themselves); the
+// other user's job is left as it is.
+TEST_F(RegisterWindowsTest, AServerReinstalledAsksTheSenderAboutItsPrint)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "a second system user needs root to become it";
+    TestPrintServer server("vatreg-reinstalled");
+    ASSERT_TRUE(server.ok()) << server.failure().toStdString();
+    ASSERT_TRUE(server.addQueue(QStringLiteral("Ufficio"), true)) << server.failure().toStdString();
+    ASSERT_TRUE(server.reportingDevice(QStringLiteral("Ufficio"), QStringLiteral("media-low-report"), true));
+    ASSERT_TRUE(server.openToEveryUser());
+    server.pointHere();
+    ASSERT_EQ(::chmod(folder.toLocal8Bit().constData(), 0777), 0);
+    const QString program = folder + QStringLiteral("programma/");
+    ASSERT_TRUE(QDir().mkpath(program));
+    SetInstallationFolder(program);
+    const auto back = qScopeGuard([] { SetInstallationFolder(QString()); });
+    ASSERT_EQ(ThisInstallationIdentity().size(), 32);
+    // Another user's job, now under the id the entry names.
+    const HandedJob others = SubmitMarkedJob(QStringLiteral("Ufficio"), QStringLiteral("Fattura n. 12"));
+    ASSERT_GT(others.id, 0);
+    ASSERT_TRUE(TurnUntil([&] { return server.jobState(others.id) == 5; })) << server.jobState(others.id);
+
+    HandedJob sent = others;
+    sent.title = QStringLiteral("Registro IVA vendite marzo 2024");
+    sent.mark = NewFinalPrintMark();
+    sent.uuid = QStringLiteral("urn:uuid:0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0");
+    PendingFinalPrint pending{QStringLiteral("regiv1"), sent, QStringLiteral("la stampa definitiva di ") + MonthName(3),
+                              QStringLiteral("3;4;-"), ThisWorkstationName()};
+    pending.user = QStringLiteral("nobody");
+    auto keeper = testsupport::Workstation::Fork([&] { return KeepPendingFinalPrint(pending).isEmpty() ? 0 : 1; });
+    ASSERT_EQ(testsupport::ExitCode(keeper.Wait(std::chrono::seconds(60))), 0);
+    const std::vector<PendingFinalPrint> left = PendingFinalPrints(QStringLiteral("regiv1"));
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left.front().installation, ThisInstallationIdentity());
+    ASSERT_EQ(::chmod(PendingFinalPrintPath(left.front()).toLocal8Bit().constData(), 0666), 0);
+
+    auto sender = testsupport::Workstation::Spawn("RegisterWindowsTest.PendingFinalPrintSenderAfterReinstall",
+                                                  {"ZUNDO_REINSTALLED_FOLDER=" + folder.toStdString(),
+                                                   "ZUNDO_REINSTALLED_PROGRAM=" + program.toStdString()});
+    EXPECT_EQ(testsupport::ExitCode(sender.Wait(std::chrono::seconds(60))), 0);
+    EXPECT_TRUE(PendingFinalPrints(QStringLiteral("regiv1")).empty());
+    EXPECT_EQ(server.jobState(others.id), 5);
+}
+
+// A register's pending entry whose month was printed and recorded again
+// since (a later month recorded, or the month itself with other numbers) is
+// dropped on any workstation with a word; the counter stays as it is. Its
+// words are read within the window's limits only.
+TEST_F(RegisterWindowsTest, APendingPrintOfAMonthRecordedAgainIsDroppedWithAWord)
+{
+    const struct {
+        const char* data;
+        bool read;
+    } words[] = {{"3;4;-", true}, {"12;9999999;-", true}, {"3;4;" "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef", true},
+                 {"13;4;-", false}, {"0;4;-", false}, {"3;-1;-", false}, {"3;10000000;-", false}, {"03;4;-", false},
+                 {"3;4;-;x", false}, {"3;4;ABC", false}, {"3;2000000000;-", false}, {"", false}};
+    for (const auto& w : words)
+        EXPECT_EQ(ParseRegisterPendingWords(QLatin1String(w.data)).has_value(), w.read) << w.data;
+    const RegisterPendingWords march{3, 4, "-"};
+    EXPECT_EQ(RegisterPendingSuperseded({4, "03"}, march), QString());
+    EXPECT_EQ(RegisterPendingSuperseded({2, "02"}, march), QString());
+    EXPECT_EQ(RegisterPendingSuperseded({0, ""}, march), QString());
+    EXPECT_TRUE(RegisterPendingSuperseded({9, "04"}, march).contains(MonthName(4)));
+    EXPECT_TRUE(RegisterPendingSuperseded({7, "03"}, march).contains(QStringLiteral("registrato di nuovo")));
+
+    SetMark("regiv1", 9, "04");
+    const HandedJob job{QStringLiteral("Ufficio"), 7, QStringLiteral("Registro IVA vendite marzo 2024"), {},
+                        QStringLiteral("altro-server:631"), QDateTime::currentSecsSinceEpoch() - 3600};
+    PendingFinalPrint pending{QStringLiteral("regiv1"), job, QStringLiteral("la stampa definitiva di ") + MonthName(3),
+                              QStringLiteral("3;4;-"), QStringLiteral("cassa-2")};
+    pending.user = QStringLiteral("mario");
+    ASSERT_EQ(KeepPendingFinalPrint(pending), QString());
+    messages->Clear();
+    VatRegisterPrintWindow::SettlePendingFinalPrints(VatRegisterPrintWindow::Kind::Sales);
+    ASSERT_EQ(messages->Count(), 1) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(messages->Last().text.contains(QStringLiteral("non è più da registrare: il registro è stato poi "
+                                                              "stampato in definitiva fino a ") + MonthName(4)))
+        << messages->Last().text.toStdString();
+    EXPECT_TRUE(PendingFinalPrints(QStringLiteral("regiv1")).empty());
+    EXPECT_EQ(Mark("regiv1").monthKey, "04");
+    EXPECT_EQ(Mark("regiv1").progressive, 9);
 }

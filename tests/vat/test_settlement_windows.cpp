@@ -14,6 +14,9 @@
 #include "vat/SettlementWindows.h"
 #include "print/PendingFinalPrints.h"
 
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QFile>
@@ -366,6 +369,55 @@ TEST_F(SettlementWindowsTest, FinalSettlementOfAKilledProgramSettledLater)
                                              QStringLiteral("» è ancora in coda su «Ufficio»: registrare la "
                                                             "liquidazione definitiva del mese di Marzo?"));
         EXPECT_TRUE(TurnUntil([&] { return server.jobState(job.id) == 7; })) << server.jobState(job.id);
+    }
+}
+
+// A pending final settlement planted in the data folder with options the
+// window never allows (two thousand million lines to skip, a takings amount
+// past any field): told as unreadable before anything of it is used, left
+// where it is; nothing asked, nothing stored, the program goes on. Its
+// options within the limits are this program's words.
+TEST_F(SettlementWindowsTest, APlantedSettlementOutOfTheWindowsLimitsIsLeftAndTold)
+{
+    Purchase("03", 1000, "22", 220);
+    Sale("03", 500, "22", 110);
+    SetBalances(VatBalanceRecord{});
+    SettlementOptions options;
+    options.month = 3;
+    options.workingYear = QStringLiteral("2024");
+    options.definitive = true;
+    const QString words = FinalSettlementPendingData(options, SettlementResult{});
+    EXPECT_TRUE(IsPendingFinalSettlementData(words));
+    const struct {
+        const char* key;
+        QJsonValue value;
+    } planted[] = {{"skip", 2000000000}, {"skip", -1}, {"takings", 1e300}, {"proRataPercent", 101},
+                   {"month", 13},        {"skip", 1.5}, {"note1", QStringLiteral("a\nb")}};
+    for (const auto& p : planted) {
+        SCOPED_TRACE(p.key);
+        QJsonObject o = QJsonDocument::fromJson(words.toUtf8()).object();
+        QJsonObject opts = o.value(QStringLiteral("options")).toObject();
+        opts.insert(QLatin1String(p.key), p.value);
+        o.insert(QStringLiteral("options"), opts);
+        const QString data = QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+        EXPECT_FALSE(IsPendingFinalSettlementData(data));
+        // Sent here to another server: were it read, its sender would be
+        // asked, and SI would compute with its options.
+        const HandedJob job{QStringLiteral("Ufficio"), 5, QStringLiteral("Liquidazione IVA marzo 2024"), {},
+                            QStringLiteral("altro-server:631"), QDateTime::currentSecsSinceEpoch()};
+        PendingFinalPrint pending{QStringLiteral("liqiva"), job,
+                                  QStringLiteral("la liquidazione definitiva del mese di Marzo"), data,
+                                  ThisWorkstationName()};
+        ASSERT_EQ(KeepPendingFinalPrint(pending), QString());
+        messages->Clear();
+        messages->Answer(MsgYes);
+        SettleCompanyPendingFinalPrints();
+        ASSERT_EQ(messages->Count(), 1) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
+        EXPECT_NE(messages->Last().style, MsgConfirmDefaultNo);
+        EXPECT_TRUE(messages->Last().text.contains(QStringLiteral("non è leggibile"))) << messages->Last().text.toStdString();
+        EXPECT_TRUE(QFile::exists(PendingFinalPrintPath(pending)));
+        EXPECT_DOUBLE_EQ(Balances().PeriodBalance[3], 0);
+        ASSERT_EQ(DropPendingFinalPrint(pending), QString());
     }
 }
 

@@ -1,0 +1,562 @@
+// The entries of final prints not yet recorded as the data folder holds
+// them: written by anyone who can write the shared folder, read field by
+// field before any is used; the settled marks noted whole before an entry
+// goes; the sender known by its installation; a sender that never comes
+// back; a print server slow to answer within one bound.
+#include "print/PendingFinalPrints.h"
+#include "print_fixture.h"
+
+#include "common/Messages.h"
+#include "common/RunState.h"
+#include "platform/PrintSystem.h"
+#include "test_support.h"
+#include "unix_socket.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class PendingEntriesTest : public PrintTest {
+protected:
+    void SetUp() override
+    {
+        PrintTest::SetUp();
+        folder = QString::fromStdString(testsupport::FreshFolder(
+            std::string("pending_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        DataFolder = folder;
+        CompanyCode = QStringLiteral("AB");
+        SetWorkingYear(QStringLiteral("2024"));
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("programma")));
+        SetInstallationFolder(folder + QStringLiteral("programma/"));
+        // No print server: nothing here reaches one.
+        setenv("CUPS_SERVER", (folder + QStringLiteral("no-server.sock")).toLocal8Bit().constData(), 1);
+    }
+    void TearDown() override
+    {
+        SetInstallationFolder(QString());
+        PrintTest::TearDown();
+    }
+
+    // An entry as the program writes it, of another workstation's final
+    // print of March sent to another print server.
+    static QJsonObject Written()
+    {
+        return QJsonObject{{"kind", "regiv1"},
+                           {"queue", "Ufficio"},
+                           {"job", 12},
+                           {"title", "Registro IVA vendite marzo 2024"},
+                           {"server", "altro-server:631"},
+                           {"sent", double(QDateTime::currentSecsSinceEpoch() - 3600)},
+                           {"mark", "Z8-0123456789ABCDEF"},
+                           {"uuid", "urn:uuid:0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0"},
+                           {"user", "mario"},
+                           {"workstation", "cassa-2"},
+                           {"installation", "0123456789abcdef0123456789abcdef"},
+                           {"seen", double(QDateTime::currentSecsSinceEpoch() - 3600)},
+                           {"sending", false},
+                           {"what", "la stampa definitiva di marzo"},
+                           {"data", "3;4;-"}};
+    }
+
+    // Plants `o` as the entry file of `token`: its path.
+    QString Plant(const QString& token, const QJsonObject& o) const { return PlantBytes(token, QJsonDocument(o).toJson()); }
+    QString PlantBytes(const QString& token, const QByteArray& bytes) const
+    {
+        const QString path = folder + QStringLiteral("2024ABSD-") + token + QStringLiteral(".DAT");
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    static QByteArray Bytes(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<gone>");
+    }
+    QString MarksPath() const { return folder + QStringLiteral("2024ABSDF.DAT"); }
+
+    // Settles the sales register's entries: what was recorded, by mark.
+    QStringList Settle(bool readable = true, const QString& superseded = QString())
+    {
+        QStringList recorded;
+        PendingFinalPrintOwner owner;
+        owner.readable = [readable](const QString& data) { return readable && data.count(u';') == 2; };
+        owner.superseded = [superseded](const PendingFinalPrint&) { return superseded; };
+        owner.record = [&recorded](const PendingFinalPrint& p) {
+            recorded << p.job.mark;
+            return FinalRecord::Recorded;
+        };
+        SettlePendingFinalPrints(QStringLiteral("regiv1"), owner);
+        return recorded;
+    }
+
+    QString AllTold() const { return messages.Texts().join(QStringLiteral(" | ")); }
+
+    QString folder;
+};
+
+// Every field is of the shape and range the program writes, or the entry is
+// not read at all: no time or id cast out of range, no mark that holds a
+// line end, no name that turns a message backwards. An entry of an earlier
+// version lacks its later fields.
+TEST_F(PendingEntriesTest, EveryFieldOfAnEntryIsCheckedBeforeUse)
+{
+    const QJsonValue kRemove(QJsonValue::Undefined);
+    const struct {
+        const char* name;
+        const char* key;
+        QJsonValue value;
+        bool read;
+    } cases[] = {
+        {"as written", "kind", "regiv1", true},
+        {"an earlier version's, without a mark", "mark", kRemove, true},
+        {"without the installation", "installation", kRemove, true},
+        {"a time past any date", "sent", 1e300, false},
+        {"a time before 1970", "sent", -1, false},
+        {"a time with a fraction", "sent", 1710000000.5, false},
+        {"a time as text", "sent", "1710000000", false},
+        {"a job id past a 32-bit number", "job", 1e300, false},
+        {"a negative job id", "job", -3, false},
+        {"a job id with a fraction", "job", 2.5, false},
+        {"no job id and not being sent", "job", 0, false},
+        {"a mark holding a line end", "mark", "Z8-0123456789ABCDEF\nZ8-FEDCBA9876543210", false},
+        {"a mark of small letters", "mark", "Z8-0123456789abcdef", false},
+        {"an empty mark", "mark", "", false},
+        {"a title turned right to left", "title", QStringLiteral("Registro \u202Eozram"), false},
+        {"a title with a right-to-left mark", "title", QStringLiteral("Registro\u200F IVA"), false},
+        {"a title on two lines", "title", "Registro\nIVA", false},
+        {"a workstation with an isolate", "workstation", QStringLiteral("cassa\u2066-2"), false},
+        {"a user with a control character", "user", QStringLiteral("ma\u0007rio"), false},
+        {"what it records, overridden", "what", QStringLiteral("la stampa \u202Ddi marzo"), false},
+        {"a queue with a slash", "queue", "Ufficio/../x", false},
+        {"a queue of no name", "queue", "", false},
+        {"a uuid of another shape", "uuid", "urn:uuid:zz", false},
+        {"an installation of another shape", "installation", "cassa-2", false},
+        {"a kind of other characters", "kind", "REG IV", false},
+        {"sending as text", "sending", "yes", false},
+        {"its words as a number", "data", 3, false},
+        {"a title too long", "title", QString(300, u'x'), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QJsonObject o = Written();
+        if (c.value.isUndefined())
+            o.remove(QLatin1String(c.key));
+        else
+            o.insert(QLatin1String(c.key), c.value);
+        const std::optional<PendingFinalPrint> p = ParsePendingFinalPrint(QJsonDocument(o).toJson(), QStringLiteral("t1"));
+        EXPECT_EQ(p.has_value(), c.read);
+    }
+    for (const QByteArray& bytes : {QByteArray("not json"), QByteArray("[1,2]"), QByteArray(), QByteArray("{}")})
+        EXPECT_FALSE(ParsePendingFinalPrint(bytes, QStringLiteral("t1"))) << bytes.toStdString();
+    EXPECT_FALSE(ParsePendingFinalPrint(QJsonDocument(Written()).toJson(), QStringLiteral("a\u200Fb")));
+    // Read as written.
+    const std::optional<PendingFinalPrint> p = ParsePendingFinalPrint(QJsonDocument(Written()).toJson(), QStringLiteral("t1"));
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->job.id, 12);
+    EXPECT_EQ(p->job.mark, QStringLiteral("Z8-0123456789ABCDEF"));
+    EXPECT_EQ(p->installation, QStringLiteral("0123456789abcdef0123456789abcdef"));
+    EXPECT_EQ(p->user, QStringLiteral("mario"));
+}
+
+// The settled marks are read as whole marks, a line each: a torn line, a
+// line of anything else or a mark inside another line is no mark.
+TEST_F(PendingEntriesTest, TheSettledMarksAreWholeMarksALine)
+{
+    EXPECT_EQ(ParseSettledMarks("Z8-0123456789ABCDEF\nZ8-FEDCBA9876543210\n"),
+              QStringList({"Z8-0123456789ABCDEF", "Z8-FEDCBA9876543210"}));
+    EXPECT_EQ(ParseSettledMarks("Z8-0123456789ABCDEF\nZ8-FEDCBA98\nxZ8-0000000000000000\nZ8-1111111111111111 \n\r\n"),
+              QStringList({"Z8-0123456789ABCDEF"}));
+    EXPECT_TRUE(ParseSettledMarks(QByteArray("\0\xff", 2)).isEmpty());
+}
+
+// Entries planted in the data folder: those out of shape are told once,
+// naming their file as a file name is shown, and left as they are; another
+// workstation's print is left to it, told once a session with who sent it
+// and when by its clock; the program goes on and records nothing.
+TEST_F(PendingEntriesTest, PlantedEntriesAreToldAndLeftAlone)
+{
+    QJsonObject hugeTime = Written();
+    hugeTime.insert("sent", 1e300);
+    QJsonObject lineEnd = Written();
+    lineEnd.insert("mark", "Z8-0123456789ABCDEF\nZ8-FEDCBA9876543210");
+    QJsonObject backwards = Written();
+    backwards.insert("title", QStringLiteral("Registro \u202Eozram"));
+    QJsonObject foreignWords = Written();
+    foreignWords.insert("mark", "Z8-00000000000000AA");
+    foreignWords.insert("data", "3;4;-;altro");
+    const std::vector<QString> planted = {Plant("tempo", hugeTime), Plant("riga", lineEnd), Plant("rovescio", backwards),
+                                          PlantBytes(QStringLiteral("nome\u200F"), QJsonDocument(Written()).toJson()),
+                                          Plant("parole", foreignWords)};
+    const QString others = Plant("altra", Written());
+    std::vector<QByteArray> before;
+    for (const QString& path : planted)
+        before.push_back(Bytes(path));
+    const QByteArray othersBefore = Bytes(others);
+
+    EXPECT_TRUE(Settle().isEmpty());
+    SettleCompanyPendingFinalPrints();
+    const QString told = AllTold();
+    // The other workstation's print, once: who and when, by its clock.
+    EXPECT_EQ(told.count(QStringLiteral("dalla postazione «cassa-2» (utente «mario»)")), 1) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("(ora della postazione che l'ha inviata)"))) << told.toStdString();
+    // Each one out of shape, naming its file; no direction mark in any word.
+    EXPECT_EQ(told.count(QStringLiteral("non è leggibile")), int(planted.size())) << told.toStdString();
+    for (const char* token : {"tempo", "riga", "rovescio", "parole"})
+        EXPECT_TRUE(told.contains(QStringLiteral("2024ABSD-%1.DAT").arg(QLatin1String(token)))) << token;
+    EXPECT_TRUE(told.contains(QStringLiteral("2024ABSD-nome\\xE2\\x80\\x8F.DAT"))) << told.toStdString();
+    for (const QChar c : told)
+        EXPECT_FALSE(c == QChar(0x202E) || c == QChar(0x200F)) << told.toStdString();
+
+    // Once a session: entering again says nothing more.
+    messages.Clear();
+    EXPECT_TRUE(Settle().isEmpty());
+    SettleCompanyPendingFinalPrints();
+    EXPECT_EQ(messages.Count(), 0) << AllTold().toStdString();
+
+    for (size_t i = 0; i < planted.size(); ++i)
+        EXPECT_EQ(Bytes(planted[i]), before[i]) << planted[i].toStdString();
+    EXPECT_EQ(Bytes(others), othersBefore);
+    EXPECT_FALSE(QFile::exists(MarksPath()));
+}
+
+// The sender known by its installation, whatever its host is called: an
+// installation of the same host name (a cloned machine) is another sender
+// and leaves the entry to it; this installation's own entry is its own to
+// ask about. The identity is made once, beside the programs.
+TEST_F(PendingEntriesTest, TheSenderIsKnownByItsInstallation)
+{
+    const QString mine = ThisInstallationIdentity();
+    ASSERT_EQ(mine.size(), 32);
+    EXPECT_EQ(ThisInstallationIdentity(), mine);
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("programma/zundo-installazione.id")));
+    SetInstallationFolder(folder + QStringLiteral("altrove"));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("altrove")));
+    const QString other = ThisInstallationIdentity();
+    EXPECT_NE(other, mine);
+    SetInstallationFolder(folder + QStringLiteral("programma/"));
+    EXPECT_EQ(ThisInstallationIdentity(), mine);
+
+    // Same host and user, another installation: left to it, nothing asked.
+    QJsonObject clone = Written();
+    clone.insert("workstation", ThisWorkstationName());
+    clone.insert("user", ThisUserName());
+    clone.insert("installation", other);
+    const QString path = Plant("clone", clone);
+    EXPECT_TRUE(Settle().isEmpty());
+    ASSERT_EQ(messages.Count(), 1) << AllTold().toStdString();
+    EXPECT_EQ(messages.Last().style, MsgInformation);
+    EXPECT_TRUE(QFile::exists(path));
+
+    // This installation's own: asked (it went to another server), and NO
+    // settles it, its mark noted before it goes.
+    clone.insert("installation", mine);
+    clone.insert("mark", "Z8-00000000000000BB");
+    Plant("mia", clone);
+    messages.Clear();
+    messages.Answer(MsgNo);
+    EXPECT_TRUE(Settle().isEmpty());
+    ASSERT_EQ(messages.Count(), 1) << AllTold().toStdString();
+    EXPECT_EQ(messages.Last().style, MsgConfirmDefaultNo);
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("2024ABSD-mia.DAT")));
+    EXPECT_EQ(Bytes(MarksPath()), QByteArray("Z8-00000000000000BB\n"));
+}
+
+// A sender that never comes back: told once a session, then, once it has
+// not met its entry for the set days, offered to this operator naming who
+// sent it and when; NO settles it unrecorded, SI records it.
+TEST_F(PendingEntriesTest, ASenderThatNeverComesBackIsOfferedAfterItsTime)
+{
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    QJsonObject away = Written();
+    away.insert("seen", double(now - (kSenderAwayDays - 1) * 24 * 3600));
+    const QString path = Plant("via", away);
+    EXPECT_TRUE(Settle().isEmpty());
+    EXPECT_EQ(Settle(), QStringList());
+    ASSERT_EQ(messages.Count(), 1) << AllTold().toStdString();
+    EXPECT_EQ(messages.Last().style, MsgInformation);
+    EXPECT_TRUE(QFile::exists(path));
+
+    for (const int answer : {MsgNo, MsgYes}) {
+        SCOPED_TRACE(answer == MsgYes ? "SI" : "NO");
+        const QString mark = answer == MsgYes ? QStringLiteral("Z8-00000000000000C1") : QStringLiteral("Z8-00000000000000C2");
+        away.insert("seen", double(now - (kSenderAwayDays + 1) * 24 * 3600));
+        away.insert("mark", mark);
+        Plant("via", away);
+        messages.Clear();
+        messages.Answer(answer);
+        const QStringList recorded = Settle();
+        ASSERT_EQ(messages.Count(), 1) << AllTold().toStdString();
+        const QString question = messages.Last().text;
+        EXPECT_EQ(messages.Last().style, MsgConfirmDefaultNo);
+        EXPECT_TRUE(question.contains(QStringLiteral("dalla postazione «cassa-2» (utente «mario»)"))) << question.toStdString();
+        EXPECT_TRUE(question.contains(QStringLiteral("ora della postazione che l'ha inviata"))) << question.toStdString();
+        EXPECT_TRUE(question.contains(QStringLiteral("oltre %1 giorni").arg(kSenderAwayDays))) << question.toStdString();
+        EXPECT_EQ(recorded, answer == MsgYes ? QStringList{mark} : QStringList());
+        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_TRUE(ParseSettledMarks(Bytes(MarksPath())).contains(mark));
+    }
+}
+
+// An entry whose month was printed and recorded again since is dropped with
+// a word, on any workstation, its mark noted; nothing is recorded.
+TEST_F(PendingEntriesTest, AMonthRecordedAgainDropsTheEntryWithAWord)
+{
+    const QString path = Plant("vecchia", Written());
+    EXPECT_TRUE(Settle(true, QStringLiteral("il registro è stato poi stampato in definitiva fino a Aprile")).isEmpty());
+    ASSERT_EQ(messages.Count(), 1) << AllTold().toStdString();
+    EXPECT_TRUE(messages.Last().text.contains(QStringLiteral("non è più da registrare: il registro è stato poi stampato "
+                                                             "in definitiva fino a Aprile")))
+        << messages.Last().text.toStdString();
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(Bytes(MarksPath()), QByteArray("Z8-0123456789ABCDEF\n"));
+}
+
+// The settled marks that cannot be read are never read as none: nothing is
+// settled meanwhile (a copy of a settled print could not be told), told
+// once; once readable, the entry is settled. A mark that cannot be noted
+// keeps its entry.
+TEST_F(PendingEntriesTest, SettledMarksThatCannotBeReadOrWrittenKeepTheEntries)
+{
+    ASSERT_TRUE(QDir().mkpath(MarksPath()));  // a folder under its name
+    QJsonObject mine = Written();
+    mine.insert("workstation", ThisWorkstationName());
+    mine.insert("user", ThisUserName());
+    mine.insert("installation", ThisInstallationIdentity());
+    const QString path = Plant("mia", mine);
+    messages.Answer(MsgYes);
+    EXPECT_TRUE(Settle().isEmpty());
+    EXPECT_TRUE(Settle().isEmpty());
+    ASSERT_EQ(messages.Count(), 1) << AllTold().toStdString();
+    EXPECT_TRUE(messages.Last().text.contains(QStringLiteral("2024ABSDF.DAT"))) << messages.Last().text.toStdString();
+    EXPECT_TRUE(QFile::exists(path));
+
+    // A print just sent whose record was made: its mark not noted, its entry
+    // stays, told.
+    {
+        messages.Clear();
+        FinalPrintKeeping keeping(QStringLiteral("regiv1"), QStringLiteral("la stampa definitiva di aprile"),
+                                  QStringLiteral("4;9;-"));
+        HandedJob job{QStringLiteral("Ufficio"), 0, QStringLiteral("Registro IVA vendite aprile 2024"), {},
+                      QStringLiteral("altro-server:631"), QDateTime::currentSecsSinceEpoch()};
+        ASSERT_EQ(FinalPrintKeeping::BeforeSend(job), QString());
+        ASSERT_TRUE(IsFinalPrintMark(job.mark));
+        keeping.settle(FinalPrintFate::Settled);
+        ASSERT_EQ(messages.Count(), 1) << AllTold().toStdString();
+        EXPECT_TRUE(messages.Last().text.contains(QStringLiteral("non è stata tolta"))) << messages.Last().text.toStdString();
+        EXPECT_EQ(QDir(folder).entryList({QStringLiteral("2024ABSD-*.DAT")}).size(), 2);
+    }
+
+    ASSERT_TRUE(QDir(MarksPath()).removeRecursively());
+    messages.Clear();
+    messages.Answer({MsgYes, MsgYes});
+    const QStringList recorded = Settle();
+    EXPECT_EQ(recorded.size(), 2);
+    EXPECT_TRUE(recorded.contains(QStringLiteral("Z8-0123456789ABCDEF")));
+    EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("2024ABSD-*.DAT")}).isEmpty());
+    EXPECT_TRUE(ParseSettledMarks(Bytes(MarksPath())).contains(QStringLiteral("Z8-0123456789ABCDEF")));
+}
+
+// A stand-in print server: lists `jobs` jobs of the queue without their
+// names, and answers each job's own reading after `answerMs` (or when the
+// program hangs up), every answer with the status `status`. It counts the
+// readings it was asked.
+class SlowJobsServer {
+public:
+    SlowJobsServer(const QString& path, int jobs, int answerMs, int status = 0)
+        : jobs_(jobs), answerMs_(answerMs), status_(status)
+    {
+        listener_ = testsupport::ListenOnUnixSocket(path.toStdString(), 8);
+        if (listener_ >= 0)
+            acceptor_ = std::thread([this] { run(); });
+    }
+    ~SlowJobsServer()
+    {
+        stop_.store(true);
+        if (acceptor_.joinable())
+            acceptor_.join();
+        for (std::thread& t : connections_)
+            t.join();
+        if (listener_ >= 0)
+            ::close(listener_);
+    }
+    bool ok() const { return listener_ >= 0; }
+    int jobReads() const { return jobReads_.load(); }
+    int listings() const { return listings_.load(); }
+
+private:
+    void run()
+    {
+        while (!stop_.load()) {
+            if (!testsupport::ReadableWithin(listener_, 50))
+                continue;
+            const int client = ::accept(listener_, nullptr, nullptr);
+            if (client >= 0)
+                connections_.emplace_back([this, client] {
+                    serve(client);
+                    ::close(client);
+                });
+        }
+    }
+
+    // Reads one HTTP request with its body: false when the program hung up.
+    bool readRequest(int fd, QByteArray* body)
+    {
+        QByteArray in;
+        char buffer[8192];
+        qsizetype headerEnd = -1;
+        qint64 length = 0;
+        bool continued = false;
+        while (!stop_.load()) {
+            if (headerEnd < 0 && (headerEnd = in.indexOf("\r\n\r\n")) >= 0) {
+                const QByteArray head = in.left(headerEnd).toLower();
+                const qsizetype at = head.indexOf("content-length:");
+                if (at >= 0)
+                    length = head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
+                if (!continued && head.contains("expect: 100-continue")) {
+                    continued = true;
+                    const QByteArray go("HTTP/1.1 100 Continue\r\n\r\n");
+                    if (::write(fd, go.constData(), size_t(go.size())) != go.size())
+                        return false;
+                }
+            }
+            if (headerEnd >= 0 && in.size() >= headerEnd + 4 + length) {
+                *body = in.mid(headerEnd + 4, length);
+                return true;
+            }
+            if (!testsupport::ReadableWithin(fd, 50))
+                continue;
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n <= 0)
+                return false;
+            in.append(buffer, int(n));
+        }
+        return false;
+    }
+
+    static void Attribute(QByteArray& out, char tag, const QByteArray& name, const QByteArray& value)
+    {
+        out += tag;
+        out += char(name.size() >> 8);
+        out += char(name.size() & 0xff);
+        out += name;
+        out += char(value.size() >> 8);
+        out += char(value.size() & 0xff);
+        out += value;
+    }
+    static QByteArray Number(int n)
+    {
+        QByteArray v(4, 0);
+        v[0] = char((n >> 24) & 0xff);
+        v[1] = char((n >> 16) & 0xff);
+        v[2] = char((n >> 8) & 0xff);
+        v[3] = char(n & 0xff);
+        return v;
+    }
+
+    void serve(int fd)
+    {
+        QByteArray request;
+        while (readRequest(fd, &request)) {
+            if (request.size() < 8)
+                return;
+            const int operation = (quint8(request[2]) << 8) | quint8(request[3]);
+            QByteArray ipp("\x02\x00", 2);
+            ipp += char((status_ >> 8) & 0xff);
+            ipp += char(status_ & 0xff);
+            ipp += request.mid(4, 4);
+            ipp += '\x01';
+            Attribute(ipp, '\x47', "attributes-charset", "utf-8");
+            Attribute(ipp, '\x48', "attributes-natural-language", "en");
+            if (operation == 0x000A) {  // Get-Jobs: every job without its name
+                ++listings_;
+                for (int id = 1; id <= jobs_; ++id) {
+                    ipp += '\x02';
+                    Attribute(ipp, '\x21', "job-id", Number(id));
+                    Attribute(ipp, '\x23', "job-state", Number(9));
+                }
+            } else if (operation == 0x0009) {  // Get-Job-Attributes, slowly
+                ++jobReads_;
+                if (testsupport::ReadableWithin(fd, answerMs_))
+                    return;  // hung up meanwhile
+                ipp += '\x02';
+                Attribute(ipp, '\x23', "job-state", Number(9));
+                Attribute(ipp, '\x42', "job-name", "Altro lavoro");
+            }
+            ipp += '\x03';
+            const QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " +
+                                      QByteArray::number(ipp.size()) + "\r\n\r\n" + ipp;
+            if (::write(fd, answer.constData(), size_t(answer.size())) != answer.size())
+                return;
+        }
+    }
+
+    int jobs_;
+    int answerMs_;
+    int status_;
+    int listener_ = -1;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> jobReads_{0};
+    std::atomic<int> listings_{0};
+    std::thread acceptor_;
+    std::vector<std::thread> connections_;
+};
+
+// A print server that answers each job's reading in 4.5 s, with 200 jobs
+// listed without their names: the look for a final print's job by its mark
+// is one call within one bound, its readings within what is left of it;
+// past it the entry stays for the next time, told, and the company is free.
+TEST_F(PendingEntriesTest, ASlowServerHoldsTheEntryForOneBoundOnly)
+{
+    const QString socket = QString::fromStdString(testsupport::FreshFolder("pending_slow_socket")) + QStringLiteral("s");
+    SlowJobsServer server(socket, 200, 4500);
+    ASSERT_TRUE(server.ok());
+    setenv("CUPS_SERVER", socket.toLocal8Bit().constData(), 1);
+    HandedJob job{QStringLiteral("Ufficio"), 0, QStringLiteral("Registro IVA vendite marzo 2024"), {},
+                  PrintServerIdentity(), QDateTime::currentSecsSinceEpoch()};
+    job.mark = NewFinalPrintMark();
+    PendingFinalPrint pending{QStringLiteral("regiv1"), job, QStringLiteral("la stampa definitiva di marzo"),
+                              QStringLiteral("3;4;-"), ThisWorkstationName()};
+    pending.sending = true;
+    ASSERT_EQ(KeepPendingFinalPrint(pending), QString());
+    EXPECT_TRUE(Settle().isEmpty());
+    EXPECT_EQ(server.listings(), 1);
+    // The first reading answered within the bound, the second cut by it:
+    // never one bound for each of the 200.
+    EXPECT_GE(server.jobReads(), 1);
+    EXPECT_LE(server.jobReads(), 2);
+    ASSERT_EQ(messages.Count(), 1) << AllTold().toStdString();
+    EXPECT_TRUE(messages.Last().text.contains(QStringLiteral("non ha risposto in tempo sul lavoro «Registro IVA vendite "
+                                                             "marzo 2024»")))
+        << messages.Last().text.toStdString();
+    EXPECT_TRUE(messages.Last().text.contains(FinalPrintSettledWhen())) << messages.Last().text.toStdString();
+    EXPECT_EQ(PendingFinalPrints(QStringLiteral("regiv1")).size(), 1u);
+    ASSERT_EQ(DropPendingFinalPrint(pending), QString());
+}
+
+// A server that answers with a status outside every value libcups knows
+// (0xFFFF): the answer is read as a number, named by it, and nothing is
+// found; the program goes on.
+TEST_F(PendingEntriesTest, AStatusOutsideTheKnownOnesIsReadAsANumber)
+{
+    const QString socket = QString::fromStdString(testsupport::FreshFolder("pending_status_socket")) + QStringLiteral("s");
+    SlowJobsServer server(socket, 3, 0, 0xFFFF);
+    ASSERT_TRUE(server.ok());
+    setenv("CUPS_SERVER", socket.toLocal8Bit().constData(), 1);
+    const PrintJobsFound found = FindPrintJobs(QStringLiteral("Ufficio"), QStringLiteral("Registro [Z8-0123456789ABCDEF]"));
+    EXPECT_EQ(server.listings(), 1);
+    EXPECT_EQ(found.reach, PrintSystemReach::Answered);
+    EXPECT_TRUE(found.ids.empty());
+    EXPECT_FALSE(found.reason.isEmpty());
+}
+
+}  // namespace
