@@ -1927,10 +1927,33 @@ private:
     int m_rc = SQLITE_OK;
 };
 
+// A record's bytes read whole with its row, for small records: a blob
+// handle's seek costs more than the record.
+class RowRecordBytes final : public VmxRecordBytes {
+public:
+    void Set(const void* data, int size)
+    {
+        m_data = static_cast<const char*>(data);
+        m_size = data ? std::size_t(size) : 0;
+    }
+    std::size_t Size() const override { return m_size; }
+    bool Read(std::size_t offset, std::size_t n, char* out) override
+    {
+        if (offset > m_size || n > m_size - offset) return false;
+        if (n > 0) std::memcpy(out, m_data + offset, n);
+        return true;
+    }
+
+private:
+    const char* m_data = nullptr;
+    std::size_t m_size = 0;
+};
+
 }  // namespace
 
 VmxStatus VmxWalkRecords(VmxHandle handle, int keyNumber, VmxWalkFrom& at,
-                         const std::function<bool(const std::string& primaryKey, VmxRecordBytes& record)>& visit)
+                         const std::function<bool(const std::string& primaryKey, VmxRecordBytes& record)>& visit,
+                         VmxWalkRead read)
 {
     std::lock_guard lock(g_mutex);
     Handle* h = FindHandle(handle);
@@ -1939,15 +1962,17 @@ VmxStatus VmxWalkRecords(VmxHandle handle, int keyNumber, VmxWalkFrom& at,
     const KeyDef* kd = keyNumber == 0 ? nullptr : KeyOf(f, keyNumber);
     if (keyNumber != 0 && !kd) return VmxStat::BadKeyNumber;
     Exe ex = ExecutorFor(f);
-    // The rows come through the key's index alone (it holds the key, the
-    // primary key and the row id); each record is then read through its row
-    // as far as `visit` asks.
+    // Read as asked, the rows come through the key's index alone (it holds
+    // the key, the primary key and the row id) and each record is then read
+    // through its row as far as `visit` asks; read whole, with its row.
+    const bool whole = read == VmxWalkRead::Whole;
+    const std::string first = whole ? "SELECT d, pk, " : "SELECT rowid, pk, ";
     const std::string table = ex.schema + ".r";
     std::string sql;
     if (keyNumber == 0)
-        sql = "SELECT rowid, pk, pk FROM " + table + (at.resume ? " WHERE pk > ?1" : " WHERE pk >= ?1") + " ORDER BY pk";
+        sql = first + "pk FROM " + table + (at.resume ? " WHERE pk > ?1" : " WHERE pk >= ?1") + " ORDER BY pk";
     else
-        sql = "SELECT rowid, pk, " + kd->column + " FROM " + table +
+        sql = first + kd->column + " FROM " + table +
               (at.resume ? " WHERE (" + kd->column + ", pk) > (?2, ?1)" : " WHERE " + kd->column + " >= ?2") +
               " ORDER BY " + kd->column + ", pk";
     int rc;
@@ -1965,11 +1990,17 @@ VmxStatus VmxWalkRecords(VmxHandle handle, int keyNumber, VmxWalkFrom& at,
         BindBlob(s, 2, start);
     }
     BlobRecordBytes bytes(ex.db, ex.schema);
+    RowRecordBytes row;
     int err = SQLITE_OK;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
         AssignBlob(at.primaryKey, s, 1);
         AssignBlob(at.sortKey, s, 2);
         at.resume = true;
+        if (whole) {
+            row.Set(sqlite3_column_blob(s, 0), sqlite3_column_bytes(s, 0));
+            if (!visit(at.primaryKey, row)) break;
+            continue;
+        }
         err = bytes.MoveTo(sqlite3_column_int64(s, 0));
         if (err != SQLITE_OK) break;
         const bool more = visit(at.primaryKey, bytes);

@@ -177,8 +177,13 @@ struct VmxWalkFrom {
 // that a walk stopped to let a window breathe goes on where it stopped. The
 // records of one call are read at one moment; the handle's cursor does not
 // move. `visit` runs under the engine's lock and must not call the engine.
+// `read`: AsAsked for large records of which a walk needs a few fields
+// (each read through its row where asked), Whole for small ones (read with
+// the row, which costs less than a seek of the row's bytes).
+enum class VmxWalkRead { AsAsked, Whole };
 VmxStatus VmxWalkRecords(VmxHandle handle, int keyNumber, VmxWalkFrom& at,
-                         const std::function<bool(const std::string& primaryKey, VmxRecordBytes& record)>& visit);
+                         const std::function<bool(const std::string& primaryKey, VmxRecordBytes& record)>& visit,
+                         VmxWalkRead read = VmxWalkRead::AsAsked);
 
 // --- writing ----------------------------------------------------------------
 
