@@ -21,7 +21,10 @@
 //                           joined with the accounts
 //   pending_notes           the pending delivery notes on the same archive
 // Times are CPU time, the median of three runs of each side. Run a Release
-// build: build/bench/documents_bench [scale percent, 100 by default].
+// build: build/bench/documents_bench [scale percent, 100 by default] [op]:
+// with an operation's name, only that one is timed, its list run 50 times
+// more beside (for a profile of it alone: perf record -D, or its
+// instructions with perf stat).
 #include "archive/Archives.h"
 #include "archive/Counters.h"
 #include "common/RunState.h"
@@ -52,6 +55,10 @@ double CpuSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+// The operation timed alone, when one is named.
+std::string g_only;
+bool Skipped(const std::string& op) { return !g_only.empty() && op != g_only; }
+
 // The median CPU time of three runs of `run`.
 double Median3(const std::function<void()>& run)
 {
@@ -67,6 +74,7 @@ double Median3(const std::function<void()>& run)
 
 void Report(const std::string& op, double seconds, double plain)
 {
+    if (Skipped(op)) return;
     std::printf("ratio %s %.1f\n", op.c_str(), seconds / std::max(plain, 1e-6));
     std::printf("seconds %s %.4f\n", op.c_str(), seconds);
     std::fprintf(stderr, "(%s: %.4f s, plain %.4f s)\n", op.c_str(), seconds, plain);
@@ -266,6 +274,15 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int scale = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
+    if (argc > 2) g_only = argv[2];
+    // Runs `list` once, or, for the operation timed alone, 50 times more.
+    auto timed = [](const std::string& op, const std::function<void()>& list) {
+        if (Skipped(op)) return 0.0;
+        const int more = std::getenv("BENCH_REPEAT") ? std::atoi(std::getenv("BENCH_REPEAT")) : 50;
+        if (!g_only.empty())
+            for (int i = 0; i < more; ++i) list();
+        return Median3(list);
+    };
     auto scaled = [scale](int n) { return std::max(10, n * scale / 100); };
     const std::string folder = "/tmp/documents_bench_" + std::to_string(getpid()) + "/";
     std::filesystem::remove_all(folder);
@@ -284,16 +301,17 @@ int main(int argc, char** argv)
             Fill(filled + 1, size, note, "bv", 4, plain);
             filled = size;
             std::size_t found = 0;
-            const double t = Median3([&] { found = CollectCustomerNotes(QString::fromStdString(customer), "20241231").size(); });
+            const double t = timed("gather_notes_" + std::to_string(size),
+                                   [&] { found = CollectCustomerNotes(QString::fromStdString(customer), "20241231").size(); });
             const double p = Median3([&] {
                 plain.Query("SELECT * FROM d WHERE account = ?1 AND number <> '' AND invoiced = '' AND date <= ?2 ORDER BY id",
                             {customer, "20241231"});
             });
-            if (found != 3) std::fprintf(stderr, "gathered %zu notes, not 3\n", found);
+            if (found != 3 && !Skipped("gather_notes_" + std::to_string(size))) std::fprintf(stderr, "gathered %zu notes, not 3\n", found);
             Report("gather_notes_" + std::to_string(size), t, p);
         }
         QStringList names;
-        const double t = Median3([&] { names = UninvoicedCustomerNames(); });
+        const double t = timed("customer_list_" + std::to_string(filled), [&] { names = UninvoicedCustomerNames(); });
         const double p = Median3([&] {
             plain.Query("SELECT DISTINCT a.name FROM d JOIN a ON a.code = d.account WHERE d.number <> '' AND d.invoiced = ''"
                         " ORDER BY d.account",
@@ -316,7 +334,7 @@ int main(int argc, char** argv)
             Fill(filled + 1, size, CounterDocumentOf, "rr", 12, plain);
             filled = size;
             std::size_t articles = 0;
-            const double t = Median3([&] { articles = ComputeCounterSummary(year).articles.size(); });
+            const double t = timed("counter_summary_" + std::to_string(size), [&] { articles = ComputeCounterSummary(year).articles.size(); });
             const double p = Median3([&] {
                 plain.Query("SELECT number, date, total, id FROM d WHERE kind = 'rr' AND date BETWEEN ?1 AND ?2 ORDER BY number",
                             {"20240101", "20241231"});
@@ -340,7 +358,9 @@ int main(int argc, char** argv)
                 const char* from = std::get<1>(period);
                 const char* to = std::get<2>(period);
                 std::size_t rows = 0;
-                const double t = Median3([&] { rows = ListIssuedDocumentsOfType(*kind, false, QLatin1String(from), QLatin1String(to)).size(); });
+                const double t = timed(std::string("issued_") + kindCode + "_" + label, [&] {
+                    rows = ListIssuedDocumentsOfType(*kind, false, QLatin1String(from), QLatin1String(to)).size();
+                });
                 const double p = Median3([&] {
                     plain.Query("SELECT d.number, d.date, a.name, a.city, d.goods, d.total FROM d LEFT JOIN a ON a.code = d.account"
                                 " WHERE d.kind = ?1 AND d.date BETWEEN ?2 AND ?3 ORDER BY d.number",
@@ -352,7 +372,7 @@ int main(int argc, char** argv)
         }
         {
             QStringList names;
-            const double t = Median3([&] { names = UninvoicedCustomerNames(); });
+            const double t = timed("customer_list_year", [&] { names = UninvoicedCustomerNames(); });
             const double p = Median3([&] {
                 plain.Query("SELECT DISTINCT a.name FROM d JOIN a ON a.code = d.account WHERE d.kind = 'bv' AND d.invoiced = ''"
                             " ORDER BY d.account",
@@ -361,7 +381,7 @@ int main(int argc, char** argv)
             Report("customer_list_year", t, p);
         }
         std::size_t lines = 0;
-        const double t = Median3([&] { lines = std::size_t(ListPendingDocuments(PendingList::DeliveryNotes).lines.size()); });
+        const double t = timed("pending_notes", [&] { lines = std::size_t(ListPendingDocuments(PendingList::DeliveryNotes).lines.size()); });
         const double p = Median3([&] {
             plain.Query("SELECT d.number, d.date, a.name, d.goods, d.id FROM d LEFT JOIN a ON a.code = d.account"
                         " WHERE d.kind = 'bv' AND d.invoiced = '' ORDER BY d.number",

@@ -9,7 +9,8 @@
 // sold_by_article_year (one article, the whole year), the same two of
 // sold_to_customer (one customer of 500), price_list_recalculation.
 // The statistics take the mean over five subjects of each side's best of
-// three runs; the recalculation runs once. The archives are filled through
+// three runs, in wall time; the recalculation the median of three runs of
+// each side, in wall time and (price_list_recalculation_cpu) in CPU time. The archives are filled through
 // the engine, each in one group; the fill times go to stderr.
 // Usage: pricelists_bench [movements] [articles] [accounts]. Run a Release build.
 #include "bench_company.h"
@@ -212,12 +213,31 @@ int main(int argc, char** argv)
     recalculation.list = 1;
     recalculation.percents = {10, 0, 0};
     recalculation.rounding = ListRounding::Cents;
-    t0 = Clock::now();
-    const PriceListRecalculationResult result = RecalculatePriceList(recalculation);
-    const double recalculated = Seconds(t0);
-    t0 = Clock::now();
-    Exec(db, "BEGIN IMMEDIATE; UPDATE p SET price1 = round(price1 * 1.1, 2); COMMIT;");
-    const double plainRecalculated = Seconds(t0);
+    // The median of three runs of each side (each run raises the list
+    // again), in wall time (the group's commit forced to the disk, as the
+    // plain one's) and in CPU time.
+    auto cpu = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    };
+    PriceListRecalculationResult result;
+    std::vector<double> wall, plainWall, program, plainRuns;
+    for (int run = 0; run < 3; ++run) {
+        double c0 = cpu();
+        t0 = Clock::now();
+        result = RecalculatePriceList(recalculation);
+        wall.push_back(Seconds(t0));
+        program.push_back(cpu() - c0);
+        c0 = cpu();
+        t0 = Clock::now();
+        Exec(db, "BEGIN IMMEDIATE; UPDATE p SET price1 = round(price1 * 1.1, 2); COMMIT;");
+        plainWall.push_back(Seconds(t0));
+        plainRuns.push_back(cpu() - c0);
+    }
+    for (auto* v : {&wall, &plainWall, &program, &plainRuns}) std::sort(v->begin(), v->end());
+    const double recalculated = wall[1];
+    const double plainRecalculated = plainWall[1];
     std::fprintf(stderr, "(recalculation: %d rewritten, %d failed)\n", result.rewritten, result.failed);
 
     sqlite3_close(db);
@@ -230,5 +250,7 @@ int main(int argc, char** argv)
     }
     std::printf("seconds price_list_recalculation %.3f\n", recalculated);
     std::printf("ratio price_list_recalculation %.1f\n", recalculated / plainRecalculated);
+    std::printf("seconds price_list_recalculation_cpu %.3f\n", program[1]);
+    std::printf("ratio price_list_recalculation_cpu %.1f\n", program[1] / plainRuns[1]);
     return 0;
 }

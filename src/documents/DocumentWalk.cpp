@@ -16,11 +16,128 @@ struct IsArray : std::false_type {};
 template <class T, std::size_t N>
 struct IsArray<std::array<T, N>> : std::true_type {};
 
+// The encoded bytes of a record held whole.
+class WholeBytes {
+public:
+    explicit WholeBytes(std::string_view in) : m_in(in) {}
+
+    bool Varint(std::uint32_t& n) { return vmxdetail::GetVarint(m_in, m_pos, n); }
+    const char* Take(std::size_t n)
+    {
+        if (m_in.size() - m_pos < n) return nullptr;
+        const char* at = m_in.data() + m_pos;
+        m_pos += n;
+        return at;
+    }
+    bool Pass(std::size_t n)
+    {
+        if (m_in.size() - m_pos < n) return false;
+        m_pos += n;
+        return true;
+    }
+    // Passes over `count` texts.
+    bool PassTexts(std::size_t count)
+    {
+        for (; count > 0; --count) {
+            std::uint32_t n;
+            if (!Varint(n) || !Pass(n)) return false;
+        }
+        return true;
+    }
+
+private:
+    std::string_view m_in;
+    std::size_t m_pos = 0;
+};
+
+// The encoded bytes of a stored record read where the decoding goes, a
+// piece at a time: the bytes passed over (the numbers of the lines a list
+// does not show) are never copied, and the decoding reads no further than
+// the last field it wants.
+class PiecewiseBytes {
+public:
+    explicit PiecewiseBytes(VmxRecordBytes& record) : m_record(record), m_size(record.Size()) {}
+
+    bool Varint(std::uint32_t& n)
+    {
+        if (!Have(std::min<std::size_t>(5, m_size - std::min(m_pos, m_size)))) return false;
+        std::string_view window(m_piece.data() + (m_pos - m_start), m_length - (m_pos - m_start));
+        std::size_t at = 0;
+        if (!vmxdetail::GetVarint(window, at, n)) return false;
+        m_pos += at;
+        return true;
+    }
+    const char* Take(std::size_t n)
+    {
+        if (!Have(n)) return nullptr;
+        const char* at = m_piece.data() + (m_pos - m_start);
+        m_pos += n;
+        return at;
+    }
+    bool Pass(std::size_t n)
+    {
+        if (m_pos > m_size || m_size - m_pos < n) return false;
+        m_pos += n;
+        return true;
+    }
+    // Passes over `count` texts: the short ones (a length below 128, most of
+    // them empty) where they lie in the piece, the others one by one.
+    bool PassTexts(std::size_t count)
+    {
+        while (count > 0) {
+            if (!Have(1)) return false;
+            const char* piece = m_piece.data();
+            const std::size_t end = m_start + m_length;
+            while (count > 0 && m_pos < end) {
+                const auto length = static_cast<unsigned char>(piece[m_pos - m_start]);
+                if (length & 0x80) break;
+                if (m_size - m_pos - 1 < length) return false;
+                m_pos += 1 + std::size_t(length);
+                --count;
+            }
+            if (count > 0 && m_pos < end && (static_cast<unsigned char>(piece[m_pos - m_start]) & 0x80)) {
+                std::uint32_t n;
+                if (!Varint(n) || !Pass(n)) return false;
+                --count;
+            }
+        }
+        return true;
+    }
+
+private:
+    // The bytes m_pos..m_pos + n in the piece, read when they are not.
+    bool Have(std::size_t n)
+    {
+        if (m_pos > m_size || m_size - m_pos < n) return false;
+        if (m_pos >= m_start && m_pos + n <= m_start + m_length) return true;
+        // The first piece is the head of the record, on its own page; the
+        // next ones larger, for the texts of the lines.
+        const std::size_t want = std::max(n, m_length == 0 ? std::size_t(256) : std::size_t(4096));
+        m_length = std::min(want, m_size - m_pos);
+        m_start = m_pos;
+        if (m_piece.size() < m_length) m_piece.resize(m_length);
+        if (!m_record.Read(m_start, m_length, m_piece.data())) {
+            m_length = 0;
+            m_size = 0;
+            return false;
+        }
+        return true;
+    }
+
+    VmxRecordBytes& m_record;
+    std::size_t m_size;
+    std::string m_piece;
+    std::size_t m_start = 0;
+    std::size_t m_length = 0;
+    std::size_t m_pos = 0;
+};
+
 // Reads the fields of a document from its encoded bytes in layout order:
 // the wanted ones into the record, the others only passed over.
+template <class Bytes>
 class PartialDecoder {
 public:
-    PartialDecoder(std::string_view bytes, const DocumentFieldSet& wanted) : m_in(bytes), m_wanted(wanted) {}
+    PartialDecoder(Bytes& in, const DocumentFieldSet& wanted) : m_in(in), m_wanted(wanted) {}
 
     template <class T>
     void operator()(T& value)
@@ -31,7 +148,11 @@ public:
         if constexpr (IsArray<T>::value) {
             using E = typename T::value_type;
             if constexpr (std::is_same_v<E, std::string>) {
-                for (E& e : value) Text(take ? &e : nullptr);
+                if (take) {
+                    for (E& e : value) Text(&e);
+                } else if (m_ok && !m_in.PassTexts(value.size())) {
+                    m_ok = false;
+                }
             } else if (take) {
                 for (E& e : value) Fixed(&e);
             } else {
@@ -52,45 +173,57 @@ private:
     void Text(std::string* out)
     {
         std::uint32_t n;
-        if (!m_ok || !vmxdetail::GetVarint(m_in, m_pos, n) || m_in.size() - m_pos < n) {
+        const char* at = nullptr;
+        if (!m_ok || !m_in.Varint(n) || (n > 0 && !(at = m_in.Take(n)))) {
             m_ok = false;
             return;
         }
-        if (out) out->assign(m_in.data() + m_pos, n);
-        m_pos += n;
+        if (out) out->assign(at ? at : "", n);
     }
 
     template <class T>
     void Fixed(T* out)
     {
-        if (!m_ok || m_in.size() - m_pos < sizeof(T)) {
+        const char* at = m_ok ? m_in.Take(sizeof(T)) : nullptr;
+        if (!at) {
             m_ok = false;
             return;
         }
-        std::memcpy(out, m_in.data() + m_pos, sizeof(T));
-        m_pos += sizeof(T);
+        std::memcpy(out, at, sizeof(T));
     }
 
     void Pass(std::size_t size)
     {
-        if (m_in.size() - m_pos < size) m_ok = false;
-        else m_pos += size;
+        if (m_ok && !m_in.Pass(size)) m_ok = false;
     }
 
-    std::string_view m_in;
+    Bytes& m_in;
     const DocumentFieldSet& m_wanted;
-    std::size_t m_pos = 0;
     int m_field = 0;
     bool m_ok = true;
 };
 
 // True when the archive of `handle` stores documents in the layout of the
 // document record.
+bool SameFields(const std::vector<VmxField>& a, const std::vector<VmxField>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const VmxField& x, const VmxField& y) {
+        return x.type == y.type && x.count == y.count && x.isArray == y.isArray;
+    });
+}
+
 bool HoldsDocuments(VmxHandle handle)
 {
     const std::vector<VmxField>* layout = VmxLayoutOf(handle);
+    if (!layout) return false;
+    // A layout found to hold documents once is known by its fields; any
+    // other is tried by encoding an empty document.
+    static thread_local std::vector<VmxField> known;
+    if (!known.empty() && SameFields(known, *layout)) return true;
     std::string bytes;
-    return layout && VmxEncodeRecord(*layout, DocumentRecord{}, bytes);
+    if (!VmxEncodeRecord(*layout, DocumentRecord{}, bytes)) return false;
+    known = *layout;
+    return true;
 }
 
 }  // namespace
@@ -112,7 +245,16 @@ DocumentFieldSet& DocumentFieldSet::AddRange(int first, int last)
 
 bool DecodeDocumentFields(std::string_view bytes, const DocumentFieldSet& wanted, DocumentRecord& record)
 {
-    document_walk::PartialDecoder decoder(bytes, wanted);
+    document_walk::WholeBytes in(bytes);
+    document_walk::PartialDecoder decoder(in, wanted);
+    record.visitFields(decoder);
+    return decoder.ok();
+}
+
+bool DecodeDocumentFields(VmxRecordBytes& bytes, const DocumentFieldSet& wanted, DocumentRecord& record)
+{
+    document_walk::PiecewiseBytes in(bytes);
+    document_walk::PartialDecoder decoder(in, wanted);
     record.visitFields(decoder);
     return decoder.ok();
 }
@@ -166,6 +308,30 @@ bool DocumentWalk::Next(const DocumentFieldSet& wanted, DocumentRecord& record)
 bool DocumentWalk::More(const DocumentFieldSet& wanted, DocumentRecord& record) const
 {
     return !m_ended && m_started && DecodeDocumentFields(m_bytes, wanted, record);
+}
+
+DocumentScan::DocumentScan(VmxHandle xx, int keyNumber, std::string from) : m_handle(xx), m_keyNumber(keyNumber)
+{
+    m_at.from = std::move(from);
+    m_ended = !document_walk::HoldsDocuments(xx);
+}
+
+bool DocumentScan::Next(int count, const DocumentFieldSet& wanted, const Visit& visit)
+{
+    if (m_ended) return false;
+    int left = count;
+    bool stopped = false;
+    const VmxStatus s = VmxWalkRecords(m_handle, m_keyNumber, m_at, [&](const std::string& primaryKey, VmxRecordBytes& bytes) {
+        if (!DecodeDocumentFields(bytes, wanted, m_record) || !visit(primaryKey, m_record, bytes)) {
+            stopped = true;
+            return false;
+        }
+        return --left > 0;
+    });
+    // The key order ended before `count` records, a read failed, or the walk
+    // was ended by the record or by `visit`.
+    if (s != VmxStat::Ok || stopped || left > 0) m_ended = true;
+    return !m_ended;
 }
 
 DocumentsOwnHandle::DocumentsOwnHandle()

@@ -9,6 +9,7 @@
 #include "isam/vmx.h"
 
 #include <bitset>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -34,6 +35,40 @@ private:
 // leaving every other field as it was. The bytes are read only as far as
 // the last field wanted: false when they do not follow the layout so far.
 bool DecodeDocumentFields(std::string_view bytes, const DocumentFieldSet& wanted, DocumentRecord& record);
+
+// Decodes the fields of `wanted` from a stored record, reading its bytes
+// only as far as the last field wanted and only where a field is taken (the
+// fields passed over, the numbers of the lines above all, are not read).
+bool DecodeDocumentFields(VmxRecordBytes& bytes, const DocumentFieldSet& wanted, DocumentRecord& record);
+
+// A walk over the open `xx` in the order of key `keyNumber`, from the first
+// record whose key is `from` or comes after it, through the key's index: each
+// record read only in the fields of a list (VmxWalkRecords), into one
+// record reused from row to row. The records come in runs, between which
+// the caller may let a window breathe; `visit` runs inside the engine's
+// call and must not call the engine (the accounts of the rows are read after
+// the run). It ends where a DocumentWalk would.
+// The records of one run of a list's walk.
+constexpr int kListRun = 256;
+
+class DocumentScan {
+public:
+    // The record's primary key, the record decoded in the fields asked, its
+    // bytes for more fields (DecodeDocumentFields); false ends the walk.
+    using Visit = std::function<bool(const std::string& primaryKey, const DocumentRecord& record, VmxRecordBytes& bytes)>;
+
+    DocumentScan(VmxHandle xx, int keyNumber, std::string from);
+
+    // Up to `count` more records to `visit`; false once the walk has ended.
+    bool Next(int count, const DocumentFieldSet& wanted, const Visit& visit);
+
+private:
+    VmxHandle m_handle;
+    int m_keyNumber;
+    VmxWalkFrom m_at;
+    DocumentRecord m_record;
+    bool m_ended = false;
+};
 
 // One walk over the open `xx`, in the order of key `keyNumber`: from the
 // first record, or (with `from`) from the first record whose key is `from`

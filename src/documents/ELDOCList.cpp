@@ -83,9 +83,10 @@ IssuedDocumentRow IssuedDocumentRowOf(const IssuedDocumentKind& kind, const Docu
     row[3] = accountCity;
     row[4] = Format(Currency::FromDouble(r.GoodsAmountTotal), eldoc_list::kEldocAmountMask);
     Currency total;
+    // The empty slots (most of them) add nothing.
     for (int s = 0; s < DocumentRecord::kVatSlotCount; ++s) {
-        total += Currency::FromDouble(r.VatSummaryTaxable[s]);
-        if (r.SingleVatFlag != 1) total += Currency::FromDouble(r.VatSummaryVat[s]);
+        if (r.VatSummaryTaxable[s] != 0) total += Currency::FromDouble(r.VatSummaryTaxable[s]);
+        if (r.SingleVatFlag != 1 && r.VatSummaryVat[s] != 0) total += Currency::FromDouble(r.VatSummaryVat[s]);
     }
     row[5] = Format(total, eldoc_list::kEldocAmountMask);
     row[6] = eldoc_list::ShippingDate(r.ShipStartDate);
@@ -107,22 +108,33 @@ std::vector<IssuedDocumentRow> ListIssuedDocumentsOfType(const IssuedDocumentKin
     // is read once.
     static const DocumentFieldSet kRowFields = DocumentFieldSet{26, 33, 54, 58, 59, 66, 69, 71, 73}.AddRange(1, 24);
     ListAccounts accounts;
-    DocumentRecord r;
-    auto listed = [&](bool inPeriod) {
+    auto listed = [&](const DocumentRecord& r, bool inPeriod) {
         const std::string& number = NumberSlot(r, kind.slot);
         if (number.empty()) return false;
         if (kind.slot == 6 && number == "riep.") return false;
         const std::string& date = DateSlot(r, kind.slot);
         return inPeriod || all || (date <= to && date >= from);
     };
-    auto rowOf = [&] {
-        const ArchiveRead<AccountRecord>& account = accounts.Of(r.AccountCode);
-        QString name, city;
-        if (account.found()) {
-            name = QString::fromStdString(account.record->AccountName);
-            city = QString::fromStdString(account.record->City);
+    // The rows of a run of the walk, made there with the account's code in
+    // place of its name and city; the accounts are read after the run.
+    struct Found {
+        std::string order;  // of the number, then the id
+        std::string id;
+        std::string account;
+        IssuedDocumentRow row;
+    };
+    std::vector<Found> found;
+    auto found_ = [&](const DocumentRecord& r, const std::string& id, bool ordered) {
+        found.push_back({ordered ? VmxSortKey(NumberSlot(r, kind.slot)) : std::string(), ordered ? id : std::string(),
+                         r.AccountCode, IssuedDocumentRowOf(kind, r, QString(), QString())});
+    };
+    auto named = [&](std::size_t first) {
+        for (std::size_t n = first; n < found.size(); ++n) {
+            const ArchiveRead<AccountRecord>& account = accounts.Of(found[n].account);
+            if (!account.found()) continue;
+            found[n].row[2] = QString::fromStdString(account.record->AccountName);
+            found[n].row[3] = QString::fromStdString(account.record->City);
         }
-        return IssuedDocumentRowOf(kind, r, name, city);
     };
 
     // A period whose bounds are all digits, on an archive that keys the
@@ -131,15 +143,16 @@ std::vector<IssuedDocumentRow> ListIssuedDocumentsOfType(const IssuedDocumentKin
     // into the order of the number key.
     const int dateKey = DocumentDateKey(kind.slot);
     if (!all && eldoc_list::AllDigits(from) && eldoc_list::AllDigits(to) && VmxBOF(xx.handle(), dateKey) == VmxStat::Ok) {
-        struct Found {
-            std::string order;  // of the number, then the id
-            std::string id;
-            IssuedDocumentRow row;
-        };
-        std::vector<Found> found;
-        DocumentWalk walk(xx.handle(), dateKey, from);
-        while (walk.Next(kRowFields, r) && DateSlot(r, kind.slot) <= to) {
-            if (listed(true)) found.push_back({VmxSortKey(NumberSlot(r, kind.slot)), walk.primaryKey(), rowOf()});
+        DocumentScan scan(xx.handle(), dateKey, from);
+        bool more = true;
+        while (more) {
+            const std::size_t first = found.size();
+            more = scan.Next(kListRun, kRowFields, [&](const std::string& id, const DocumentRecord& r, VmxRecordBytes&) {
+                if (DateSlot(r, kind.slot) > to) return false;
+                if (listed(r, true)) found_(r, id, true);
+                return true;
+            });
+            named(first);
             if (betweenRecords) betweenRecords();
         }
         std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
@@ -152,11 +165,19 @@ std::vector<IssuedDocumentRow> ListIssuedDocumentsOfType(const IssuedDocumentKin
 
     // Otherwise through the key of the kind's number from its first number
     // (the documents without one are never read).
-    DocumentWalk walk(xx.handle(), kind.slot, FirstNonEmptyKey());
-    while (walk.Next(kRowFields, r)) {
-        if (listed(false)) rows.push_back(rowOf());
+    DocumentScan scan(xx.handle(), kind.slot, FirstNonEmptyKey());
+    bool more = true;
+    while (more) {
+        const std::size_t first = found.size();
+        more = scan.Next(kListRun, kRowFields, [&](const std::string& id, const DocumentRecord& r, VmxRecordBytes&) {
+            if (listed(r, false)) found_(r, id, false);
+            return true;
+        });
+        named(first);
         if (betweenRecords) betweenRecords();
     }
+    rows.reserve(found.size());
+    for (Found& f : found) rows.push_back(std::move(f.row));
     return rows;
 }
 

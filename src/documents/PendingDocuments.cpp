@@ -96,17 +96,28 @@ PendingDocuments ListPendingDocuments(PendingList list)
     // documents without one are never read), each decoded only in the
     // fields the list looks at; each account read once.
     static const DocumentFieldSet kListFields = DocumentFieldSet{26, 36, 37, 54, 80}.AddRange(1, 24);
-    DocumentWalk walk(xx.handle(), slot, FirstNonEmptyKey());
+    DocumentScan scan(xx.handle(), slot, FirstNonEmptyKey());
     ListAccounts accounts;
-    DocumentRecord r;
-    while (walk.Next(kListFields, r)) {
-        if (!IsPendingIn(list, r)) continue;
-        const ArchiveRead<AccountRecord>& account = accounts.Of(r.AccountCode);
-        const QString name = account.found() ? QString::fromStdString(account.record->AccountName) : QString();
-        const double amount = PendingAmountOf(list, r);
-        out.total += Currency::FromDouble(amount);
-        out.lines << PendingDocumentLine(NumberSlot(r, slot), DateSlot(r, slot), name, amount,
-                                         QString::fromStdString(walk.primaryKey()));
+    struct Pending {
+        std::string number, date, account, id;
+        double amount;
+    };
+    std::vector<Pending> run;
+    bool more = true;
+    while (more) {
+        run.clear();
+        more = scan.Next(kListRun, kListFields, [&](const std::string& id, const DocumentRecord& r, VmxRecordBytes&) {
+            if (IsPendingIn(list, r))
+                run.push_back({NumberSlot(r, slot), DateSlot(r, slot), r.AccountCode, id, PendingAmountOf(list, r)});
+            return true;
+        });
+        // The accounts after the run, each read once.
+        for (const Pending& p : run) {
+            const ArchiveRead<AccountRecord>& account = accounts.Of(p.account);
+            const QString name = account.found() ? QString::fromStdString(account.record->AccountName) : QString();
+            out.total += Currency::FromDouble(p.amount);
+            out.lines << PendingDocumentLine(p.number, p.date, name, p.amount, QString::fromStdString(p.id));
+        }
     }
     return out;
 }

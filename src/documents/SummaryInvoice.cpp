@@ -102,10 +102,12 @@ QStringList UninvoicedCustomerNames()
     std::vector<Note> notes;
     {
         static const DocumentFieldSet kNoteFields{4, 6, 26};
-        DocumentWalk walk(xx.handle(), 4, FirstNonEmptyKey());
-        DocumentRecord d;
-        while (walk.Next(kNoteFields, d))
-            if (IsUninvoicedDeliveryNote(d)) notes.push_back({VmxSortKey(d.AccountCode), walk.primaryKey(), d.AccountCode});
+        DocumentScan scan(xx.handle(), 4, FirstNonEmptyKey());
+        while (scan.Next(kListRun, kNoteFields, [&](const std::string& id, const DocumentRecord& d, VmxRecordBytes&) {
+            if (IsUninvoicedDeliveryNote(d)) notes.push_back({VmxSortKey(d.AccountCode), id, d.AccountCode});
+            return true;
+        })) {
+        }
     }
     std::sort(notes.begin(), notes.end(),
               [](const Note& a, const Note& b) { return a.order != b.order ? a.order < b.order : a.id < b.id; });
@@ -139,13 +141,15 @@ std::vector<SummaryInvoiceNote> CollectCustomerNotes(const QString& accountCode,
     // only once its numbers and date say it is one to gather.
     static const DocumentFieldSet kNoteFields = DocumentFieldSet{26}.AddRange(1, 24);
     static const DocumentFieldSet kWhole = DocumentFieldSet{}.AddRange(1, DocumentFieldSet::kSize - 1);
-    DocumentWalk walk(xx.handle(), 26, code);
-    DocumentRecord d;
-    while (walk.Next(kNoteFields, d) && d.AccountCode == code) {
-        if (!IsUninvoicedDeliveryNote(d) || d.DateSlot4 > last) continue;
-        DocumentRecord whole;
-        if (!walk.More(kWhole, whole)) break;
-        notes.push_back({QString::fromStdString(walk.primaryKey()), std::move(whole)});
+    DocumentScan scan(xx.handle(), 26, code);
+    while (scan.Next(kListRun, kNoteFields, [&](const std::string& id, const DocumentRecord& d, VmxRecordBytes& bytes) {
+        if (d.AccountCode != code) return false;
+        if (!IsUninvoicedDeliveryNote(d) || d.DateSlot4 > last) return true;
+        SummaryInvoiceNote note{QString::fromStdString(id), DocumentRecord{}};
+        if (!DecodeDocumentFields(bytes, kWhole, note.record)) return false;
+        notes.push_back(std::move(note));
+        return true;
+    })) {
     }
     return notes;
 }

@@ -2002,6 +2002,136 @@ VmxStatus VmxScan(VmxHandle handle, const std::function<bool(std::string_view re
     return err == SQLITE_OK ? VmxStat::Ok : StepStatus(ex.db, err);
 }
 
+namespace {
+
+// A record's bytes through a blob handle of its row, kept from row to row.
+class BlobRecordBytes final : public VmxRecordBytes {
+public:
+    BlobRecordBytes(sqlite3* db, const std::string& schema) : m_db(db), m_schema(schema) {}
+    ~BlobRecordBytes() override
+    {
+        if (m_blob) sqlite3_blob_close(m_blob);
+    }
+
+    int MoveTo(sqlite3_int64 rowid)
+    {
+        const int rc = m_blob ? sqlite3_blob_reopen(m_blob, rowid)
+                              : sqlite3_blob_open(m_db, m_schema.c_str(), "r", "d", rowid, 0, &m_blob);
+        if (rc != SQLITE_OK) {
+            if (m_blob) sqlite3_blob_close(m_blob);
+            m_blob = nullptr;
+            return rc;
+        }
+        m_size = std::size_t(sqlite3_blob_bytes(m_blob));
+        return SQLITE_OK;
+    }
+
+    std::size_t Size() const override { return m_size; }
+
+    bool Read(std::size_t offset, std::size_t n, char* out) override
+    {
+        if (offset > m_size || n > m_size - offset || m_rc != SQLITE_OK) return false;
+        if (n == 0) return true;
+        m_rc = sqlite3_blob_read(m_blob, out, int(n), int(offset));
+        return m_rc == SQLITE_OK;
+    }
+
+    int ReadStatus() const { return m_rc; }
+
+private:
+    sqlite3* m_db;
+    std::string m_schema;
+    sqlite3_blob* m_blob = nullptr;
+    std::size_t m_size = 0;
+    int m_rc = SQLITE_OK;
+};
+
+// A record's bytes read whole with its row, for small records: a blob
+// handle's seek costs more than the record.
+class RowRecordBytes final : public VmxRecordBytes {
+public:
+    void Set(const void* data, int size)
+    {
+        m_data = static_cast<const char*>(data);
+        m_size = data ? std::size_t(size) : 0;
+    }
+    std::size_t Size() const override { return m_size; }
+    bool Read(std::size_t offset, std::size_t n, char* out) override
+    {
+        if (offset > m_size || n > m_size - offset) return false;
+        if (n > 0) std::memcpy(out, m_data + offset, n);
+        return true;
+    }
+
+private:
+    const char* m_data = nullptr;
+    std::size_t m_size = 0;
+};
+
+}  // namespace
+
+VmxStatus VmxWalkRecords(VmxHandle handle, int keyNumber, VmxWalkFrom& at,
+                         const std::function<bool(const std::string& primaryKey, VmxRecordBytes& record)>& visit,
+                         VmxWalkRead read)
+{
+    std::lock_guard lock(g_mutex);
+    Handle* h = FindHandle(handle);
+    if (!h) return VmxStat::BadHandle;
+    OpenFile& f = *h->file;
+    const KeyDef* kd = keyNumber == 0 ? nullptr : KeyOf(f, keyNumber);
+    if (keyNumber != 0 && !kd) return VmxStat::BadKeyNumber;
+    Exe ex = ExecutorFor(f);
+    // Read as asked, the rows come through the key's index alone (it holds
+    // the key, the primary key and the row id) and each record is then read
+    // through its row as far as `visit` asks; read whole, with its row.
+    const bool whole = read == VmxWalkRead::Whole;
+    const std::string first = whole ? "SELECT d, pk, " : "SELECT rowid, pk, ";
+    const std::string table = ex.schema + ".r";
+    std::string sql;
+    if (keyNumber == 0)
+        sql = first + "pk FROM " + table + (at.resume ? " WHERE pk > ?1" : " WHERE pk >= ?1") + " ORDER BY pk";
+    else
+        sql = first + kd->column + " FROM " + table +
+              (at.resume ? " WHERE (" + kd->column + ", pk) > (?2, ?1)" : " WHERE " + kd->column + " >= ?2") +
+              " ORDER BY " + kd->column + ", pk";
+    int rc;
+    sqlite3_stmt* s = ex.stmts->Get(sql, rc);
+    if (!s) return StepStatus(ex.db, rc);
+    std::string start;
+    if (at.resume) {
+        BindBlob(s, 1, at.primaryKey);
+        if (keyNumber != 0) BindBlob(s, 2, at.sortKey);
+    } else if (keyNumber == 0) {
+        start = at.from;
+        BindBlob(s, 1, start);
+    } else {
+        start = SortKey(at.from);
+        BindBlob(s, 2, start);
+    }
+    BlobRecordBytes bytes(ex.db, ex.schema);
+    RowRecordBytes row;
+    int err = SQLITE_OK;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        AssignBlob(at.primaryKey, s, 1);
+        AssignBlob(at.sortKey, s, 2);
+        at.resume = true;
+        if (whole) {
+            row.Set(sqlite3_column_blob(s, 0), sqlite3_column_bytes(s, 0));
+            if (!visit(at.primaryKey, row)) break;
+            continue;
+        }
+        err = bytes.MoveTo(sqlite3_column_int64(s, 0));
+        if (err != SQLITE_OK) break;
+        const bool more = visit(at.primaryKey, bytes);
+        err = bytes.ReadStatus();
+        if (err != SQLITE_OK || !more) break;
+    }
+    if (err == SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE) err = sqlite3_errcode(ex.db);
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    return err == SQLITE_OK ? VmxStat::Ok : StepStatus(ex.db, err);
+}
+
 // ---------------------------------------------------------------------------
 // Writing
 

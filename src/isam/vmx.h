@@ -149,6 +149,42 @@ VmxStatus VmxGetEncoded(VmxHandle handle, int keyNumber, int operation, std::str
 // a key. `visit` runs under the engine's lock and must not call the engine.
 VmxStatus VmxScan(VmxHandle handle, const std::function<bool(std::string_view record)>& visit);
 
+// The bytes of one stored record, read only where they are asked for: a
+// list that needs the first fields of a large record reads the page that
+// holds them, not the record whole.
+class VmxRecordBytes {
+public:
+    virtual ~VmxRecordBytes() = default;
+    virtual std::size_t Size() const = 0;
+    // Bytes `offset`..`offset + n` into `out`; false past the end or on a
+    // failed read (the walk then answers the engine's status).
+    virtual bool Read(std::size_t offset, std::size_t n, char* out) = 0;
+};
+
+// Where VmxWalkRecords starts: from the first record whose key is `from` or
+// comes after it; or, once `resume` is set (as the walk leaves it), just
+// after the record visited last.
+struct VmxWalkFrom {
+    std::string from;
+    bool resume = false;
+    std::string sortKey, primaryKey;  // of the record visited last
+};
+
+// Hands the records of the archive to `visit` in the order of key
+// `keyNumber` from `at`, each with its primary key and its bytes read where
+// `visit` asks, until `visit` answers false (that record counts as visited)
+// or the key order ends; `at` is left after the record visited last, so
+// that a walk stopped to let a window breathe goes on where it stopped. The
+// records of one call are read at one moment; the handle's cursor does not
+// move. `visit` runs under the engine's lock and must not call the engine.
+// `read`: AsAsked for large records of which a walk needs a few fields
+// (each read through its row where asked), Whole for small ones (read with
+// the row, which costs less than a seek of the row's bytes).
+enum class VmxWalkRead { AsAsked, Whole };
+VmxStatus VmxWalkRecords(VmxHandle handle, int keyNumber, VmxWalkFrom& at,
+                         const std::function<bool(const std::string& primaryKey, VmxRecordBytes& record)>& visit,
+                         VmxWalkRead read = VmxWalkRead::AsAsked);
+
 // --- writing ----------------------------------------------------------------
 
 VmxStatus VmxPutEncoded(VmxHandle handle, const std::string& primaryKey, const std::string& record,

@@ -12,6 +12,7 @@
 #include "warehouse/Articles.h"
 #include "warehouse/StockMovementWrite.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -23,6 +24,8 @@ namespace {
 constexpr int kChangeRewriteAt = 1822;
 constexpr int kRecalculationAt = 1823;
 constexpr int kMa = ArticleRecord::kArchiveNumber;
+// The articles read again at once inside the recalculation's group.
+constexpr int kRewriteRun = 512;
 
 bool SameWholeText(const QString& filter, const std::string& field)
 {
@@ -80,31 +83,56 @@ std::optional<QString> RecalculatedPriceRefusal(double price, const std::string&
                                  ValueSign::Any});
 }
 
-// Inside the group: each article of `codes` read again, its new price
-// computed from the price it holds now and written. An article the filters
-// no longer take is left alone; a price refused now stops the writing (the
-// caller rolls back). Answers 0 or the failed status.
+// Inside the group: the articles walked again in the order of their code,
+// each of `codes` decoded as it stands now, its new price computed from the
+// price it holds and written; the records are read once, a run at a time,
+// and written after their run. An article the filters no longer take, or
+// deleted meanwhile, is left alone; a price refused now stops the writing
+// (the caller rolls back). Answers 0 or the failed status.
 int RewriteListInGroup(const std::vector<std::string>& codes, const PriceListRecalculation& r, int& rewritten,
                        QString& refusal)
 {
     const std::size_t n = std::size_t(r.list);
-    for (const std::string& code : codes) {
-        ArchiveRead<ArticleRecord> read = ArticleByKey(HandleMa, ArticleKey::Code, QString::fromStdString(code));
-        if (!read.found()) {
-            if (read.status == VmxStat::NotFound) continue;  // deleted meanwhile
-            return read.status;
+    const std::vector<VmxField>* layout = VmxLayoutOf(HandleMa);
+    if (!layout) return VmxStat::BadHandle;
+    std::vector<std::string> taken(codes);
+    std::sort(taken.begin(), taken.end());
+    struct Read {
+        std::string key;
+        std::string bytes;
+    };
+    std::vector<Read> run;
+    std::size_t used = 0;
+    VmxWalkFrom at;
+    for (bool more = true; more;) {
+        used = 0;
+        int left = kRewriteRun;
+        const VmxStatus walked = VmxWalkRecords(HandleMa, kArticleCodeOrder, at, [&](const std::string& key, VmxRecordBytes& bytes) {
+            if (std::binary_search(taken.begin(), taken.end(), key)) {
+                if (used == run.size()) run.emplace_back();
+                Read& read = run[used++];
+                read.key = key;
+                read.bytes.resize(bytes.Size());
+                if (!bytes.Read(0, bytes.Size(), read.bytes.data())) return false;
+            }
+            return --left > 0;
+        }, VmxWalkRead::Whole);
+        if (walked != VmxStat::Ok) return walked;
+        more = left == 0;
+        for (std::size_t i = 0; i < used; ++i) {
+            ArticleRecord now;
+            if (!VmxDecodeRecord(*layout, run[i].bytes, now)) return VmxStat::LayoutMismatch;
+            if (!MatchesPriceListFilters(now, r.filters)) continue;
+            const double price = ComputeListPrice(now.ListPrices[n], r.percents, r.rounding);
+            if (auto refused = RecalculatedPriceRefusal(price, now.Code)) {
+                refusal = *refused;
+                return VmxStat::Ok;
+            }
+            now.ListPrices[n] = price;
+            const int status = VmxPut(HandleMa, run[i].key, now, VmxMode::Replace);
+            if (status != VmxStat::Ok) return status;
+            ++rewritten;
         }
-        ArticleRecord& now = *read.record;
-        if (!MatchesPriceListFilters(now, r.filters)) continue;
-        const double price = ComputeListPrice(now.ListPrices[n], r.percents, r.rounding);
-        if (auto refused = RecalculatedPriceRefusal(price, now.Code)) {
-            refusal = *refused;
-            return VmxStat::Ok;
-        }
-        now.ListPrices[n] = price;
-        const int status = VmxPut(HandleMa, read.key, now, VmxMode::Replace);
-        if (status != VmxStat::Ok) return status;
-        ++rewritten;
     }
     return VmxStat::Ok;
 }

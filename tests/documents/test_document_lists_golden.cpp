@@ -9,6 +9,8 @@
 #include "summary_invoice_fixture.h"
 
 #include "documents/CounterSummary.h"
+#include "documents/DocumentWalk.h"
+#include "isam/vmx_record.h"
 #include "documents/ELDOCList.h"
 #include "documents/PendingDocuments.h"
 
@@ -294,6 +296,65 @@ TEST_F(DocumentListsGoldenTest, APeriodKeepsTheOrderOfTheNumberKey)
         if (row[1] == "01/03/2024") march.push_back(row);
     ASSERT_GE(march.size(), 2u);
     EXPECT_EQ(ListIssuedDocumentsOfType(invoices, false, "20240301", "20240331"), march);
+}
+
+// A record's bytes handed out piece by piece, each piece counted.
+class CountedBytes : public VmxRecordBytes {
+public:
+    explicit CountedBytes(std::string bytes) : m_bytes(std::move(bytes)) {}
+    std::size_t Size() const override { return m_bytes.size(); }
+    bool Read(std::size_t offset, std::size_t n, char* out) override
+    {
+        if (offset > m_bytes.size() || n > m_bytes.size() - offset) return false;
+        m_read += n;
+        std::memcpy(out, m_bytes.data() + offset, n);
+        return true;
+    }
+    std::size_t read() const { return m_read; }
+
+private:
+    std::string m_bytes;
+    std::size_t m_read = 0;
+};
+
+// A document read piece by piece decodes as when read whole, whatever the
+// length of its texts (lengths past one byte, texts across the pieces), and
+// a list that wants its first fields reads only the head of it.
+TEST(DocumentPieces, DecodeAsTheWholeRecord)
+{
+    DocumentRecord r;
+    r.NumberSlot4 = "00012";
+    r.DateSlot4 = "20240315";
+    r.AccountCode = "00200";
+    for (int e = 1; e < DocumentRecord::kLineCount; e += 3) {
+        r.LineCodes[std::size_t(e)] = "A" + std::to_string(e);
+        r.LineDescriptions[std::size_t(e)] = std::string(std::size_t(e % 7 == 0 ? 300 : e % 130), char('a' + e % 26));
+        r.LineAmounts[std::size_t(e)] = e * 1.5;
+        r.LineVatCodes[std::size_t(e)] = e % 2 ? "22" : "";
+    }
+    r.GoodsAmountTotal = 1234.5;
+    r.VatSummaryTaxable[1] = 1000;
+    r.ShipCarrierName = std::string(200, 'V');
+    r.ShipPackageCount = 3;
+    r.HiddenFromPending = 1;
+    std::vector<VmxField> layout;
+    ASSERT_TRUE(VmxParseLayout(DocumentRecord::kLayout, layout));
+    std::string bytes;
+    ASSERT_TRUE(VmxEncodeRecord(layout, r, bytes));
+    const DocumentFieldSet sets[] = {DocumentFieldSet{4, 6, 26}, DocumentFieldSet{26, 36, 37, 54, 80}.AddRange(1, 24),
+                                     DocumentFieldSet{45, 66}, DocumentFieldSet{}.AddRange(1, DocumentFieldSet::kSize - 1)};
+    for (const DocumentFieldSet& wanted : sets) {
+        DocumentRecord whole, pieces;
+        ASSERT_TRUE(DecodeDocumentFields(std::string_view(bytes), wanted, whole));
+        CountedBytes counted(bytes);
+        ASSERT_TRUE(DecodeDocumentFields(counted, wanted, pieces));
+        EXPECT_TRUE(whole == pieces);
+        if (wanted.Last() <= 26) EXPECT_LE(counted.read(), 256u);
+    }
+    // Bytes cut short are refused, as when read whole.
+    DocumentRecord cut;
+    CountedBytes shortBytes(bytes.substr(0, bytes.size() - 10));
+    EXPECT_FALSE(DecodeDocumentFields(shortBytes, DocumentFieldSet{}.AddRange(1, DocumentFieldSet::kSize - 1), cut));
 }
 
 }  // namespace

@@ -433,6 +433,93 @@ TEST_F(Archive, ScanHandsEveryRecordAndLeavesTheWalkAlone)
     }
 }
 
+// What a walk of records hands: pk, key order and the bytes, read piece by
+// piece or whole, the same as a find answers.
+TEST_F(Archive, WalkOfRecordsFollowsTheKeyAndResumesWhereItStopped)
+{
+    // A long text puts most of a record past its first page.
+    const std::string longText(9000, 'x');
+    const std::vector<std::pair<std::string, std::string>> stored{
+        {"5", "bosco"}, {"1", "Abete"}, {"3", "cane"}, {"2", "àbaco"}, {"4", ""}};
+    for (const auto& [key, name] : stored) {
+        TestRecord r = Rec(name);
+        r.Lines[1] = key == "3" ? longText : "riga " + key;
+        r.Totals[1] = std::stod(key);
+        ASSERT_EQ(Put(key, r), VmxStat::Ok);
+    }
+    const std::vector<VmxField>* layout = VmxLayoutOf(h);
+    ASSERT_NE(layout, nullptr);
+    struct Seen {
+        std::string pk;
+        TestRecord record;
+    };
+    // Every record, piece by piece at odd places, against its find.
+    auto walk = [&](int key, VmxWalkFrom& at, int stopAfter, VmxWalkRead read) {
+        std::vector<Seen> seen;
+        EXPECT_EQ(VmxWalkRecords(
+                      h, key, at,
+                      [&](const std::string& primaryKey, VmxRecordBytes& bytes) {
+                          std::string whole(bytes.Size(), '\0');
+                          for (std::size_t at = 0; at < whole.size(); at += 777)
+                              EXPECT_TRUE(bytes.Read(at, std::min<std::size_t>(777, whole.size() - at), whole.data() + at));
+                          EXPECT_FALSE(bytes.Read(whole.size(), 1, whole.data()));
+                          Seen s{primaryKey, {}};
+                          EXPECT_TRUE(VmxDecodeRecord(*layout, whole, s.record));
+                          seen.push_back(s);
+                          return int(seen.size()) < stopAfter;
+                      },
+                      read),
+                  VmxStat::Ok);
+        return seen;
+    };
+    for (VmxWalkRead read : {VmxWalkRead::AsAsked, VmxWalkRead::Whole}) {
+        VmxWalkFrom from;
+        std::vector<Seen> byName = walk(1, from, 100, read);
+        std::vector<std::string> pks;
+        for (const Seen& s : byName) {
+            pks.push_back(s.pk);
+            std::string k = s.pk, k2, p;
+            TestRecord found;
+            ASSERT_EQ(VmxGet(h, 0, VmxOp::Find, k, k2, p, found), VmxStat::Ok);
+            EXPECT_EQ(s.record, found);
+        }
+        // The key's order: the empty name first, then folded ("àbaco" with "Abete").
+        EXPECT_EQ(pks, (std::vector<std::string>{"4", "2", "1", "5", "3"}));
+        // From a key value on, stopped and resumed.
+        VmxWalkFrom at;
+        at.from = "B";
+        std::vector<Seen> first = walk(1, at, 1, read);
+        ASSERT_EQ(first.size(), 1u);
+        EXPECT_EQ(first[0].pk, "5");
+        EXPECT_TRUE(at.resume);
+        std::vector<Seen> rest = walk(1, at, 100, read);
+        ASSERT_EQ(rest.size(), 1u);
+        EXPECT_EQ(rest[0].pk, "3");
+        EXPECT_EQ(rest[0].record.Lines[1], longText);
+        EXPECT_TRUE(walk(1, at, 100, read).empty());
+        // By the primary key.
+        VmxWalkFrom byKey;
+        byKey.from = "3";
+        std::vector<Seen> tail = walk(0, byKey, 100, read);
+        ASSERT_EQ(tail.size(), 3u);
+        EXPECT_EQ(tail[0].pk, "3");
+        EXPECT_EQ(tail[2].pk, "5");
+    }
+    VmxWalkFrom none;
+    EXPECT_EQ(VmxWalkRecords(h, 7, none, [](const std::string&, VmxRecordBytes&) { return true; }), VmxStat::BadKeyNumber);
+    EXPECT_EQ(VmxWalkRecords(987654, 0, none, [](const std::string&, VmxRecordBytes&) { return true; }), VmxStat::BadHandle);
+    // Inside a group the walk sees the group's own writes.
+    {
+        VmxGroup group({h});
+        ASSERT_EQ(Put("6", Rec("Zeta")), VmxStat::Ok);
+        VmxWalkFrom at;
+        at.from = "Z";
+        std::vector<Seen> seen = walk(1, at, 100, VmxWalkRead::AsAsked);
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].record.Name, "Zeta");
+    }
+}
+
 TEST_F(Archive, CompoundKeyOfKindAndName)
 {
     ASSERT_EQ(Put("1", Rec("Abete", "cc")), VmxStat::Ok);
