@@ -502,11 +502,21 @@ void KeepGroupAndModeFor(int fd, const std::string& from, int td, const std::str
 {
     struct stat earlier {};
     if (::fstatat(td, to.c_str(), &earlier, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(earlier.st_mode)) return;
-    const int opened = ::openat(fd, from.c_str(), O_RDONLY | kLook);
-    if (opened < 0) return;
+    // Reached first without opening it (a FIFO put there is never opened),
+    // then opened again through that very reach once it is proved.
+    const int reached = ::openat(fd, from.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (reached < 0) return;
     struct stat held {};
-    if (::fstat(opened, &held) == 0 && Same(held, proof)) KeepGroupAndModeOf(opened, earlier, td, to);
-    ::close(opened);
+    if (::fstat(reached, &held) == 0 && S_ISREG(held.st_mode) && Same(held, proof)) {
+        const std::string self = "/proc/self/fd/" + std::to_string(reached);
+        int opened = ::open(self.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        // Without /proc: by its name, proved again on what opened.
+        if (opened < 0) opened = ::openat(fd, from.c_str(), O_RDONLY | kLook);
+        struct stat same {};
+        if (opened >= 0 && ::fstat(opened, &same) == 0 && Same(same, proof)) KeepGroupAndModeOf(opened, earlier, td, to);
+        if (opened >= 0) ::close(opened);
+    }
+    ::close(reached);
 }
 
 // Where names cannot be exchanged: the earlier file under `to` is kept
