@@ -1600,7 +1600,14 @@ void FinishWholeFileSetsIn(const QString& folder, const WholeFileSetOf& setOf)
 void RemoveWholeFileLeftovers(const QString& path)
 {
     const SaveFolder at = SaveFolderOf(path);
-    if (at.valid()) RemoveLeftoversIn(at, {path});
+    if (!at.valid()) return;
+    RemoveLeftoversIn(at, {path});
+    // The turn's lock file of a killed save: no one holds it.
+    const std::string lock = "." + NameOf(path) + ".lock";
+    const int fd = DoorOpenFile(at.folder, lock, O_RDONLY, nullptr);
+    if (fd < 0) return;
+    if (LockWhole(fd, F_RDLCK) == 0 && StillNamedIn(fd, at, lock)) DoorRemove(at.folder, lock, nullptr);
+    ::close(fd);
 }
 
 namespace {

@@ -155,10 +155,11 @@ QString AppendWholeEntry(const QString& path, const QByteArray& bytes);
 QString AppendWholeEntryWithin(const QString& path, const QByteArray& bytes, std::chrono::milliseconds wait,
                                bool& turnHeld);
 
-// Removes the temporary files a save of `path` left when its process was
-// killed before the rename (a save of the file does so first; the recovery
-// at the next start). A temporary file whose save is still running (its
-// process holds a lock on it) is left alone.
+// Removes the temporary files and the turn's lock file a save of `path`
+// left when its process was killed (a save of the file does so first; the
+// recovery at the next start), each found by its name. A temporary file or
+// a turn whose save is still running (its process holds a lock on it) is
+// left alone.
 void RemoveWholeFileLeftovers(const QString& path);
 
 // A lock on the whole of the file open on `fd`, held by its open file

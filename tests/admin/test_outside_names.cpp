@@ -724,7 +724,10 @@ TEST_F(OutsideNamesTest, APhaseThatCannotBeWrittenIsToldAsTheNextStartActs)
     SetFileStepHook([&](const char* step) {
         if (std::strcmp(step, "write") == 0 && QFileInfo::exists(RestoreJournalPath()) && ++writes >= 1) {
             SetWholeFileStepHook([](const char* s, const QString& path) {
-                if (std::strcmp(s, "create") == 0 && path.contains("ripristino-in-corso.jnl")) QDir().mkpath(path);
+                // Every temporary name of the journal (".<name>.<k>.tmp").
+                if (std::strcmp(s, "create") == 0 && path.contains("ripristino-in-corso.jnl"))
+                    for (int slot = 0; slot < 8; ++slot)
+                        QDir().mkpath(QString(path).replace(QStringLiteral(".0.tmp"), QStringLiteral(".%1.tmp").arg(slot)));
             });
         }
     });
