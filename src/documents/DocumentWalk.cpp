@@ -310,7 +310,8 @@ bool DocumentWalk::More(const DocumentFieldSet& wanted, DocumentRecord& record) 
     return !m_ended && m_started && DecodeDocumentFields(m_bytes, wanted, record);
 }
 
-DocumentScan::DocumentScan(VmxHandle xx, int keyNumber, std::string from) : m_handle(xx), m_keyNumber(keyNumber)
+DocumentScan::DocumentScan(VmxHandle xx, int keyNumber, std::string from, VmxWalkRead read)
+    : m_handle(xx), m_keyNumber(keyNumber), m_read(read)
 {
     m_at.from = std::move(from);
     m_ended = !document_walk::HoldsDocuments(xx);
@@ -327,7 +328,7 @@ bool DocumentScan::Next(int count, const DocumentFieldSet& wanted, const Visit& 
             return false;
         }
         return --left > 0;
-    });
+    }, m_read);
     // The key order ended before `count` records, a read failed, or the walk
     // was ended by the record or by `visit`.
     if (s != VmxStat::Ok || stopped || left > 0) m_ended = true;

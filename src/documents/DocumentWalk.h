@@ -57,7 +57,9 @@ public:
     // bytes for more fields (DecodeDocumentFields); false ends the walk.
     using Visit = std::function<bool(const std::string& primaryKey, const DocumentRecord& record, VmxRecordBytes& bytes)>;
 
-    DocumentScan(VmxHandle xx, int keyNumber, std::string from);
+    // `read`: AsAsked for a list of the first fields (the numbers, the
+    // dates, the account), Whole for one that needs fields after the lines.
+    DocumentScan(VmxHandle xx, int keyNumber, std::string from, VmxWalkRead read = VmxWalkRead::AsAsked);
 
     // Up to `count` more records to `visit`; false once the walk has ended.
     bool Next(int count, const DocumentFieldSet& wanted, const Visit& visit);
@@ -65,6 +67,7 @@ public:
 private:
     VmxHandle m_handle;
     int m_keyNumber;
+    VmxWalkRead m_read;
     VmxWalkFrom m_at;
     DocumentRecord m_record;
     bool m_ended = false;

@@ -104,8 +104,9 @@ std::vector<IssuedDocumentRow> ListIssuedDocumentsOfType(const IssuedDocumentKin
     DocumentsOwnHandle xx;
     if (!xx.ok()) return rows;
     const std::string from = fromKey.toStdString(), to = toKey.toStdString();
-    // Each document is decoded only in the fields of a row, and each account
-    // is read once.
+    // Each document is decoded only in the fields of a row (read whole with
+    // its row: the row's totals and shipping lie after the lines), and each
+    // account is read once.
     static const DocumentFieldSet kRowFields = DocumentFieldSet{26, 33, 54, 58, 59, 66, 69, 71, 73}.AddRange(1, 24);
     ListAccounts accounts;
     auto listed = [&](const DocumentRecord& r, bool inPeriod) {
@@ -143,7 +144,7 @@ std::vector<IssuedDocumentRow> ListIssuedDocumentsOfType(const IssuedDocumentKin
     // into the order of the number key.
     const int dateKey = DocumentDateKey(kind.slot);
     if (!all && eldoc_list::AllDigits(from) && eldoc_list::AllDigits(to) && VmxBOF(xx.handle(), dateKey) == VmxStat::Ok) {
-        DocumentScan scan(xx.handle(), dateKey, from);
+        DocumentScan scan(xx.handle(), dateKey, from, VmxWalkRead::Whole);
         bool more = true;
         while (more) {
             const std::size_t first = found.size();
@@ -165,7 +166,7 @@ std::vector<IssuedDocumentRow> ListIssuedDocumentsOfType(const IssuedDocumentKin
 
     // Otherwise through the key of the kind's number from its first number
     // (the documents without one are never read).
-    DocumentScan scan(xx.handle(), kind.slot, FirstNonEmptyKey());
+    DocumentScan scan(xx.handle(), kind.slot, FirstNonEmptyKey(), VmxWalkRead::Whole);
     bool more = true;
     while (more) {
         const std::size_t first = found.size();

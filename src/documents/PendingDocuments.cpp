@@ -96,7 +96,7 @@ PendingDocuments ListPendingDocuments(PendingList list)
     // documents without one are never read), each decoded only in the
     // fields the list looks at; each account read once.
     static const DocumentFieldSet kListFields = DocumentFieldSet{26, 36, 37, 54, 80}.AddRange(1, 24);
-    DocumentScan scan(xx.handle(), slot, FirstNonEmptyKey());
+    DocumentScan scan(xx.handle(), slot, FirstNonEmptyKey(), VmxWalkRead::Whole);
     ListAccounts accounts;
     struct Pending {
         std::string number, date, account, id;

@@ -96,17 +96,23 @@ struct RebuildTypeSums {
 };
 using RebuildArticleSums = std::vector<RebuildTypeSums>;
 
-void AddToTypeSums(RebuildArticleSums& sums, const StockMovementRecord& m)
+void AddToTypeSums(RebuildArticleSums& sums, std::string_view type, double quantity, double value)
 {
     for (RebuildTypeSums& s : sums) {
-        if (s.type == m.MovementType) {
-            s.quantity += Currency::FromDouble(m.Quantity);
-            s.value += Currency::FromDouble(m.Value);
+        if (s.type == type) {
+            s.quantity += Currency::FromDouble(quantity);
+            s.value += Currency::FromDouble(value);
             return;
         }
     }
-    sums.push_back({m.MovementType, Currency::FromDouble(m.Quantity), Currency::FromDouble(m.Value)});
+    sums.push_back({std::string(type), Currency::FromDouble(quantity), Currency::FromDouble(value)});
 }
+
+// The fields of a movement the totals take, by their place in its layout.
+constexpr int kMovementType = 1;
+constexpr int kMovementArticle = 4;
+constexpr int kMovementQuantity = 5;
+constexpr int kMovementValue = 6;
 
 }  // namespace
 
@@ -158,16 +164,34 @@ StockRebuildResult RebuildArticleTotals(const std::function<void(int)>& progress
     sums.reserve(articles.size());
     for (const auto& entry : articles) sums.emplace(entry.first, RebuildArticleSums{});
     int count = 0;
-    ArchiveStatus = RebuildScanRecords<StockMovementRecord>(HandleMm, [&](const StockMovementRecord& m) {
+    // Each movement read where it lies, in the four fields the totals take
+    // (its whole layout still checked), not decoded into a record.
+    const std::vector<VmxField>* movementLayout = VmxLayoutOf(HandleMm);
+    if (!movementLayout) {
+        ArchiveStatus = VmxStat::BadHandle;
+        return failed(ArchiveOp::Read, StockMovementRecord::kArchiveNumber, kRebuildReadAt);
+    }
+    VmxStoredFields movement(*movementLayout);
+    std::string article;
+    bool damaged = false;
+    ArchiveStatus = VmxScan(HandleMm, [&](std::string_view bytes) {
+        if (!movement.LocateWhole(bytes)) {
+            damaged = true;
+            return false;
+        }
         ++count;
         if (progress) progress(count);
-        const auto found = sums.find(m.ArticleCode);
+        article.assign(movement.Text(kMovementArticle));
+        const auto found = sums.find(article);
         if (found == sums.end()) {
-            result.missing.push_back(QString::fromStdString(m.ArticleCode));
-            return;
+            result.missing.push_back(QString::fromStdString(article));
+            return true;
         }
-        AddToTypeSums(found->second, m);
+        AddToTypeSums(found->second, movement.Text(kMovementType), movement.Number(kMovementQuantity),
+                      movement.Number(kMovementValue));
+        return true;
     });
+    if (ArchiveStatus == VmxStat::Ok && damaged) ArchiveStatus = VmxStat::LayoutMismatch;
     if (ArchiveStatus != VmxStat::Ok)
         return failed(ArchiveOp::Read, StockMovementRecord::kArchiveNumber, kRebuildReadAt);
     result.movementsRead = count;
