@@ -1672,8 +1672,8 @@ bool FATTELETTR::GenerateFile()
     const QString question = PaymentRowsQuestion(d);
     if (!question.isEmpty() && ShowMessage(question, 292, QStringLiteral("Attenzione")) != 6) return false;
     const FatturaPaFile file = WriteFatturaPa(d);
-    QString path, error;
-    if (!SaveFatturaPa(file, EInvoiceFolder(), &path, &error)) {
+    QString path, error, savedOver;
+    if (!SaveFatturaPa(file, EInvoiceFolder(), &path, &error, &savedOver)) {
         Beep();
         ShowMessage(QStringLiteral("Il file non è stato scritto: ") + error, 48, QStringLiteral("Errore"));
         return false;
@@ -1682,6 +1682,8 @@ bool FATTELETTR::GenerateFile()
     m_folderLabel->setText(QStringLiteral("Il file ") + file.FileName + QStringLiteral(" è stato salvato nella cartella: ") +
                            QDir::toNativeSeparators(EInvoiceFolder()));
     ShowMessage(QStringLiteral("Operazione effettuata"), 64, QString());
+    // Saved, and saved over right after by another workstation: told so.
+    if (!savedOver.isEmpty()) ShowMessage(savedOver, MsgInformation, QString());
     return true;
 }
 

@@ -1038,8 +1038,10 @@ bool PrepareEInvoiceFolders(const QString& folder, QString* error)
     return true;
 }
 
-bool SaveFatturaPa(const FatturaPaFile& file, const QString& folder, QString* fullPath, QString* error)
+bool SaveFatturaPa(const FatturaPaFile& file, const QString& folder, QString* fullPath, QString* error,
+                  QString* notice)
 {
+    if (notice) notice->clear();
     auto fail = [error](const QString& text) {
         if (error) *error = text;
         return false;
@@ -1054,7 +1056,7 @@ bool SaveFatturaPa(const FatturaPaFile& file, const QString& folder, QString* fu
     // is never opened again.
     const QString reason = SaveWholeFile(path, file.Bytes, [](const QString&, const QByteArray& written) {
         return ValidateFatturaPaSchema(written);
-    });
+    }, notice);
     if (!reason.isEmpty()) return fail(reason);
     if (fullPath) *fullPath = path;
     return true;

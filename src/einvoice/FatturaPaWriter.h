@@ -61,5 +61,7 @@ bool PrepareEInvoiceFolders(const QString& folder, QString* error = nullptr);
 // replacing an earlier file of that name. On success *fullPath holds the
 // file's path; on failure nothing of an earlier file is lost and *error holds
 // the reason (for a file the schema refuses, its first fault in Italian).
+// `notice`, when given, tells whether another workstation saved over the
+// file right after (SaveWholeFile), for the window to show.
 bool SaveFatturaPa(const FatturaPaFile& file, const QString& folder,
-                   QString* fullPath = nullptr, QString* error = nullptr);
+                   QString* fullPath = nullptr, QString* error = nullptr, QString* notice = nullptr);

@@ -105,8 +105,11 @@ DocumentImagePages FindDocumentImagePages(const QString& baseName, const QString
     return pages;
 }
 
-bool WriteDocumentImage(const QImage& image, const QString& path, double imageFormat, QString* error)
+bool WriteDocumentImage(const QImage& image, const QString& path, double imageFormat, QString* error,
+                        QString* notice)
 {
+    if (notice)
+        notice->clear();
     const auto fail = [error](const QString& why) {
         if (error)
             *error = why;
@@ -127,7 +130,7 @@ bool WriteDocumentImage(const QImage& image, const QString& path, double imageFo
         writer.setQuality(document_image_files::kJpegQuality);
     if (!writer.write(page))
         return fail(writer.errorString());
-    const QString reason = SaveWholeFile(path, buffer.data());
+    const QString reason = SaveWholeFile(path, buffer.data(), {}, notice);
     if (!reason.isEmpty())
         return fail(reason);
     return true;

@@ -52,7 +52,10 @@ DocumentImagePages FindDocumentImagePages(const QString& baseName, const QString
 // its name only when whole, so a failure never leaves a half file or spoils
 // the page stored before. False with the reason in `error` when it fails or
 // the format is none of the three.
-bool WriteDocumentImage(const QImage& image, const QString& path, double imageFormat, QString* error = nullptr);
+// `notice`, when given, tells whether another workstation saved over the
+// page right after (SaveWholeFile), for the window to show.
+bool WriteDocumentImage(const QImage& image, const QString& path, double imageFormat, QString* error = nullptr,
+                        QString* notice = nullptr);
 
 // Reads the first image of a file (a multi-page TIFF gives its first page);
 // a null image with the reason in `error` when the file cannot be read.

@@ -526,7 +526,7 @@ void Foglio::SaveSheetFile()
                       != MsgYes) {
         return;
     }
-    QString error;
+    QString error, savedOver;
     bool written = false;
     {
         // The writer goes over every cell, seconds for a sheet of many rows:
@@ -536,7 +536,7 @@ void Foglio::SaveSheetFile()
         // under its name, or the earlier file is left as it was.
         const AliveWhileWorking alive;
         const ButtonsDisabledWhileWorking buttons(this);
-        RunBeside([&] { written = m_sheet->WriteFile(choice->path, choice->type, &error); });
+        RunBeside([&] { written = m_sheet->WriteFile(choice->path, choice->type, &error, &savedOver); });
     }
     if (!written) {
         // A sheet the operator believes saved would be lost on closing.
@@ -544,6 +544,9 @@ void Foglio::SaveSheetFile()
         ShowMessage(QStringLiteral("Impossibile salvare il foglio nel file ") + QDir::toNativeSeparators(choice->path)
                         + (error.isEmpty() ? QString() : QStringLiteral("\n") + error),
                     MsgWarning, QStringLiteral("Errore"));
+    } else if (!savedOver.isEmpty()) {
+        // Saved, and saved over right after by another workstation: told so.
+        ShowMessage(savedOver, MsgInformation, QStringLiteral("Salva"));
     }
 }
 

@@ -365,8 +365,8 @@ void SCANN::SaveScannedPage()
             return;
         wait.show();
     }
-    QString error;
-    if (!WriteDocumentImage(m_view->image(), path, format, &error)) {
+    QString error, savedOver;
+    if (!WriteDocumentImage(m_view->image(), path, format, &error, &savedOver)) {
         wait.release();
         Beep();
         ShowMessage(QString::fromUtf8(scann_window::kWriteError) + QStringLiteral(":\n") + error, MsgWarning,
@@ -374,6 +374,9 @@ void SCANN::SaveScannedPage()
         return;
     }
     wait.release();
+    // Saved, and saved over right after by another workstation: told so.
+    if (!savedOver.isEmpty())
+        ShowMessage(savedOver, MsgInformation, QString());
     m_view->clear();
 
     if (m_requested && m_page == total) {

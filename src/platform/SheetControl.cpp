@@ -792,10 +792,12 @@ int SheetControl::PrintTo(QPagedPaintDevice* device) const
 // ---------------------------------------------------------------------------
 // Files
 
-bool SheetControl::WriteFile(const QString& path, int type, QString* error) const
+bool SheetControl::WriteFile(const QString& path, int type, QString* error, QString* notice) const
 {
+    if (notice)
+        notice->clear();
     if (type == SheetFileTypeCsv)
-        return WriteSheetCsv(sheet_, path, error);
+        return WriteSheetCsv(sheet_, path, error, notice);
     if (type != SheetFileTypeWorkbook) {
         if (error)
             *error = QStringLiteral("Tipo di file non gestito");

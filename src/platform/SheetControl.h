@@ -162,7 +162,10 @@ public:
 
     // Files: types SheetFileTypeWorkbook (.xlsx) and SheetFileTypeCsv (.csv);
     // ReadFile takes a ".csv" or ".txt" file as CSV, any other as a workbook.
-    bool WriteFile(const QString& path, int type = SheetFileTypeWorkbook, QString* error = nullptr) const;
+    // `notice`, when given, tells whether another workstation saved over a
+    // CSV file right after (SaveWholeFile).
+    bool WriteFile(const QString& path, int type = SheetFileTypeWorkbook, QString* error = nullptr,
+                   QString* notice = nullptr) const;
     // The file is read into a sheet of its own, which takes the shown one's
     // place only once read whole: `reading`, when given, runs that reading
     // (it touches nothing of the control), so that a window can run it

@@ -247,7 +247,7 @@ QString CsvNumberText(double value)
     return text;
 }
 
-bool WriteSheetCsv(const SheetData& sheet, const QString& path, QString* error)
+bool WriteSheetCsv(const SheetData& sheet, const QString& path, QString* error, QString* notice)
 {
     using namespace sheet_csv;
     const QChar separator = QLatin1Char(';');
@@ -263,7 +263,7 @@ bool WriteSheetCsv(const SheetData& sheet, const QString& path, QString* error)
     }
     QByteArray bytes("\xEF\xBB\xBF");
     bytes += text.toUtf8();
-    const QString reason = SaveWholeFile(path, bytes);
+    const QString reason = SaveWholeFile(path, bytes, {}, notice);
     if (!reason.isEmpty()) {
         SetError(error, reason);
         return false;

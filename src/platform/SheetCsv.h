@@ -17,7 +17,7 @@ inline QString CsvExtension() { return QStringLiteral(".csv"); }
 // Writes the values of the sheet (row 1 to the last used row, column 1 to the
 // last used column) in UTF-8 with a byte-order mark. The file is written under
 // a temporary name and renamed when whole. False on failure, with the reason.
-bool WriteSheetCsv(const SheetData& sheet, const QString& path, QString* error = nullptr);
+bool WriteSheetCsv(const SheetData& sheet, const QString& path, QString* error = nullptr, QString* notice = nullptr);
 
 // Replaces the sheet with the values of a CSV file: each field is read as the
 // operator's typing would be ("=..." a formula, an Italian number a number,

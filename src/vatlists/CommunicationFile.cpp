@@ -338,7 +338,7 @@ CommunicationWriteResult WriteCommunicationFile(const CommunicationData& data, c
     if (!MakeFolderWithParents(folder, &result.error)) return result;
     QByteArray bytes;
     for (const QByteArray& record : BuildCommunicationRecords(data)) bytes += record;
-    result.error = SaveWholeFile(result.path, bytes);
+    result.error = SaveWholeFile(result.path, bytes, {}, &result.notice);
     result.written = result.error.isEmpty();
     return result;
 }

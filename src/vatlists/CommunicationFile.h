@@ -51,6 +51,7 @@ struct CommunicationWriteResult {
     bool written = false;
     QString path;   // the file's full path
     QString error;  // why it was not written (the platform's description)
+    QString notice; // written, but another workstation saved over it right after
 };
 
 // Writes the whole file into CommunicationFolder(dataFolder), creating the

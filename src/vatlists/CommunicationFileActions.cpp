@@ -26,6 +26,7 @@ QString RunCommunicationFileGeneration(const CommunicationData& data)
     }
     ShowMessage(QStringLiteral("Operazione effettuata. Il file è stato salvato nel percorso indicato."),
                 MsgInformation, QString());
+    if (!result.notice.isEmpty()) ShowMessage(result.notice, MsgInformation, QString());
     return result.path;
 }
 

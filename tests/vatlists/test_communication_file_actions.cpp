@@ -8,7 +8,9 @@
 #include "common/RunState.h"
 #include "communication_file_fixture.h"
 #include "print/ANTEP.h"
+#include "platform/WholeFile.h"
 #include "print/PrintHooks.h"
+#include "test_support.h"
 #include "vatlists/CommunicationFile.h"
 #include "vatlists/CommunicationFileActions.h"
 
@@ -16,6 +18,7 @@
 #include <QVBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -152,6 +155,53 @@ TEST_F(CommunicationFileActionsTest, PrintWithAndWithoutThePreview)
     QTest::mouseClick(Find<QPushButton>("XXButton"), Qt::LeftButton);
     EXPECT_EQ(messages.Last().text, QStringLiteral("Il file non è valido"));
     EXPECT_EQ(printed, 1);
+}
+
+// A file generated and, right after it took its name, saved over by another
+// workstation (a second process, its turn still held as this one looks):
+// the operator is told it was saved, and then who saved over it.
+TEST_F(CommunicationFileActionsTest, AFileSavedOverRightAfterIsToldAndByWhom)
+{
+    const QString path = DataFolder + QStringLiteral("Spesometro/01234567890-2024.spe");
+    const std::string marks = testsupport::FreshFolder("communication-saved-over-marks");
+    const std::string go = marks + "vai";
+    const std::string overwritten = marks + "sovrascritto";
+    const std::string told = marks + "detto";
+    testsupport::Workstation other = testsupport::Workstation::Fork([&] {
+        SetWholeFileWorkstationName(QStringLiteral("ufficio"));
+        bool waited = false;
+        SetWholeFileStepHook([&](const char* step, const QString&) {
+            if (QByteArray(step) != "unlock" || waited) return;
+            QFile(QString::fromStdString(overwritten)).open(QIODevice::WriteOnly);
+            waited = testsupport::WaitForFile(told);
+        });
+        if (!testsupport::WaitForFile(go)) return 2;
+        const QString reason = SaveWholeFile(path, "dall'ufficio\r\n");
+        return reason.isEmpty() && waited ? 0 : 1;
+    });
+
+    bool looked = false;
+    SetWholeFileStepHook([&](const char* step, const QString&) {
+        if (QByteArray(step) != "told" || looked) return;
+        QFile(QString::fromStdString(go)).open(QIODevice::WriteOnly);
+        looked = testsupport::WaitForFile(overwritten);
+    });
+    QTest::mouseClick(Find<QPushButton>("Command50"), Qt::LeftButton);
+    SetWholeFileStepHook({});
+    QFile(QString::fromStdString(told)).open(QIODevice::WriteOnly);
+    EXPECT_TRUE(looked);
+    EXPECT_EQ(testsupport::ExitCode(other.Wait()), 0);
+
+    ASSERT_EQ(messages.Count(), 2);
+    EXPECT_EQ(messages.All().front().text,
+              QStringLiteral("Operazione effettuata. Il file è stato salvato nel percorso indicato."));
+    EXPECT_EQ(messages.Last().text,
+              "Il file " + QDir::toNativeSeparators(path) +
+                  " è stato salvato, ma subito dopo la postazione «ufficio» vi ha salvato sopra i suoi dati: il file "
+                  "contiene ora quelli");
+    EXPECT_EQ(messages.Last().style, 64);
+    EXPECT_EQ(Find<QLabel>("Label999")->text(), path);
+    EXPECT_EQ(ReadBytes(path), "dall'ufficio\r\n");
 }
 
 }  // namespace communication_file_actions_test
