@@ -373,41 +373,15 @@ TEST_F(PendingEntriesTest, SettledMarksThatCannotBeReadOrWrittenKeepTheEntries)
 class SlowJobsServer {
 public:
     SlowJobsServer(const QString& path, int jobs, int answerMs, int status = 0)
-        : jobs_(jobs), answerMs_(answerMs), status_(status)
+        : jobs_(jobs), answerMs_(answerMs), status_(status),
+          socket_(path.toStdString(), 8, [this](int client) { serve(client); })
     {
-        listener_ = testsupport::ListenOnUnixSocket(path.toStdString(), 8);
-        if (listener_ >= 0)
-            acceptor_ = std::thread([this] { run(); });
     }
-    ~SlowJobsServer()
-    {
-        stop_.store(true);
-        if (acceptor_.joinable())
-            acceptor_.join();
-        for (std::thread& t : connections_)
-            t.join();
-        if (listener_ >= 0)
-            ::close(listener_);
-    }
-    bool ok() const { return listener_ >= 0; }
+    bool ok() const { return socket_.listening(); }
     int jobReads() const { return jobReads_.load(); }
     int listings() const { return listings_.load(); }
 
 private:
-    void run()
-    {
-        while (!stop_.load()) {
-            if (!testsupport::ReadableWithin(listener_, 50))
-                continue;
-            const int client = ::accept(listener_, nullptr, nullptr);
-            if (client >= 0)
-                connections_.emplace_back([this, client] {
-                    serve(client);
-                    ::close(client);
-                });
-        }
-    }
-
     // Reads one HTTP request with its body: false when the program hung up.
     bool readRequest(int fd, QByteArray* body)
     {
@@ -416,7 +390,7 @@ private:
         qsizetype headerEnd = -1;
         qint64 length = 0;
         bool continued = false;
-        while (!stop_.load()) {
+        while (!socket_.stopping()) {
             if (headerEnd < 0 && (headerEnd = in.indexOf("\r\n\r\n")) >= 0) {
                 const QByteArray head = in.left(headerEnd).toLower();
                 const qsizetype at = head.indexOf("content-length:");
@@ -503,12 +477,9 @@ private:
     int jobs_;
     int answerMs_;
     int status_;
-    int listener_ = -1;
-    std::atomic<bool> stop_{false};
     std::atomic<int> jobReads_{0};
     std::atomic<int> listings_{0};
-    std::thread acceptor_;
-    std::vector<std::thread> connections_;
+    testsupport::UnixSocketServer socket_;  // last: its connections end first
 };
 
 // A print server that answers each job's reading in 4.5 s, with 200 jobs

@@ -181,44 +181,18 @@ public:
     enum class Mode { DropAfterDocument, DropAfterMarker, Trickle };
     AnswerDroppingProxy(const QString& path, const QString& server, Mode mode = Mode::DropAfterDocument,
                         const QByteArray& marker = QByteArray("%PDF-"))
-        : server_(server.toStdString()), mode_(mode), marker_(mode == Mode::DropAfterDocument ? QByteArray("%PDF-") : marker)
+        : server_(server.toStdString()), mode_(mode), marker_(mode == Mode::DropAfterDocument ? QByteArray("%PDF-") : marker),
+          socket_(path.toStdString(), 8, [this](int client) { pass(client); },
+                  testsupport::UnixSocketServer::Serve::OneAtATime)
     {
-        listener_ = testsupport::ListenOnUnixSocket(path.toStdString(), 8);
-        ok_ = listener_ >= 0;
-        if (ok_)
-            worker_ = std::thread([this] { run(); });
     }
-    ~AnswerDroppingProxy()
-    {
-        stop_.store(true);
-        if (worker_.joinable())
-            worker_.join();
-        if (listener_ >= 0)
-            ::close(listener_);
-    }
-    bool ok() const { return ok_; }
+    bool ok() const { return socket_.listening(); }
     int dropped() const { return dropped_.load(); }
 
 private:
-    static bool Readable(int fd, int ms) { return testsupport::ReadableWithin(fd, ms); }
-
-    int connectServer() const { return testsupport::ConnectToUnixSocket(server_); }
-
-    void run()
+    void pass(int client)
     {
-        while (!stop_.load()) {
-            if (!Readable(listener_, 100))
-                continue;
-            const int client = ::accept(listener_, nullptr, nullptr);
-            if (client < 0)
-                continue;
-            const int server = connectServer();
-            if (server >= 0)
-                relay(client, server);
-            ::close(client);
-            if (server >= 0)
-                ::close(server);
-        }
+        testsupport::PassOnward(server_, client, [this](int from, int to) { relay(from, to); });
     }
 
     void relay(int client, int server)
@@ -226,7 +200,7 @@ private:
         QByteArray sent;
         bool document = false;
         char buffer[65536];
-        while (!stop_.load()) {
+        while (!socket_.stopping()) {
             pollfd both[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
             if (::poll(both, 2, 100) <= 0)
                 continue;
@@ -249,7 +223,7 @@ private:
                     return;
                 }
                 if (mode_ == Mode::Trickle) {
-                    for (ssize_t i = 0; i < n && !stop_.load(); ++i) {
+                    for (ssize_t i = 0; i < n && !socket_.stopping(); ++i) {
                         if (::write(client, buffer + i, 1) != 1)
                             return;
                         std::this_thread::sleep_for(std::chrono::milliseconds(100));  // time itself: a slow answer
@@ -265,11 +239,8 @@ private:
     std::string server_;
     Mode mode_;
     QByteArray marker_;
-    int listener_ = -1;
-    bool ok_ = false;
-    std::atomic<bool> stop_{false};
     std::atomic<int> dropped_{0};
-    std::thread worker_;
+    testsupport::UnixSocketServer socket_;  // last: its connections end first
 };
 
 // A go-between on a socket of its own in front of the print server, as a
@@ -284,25 +255,11 @@ class ThrottlingProxy {
 public:
     ThrottlingProxy(const QString& path, const QString& server, qint64 bytesPerSecond, qint64 stallAfter = -1,
                     qint64 lineStopMs = 0)
-        : server_(server.toStdString()), rate_(bytesPerSecond), stallAfter_(stallAfter), lineStopMs_(lineStopMs)
+        : server_(server.toStdString()), rate_(bytesPerSecond), stallAfter_(stallAfter), lineStopMs_(lineStopMs),
+          clock_(StartedClock()), socket_(path.toStdString(), 8, [this](int client) { pass(client); })
     {
-        listener_ = testsupport::ListenOnUnixSocket(path.toStdString(), 8);
-        ok_ = listener_ >= 0;
-        clock_.start();
-        if (ok_)
-            worker_ = std::thread([this] { run(); });
     }
-    ~ThrottlingProxy()
-    {
-        stop_.store(true);
-        if (worker_.joinable())
-            worker_.join();
-        for (std::thread& t : relays_)
-            t.join();
-        if (listener_ >= 0)
-            ::close(listener_);
-    }
-    bool ok() const { return ok_; }
+    bool ok() const { return socket_.listening(); }
     // The bytes of documents passed on, and when the send stood still (ms
     // of the proxy's clock; -1: never).
     qint64 documentBytes() const { return documentBytes_.load(); }
@@ -310,7 +267,12 @@ public:
     qint64 nowMs() const { return clock_.elapsed(); }
 
 private:
-    int connectServer() const { return testsupport::ConnectToUnixSocket(server_); }
+    static QElapsedTimer StartedClock()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        return clock;
+    }
 
     bool lineStopped() const
     {
@@ -318,26 +280,9 @@ private:
         return lineStopMs_ > 0 && at >= 0 && clock_.elapsed() < at + lineStopMs_;
     }
 
-    void run()
+    void pass(int client)
     {
-        while (!stop_.load()) {
-            pollfd p{listener_, POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0)
-                continue;
-            const int client = ::accept(listener_, nullptr, nullptr);
-            if (client < 0)
-                continue;
-            const int server = connectServer();
-            if (server < 0) {
-                ::close(client);
-                continue;
-            }
-            relays_.emplace_back([this, client, server] {
-                relay(client, server);
-                ::close(client);
-                ::close(server);
-            });
-        }
+        testsupport::PassOnward(server_, client, [this](int from, int to) { relay(from, to); });
     }
 
     void relay(int client, int server)
@@ -350,7 +295,7 @@ private:
         QElapsedTimer refill;
         refill.start();
         char buffer[65536];
-        while (!stop_.load()) {
+        while (!socket_.stopping()) {
             if (lineStopped()) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 continue;
@@ -401,14 +346,10 @@ private:
     qint64 rate_;
     qint64 stallAfter_;
     qint64 lineStopMs_;
-    int listener_ = -1;
-    bool ok_ = false;
-    std::atomic<bool> stop_{false};
     std::atomic<qint64> documentBytes_{0};
     std::atomic<qint64> stalledAt_{-1};
     QElapsedTimer clock_;
-    std::thread worker_;
-    std::vector<std::thread> relays_;
+    testsupport::UnixSocketServer socket_;  // last: its connections end first
 };
 
 // A go-between that buffers the upload (an SSH-forwarded port, a buffering
@@ -418,46 +359,18 @@ private:
 class BufferingProxy {
 public:
     BufferingProxy(const QString& path, const QString& server, qint64 bytesPerSecond)
-        : server_(server.toStdString()), rate_(bytesPerSecond)
+        : server_(server.toStdString()), rate_(bytesPerSecond),
+          socket_(path.toStdString(), 8, [this](int client) { pass(client); })
     {
-        listener_ = testsupport::ListenOnUnixSocket(path.toStdString(), 8);
-        if (listener_ >= 0)
-            worker_ = std::thread([this] { run(); });
     }
-    ~BufferingProxy()
-    {
-        stop_.store(true);
-        if (worker_.joinable())
-            worker_.join();
-        for (std::thread& t : relays_)
-            t.join();
-        if (listener_ >= 0)
-            ::close(listener_);
-    }
-    bool ok() const { return listener_ >= 0; }
+    bool ok() const { return socket_.listening(); }
     // The most the program had handed over and the line not yet passed on.
     qint64 mostHeld() const { return mostHeld_.load(); }
 
 private:
-    void run()
+    void pass(int client)
     {
-        while (!stop_.load()) {
-            if (!testsupport::ReadableWithin(listener_, 50))
-                continue;
-            const int client = ::accept(listener_, nullptr, nullptr);
-            if (client < 0)
-                continue;
-            const int server = testsupport::ConnectToUnixSocket(server_);
-            if (server < 0) {
-                ::close(client);
-                continue;
-            }
-            relays_.emplace_back([this, client, server] {
-                relay(client, server);
-                ::close(client);
-                ::close(server);
-            });
-        }
+        testsupport::PassOnward(server_, client, [this](int from, int to) { relay(from, to); });
     }
 
     void relay(int client, int server)
@@ -468,7 +381,7 @@ private:
         QElapsedTimer refill;
         refill.start();
         char buffer[65536];
-        while (!stop_.load()) {
+        while (!socket_.stopping()) {
             budget = std::min(budget + double(rate_) * double(refill.restart()) / 1000.0, double(rate_) / 10.0);
             if (!held.isEmpty() && budget >= 1) {
                 const qsizetype n = std::min<qsizetype>(held.size(), qsizetype(budget));
@@ -504,11 +417,8 @@ private:
 
     std::string server_;
     qint64 rate_;
-    int listener_ = -1;
-    std::atomic<bool> stop_{false};
     std::atomic<qint64> mostHeld_{0};
-    std::thread worker_;
-    std::vector<std::thread> relays_;
+    testsupport::UnixSocketServer socket_;  // last: its connections end first
 };
 
 // Acts on the wait for a print's job once it shows, while the answer

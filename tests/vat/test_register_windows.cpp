@@ -1375,24 +1375,11 @@ bool NamesPrinterWorkstationAndMonth(const QString& question)
 // before and after, goes through as it is.
 class AnswerHoldingProxy {
 public:
-    AnswerHoldingProxy(const QString& path, const QString& server) : server_(server.toStdString())
+    AnswerHoldingProxy(const QString& path, const QString& server)
+        : server_(server.toStdString()), socket_(path.toStdString(), 16, [this](int client) { pass(client); })
     {
-        listener_ = testsupport::ListenOnUnixSocket(path.toStdString(), 16);
-        ok_ = listener_ >= 0;
-        if (ok_)
-            acceptor_ = std::thread([this] { run(); });
     }
-    ~AnswerHoldingProxy()
-    {
-        stop_.store(true);
-        if (acceptor_.joinable())
-            acceptor_.join();
-        for (std::thread& t : relays_)
-            t.join();
-        if (listener_ >= 0)
-            ::close(listener_);
-    }
-    bool ok() const { return ok_; }
+    bool ok() const { return socket_.listening(); }
     void killAtTheAnswer(pid_t victim) { victim_.store(victim); }
     // Drops instead the Create-Job of a final print (its job's name carries
     // a mark): the request never reaches the server, and the program named
@@ -1405,27 +1392,9 @@ public:
     bool killed() const { return killed_.load(); }
 
 private:
-    static bool Readable(int fd, int ms) { return testsupport::ReadableWithin(fd, ms); }
-
-    int connectServer() const { return testsupport::ConnectToUnixSocket(server_); }
-
-    void run()
+    void pass(int client)
     {
-        while (!stop_.load()) {
-            if (!Readable(listener_, 100))
-                continue;
-            const int client = ::accept(listener_, nullptr, nullptr);
-            if (client < 0)
-                continue;
-            relays_.emplace_back([this, client] {
-                const int server = connectServer();
-                if (server >= 0)
-                    relay(client, server);
-                ::close(client);
-                if (server >= 0)
-                    ::close(server);
-            });
-        }
+        testsupport::PassOnward(server_, client, [this](int from, int to) { relay(from, to); });
     }
 
     void relay(int client, int server)
@@ -1433,7 +1402,7 @@ private:
         QByteArray sent;
         bool document = false;
         char buffer[65536];
-        while (!stop_.load()) {
+        while (!socket_.stopping()) {
             pollfd both[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
             if (::poll(both, 2, 100) <= 0)
                 continue;
@@ -1442,7 +1411,7 @@ private:
                 if (n <= 0)
                     return;
                 if (atCreate_.load() && !killed_.load() && QByteArray(buffer, int(n)).contains(" [Z8-")) {
-                    for (int waited = 0; victim_.load() <= 0 && waited < 3000 && !stop_.load(); ++waited)
+                    for (int waited = 0; victim_.load() <= 0 && waited < 3000 && !socket_.stopping(); ++waited)
                         std::this_thread::sleep_for(std::chrono::milliseconds(10));
                     if (victim_.load() > 0 && ::kill(victim_.load(), SIGKILL) == 0)
                         killed_.store(true);
@@ -1462,7 +1431,7 @@ private:
                 if (document) {
                     // The answer to the document: its program ends before
                     // reading it.
-                    for (int waited = 0; victim_.load() <= 0 && waited < 3000 && !stop_.load(); ++waited)
+                    for (int waited = 0; victim_.load() <= 0 && waited < 3000 && !socket_.stopping(); ++waited)
                         std::this_thread::sleep_for(std::chrono::milliseconds(10));  // the test names it at once
                     if (victim_.load() > 0 && ::kill(victim_.load(), SIGKILL) == 0)
                         killed_.store(true);
@@ -1475,14 +1444,10 @@ private:
     }
 
     std::string server_;
-    int listener_ = -1;
-    bool ok_ = false;
-    std::atomic<bool> stop_{false};
     std::atomic<pid_t> victim_{0};
     std::atomic<bool> killed_{false};
     std::atomic<bool> atCreate_{false};
-    std::thread acceptor_;
-    std::vector<std::thread> relays_;
+    testsupport::UnixSocketServer socket_;  // last: its connections end first
 };
 
 }  // namespace
