@@ -64,6 +64,10 @@ public:
     // out; the longest gap by the clock alone.
     qint64 LongestMs() const { return m_longest; }
     qint64 LongestWallMs() const { return m_longestWall; }
+    // When the longest gap began, from the start of the measure (ms).
+    qint64 LongestFromMs() const { return m_longestFrom; }
+    // The time since the start of the measure (ms); read while the work
+    // runs, it marks the work's own steps that a failure names beside the gap.
     qint64 TotalMs() const { return m_clock.isValid() ? m_clock.elapsed() : 0; }
     // The time the machine kept the thread from a core over the whole
     // measure: what a bound measured by the clock is allowed past it.
@@ -88,7 +92,11 @@ private:
         const qint64 now = m_clock.elapsed();
         const qint64 waited = ReadyWaitMs();
         m_longestWall = std::max(m_longestWall, now - m_last);
-        m_longest = std::max(m_longest, now - m_last - std::max<qint64>(0, waited - m_lastWaited));
+        const qint64 gap = now - m_last - std::max<qint64>(0, waited - m_lastWaited);
+        if (gap > m_longest) {
+            m_longest = gap;
+            m_longestFrom = m_last;
+        }
         m_waitedTotal += std::max<qint64>(0, waited - m_lastWaited);
         m_last = now;
         m_lastWaited = waited;
@@ -101,6 +109,7 @@ private:
     qint64 m_last = 0;
     qint64 m_lastWaited = 0;
     qint64 m_longest = 0;
+    qint64 m_longestFrom = 0;
     qint64 m_longestWall = 0;
     int m_ticks = 0;
 };

@@ -5,6 +5,7 @@
 
 #include "admin/Backup.h"
 #include "admin/BackupWindow.h"
+#include "archive/FileSteps.h"
 #include "common/StayAlive.h"
 #include "engine_count_followed.h"
 #include "event_loop_gaps.h"
@@ -29,6 +30,7 @@
 #include <cstdio>
 #include <set>
 #include <functional>
+#include <mutex>
 
 using namespace maint;
 
@@ -341,6 +343,13 @@ TEST_F(BackupTest, BarFollowsTheCheckOfTheCopies)
     std::atomic<int> shown{-1};
     testsupport::EventLoopGaps gaps([&] { shown = bar->value(); });
     constexpr int kCompressionEnds = 80;  // the bar at the end of the compression and the check
+    // Where a long gap fell, told by the backup's own steps.
+    std::string steps;
+    std::mutex stepsMutex;
+    SetFileStepHook([&](const char* step) {
+        std::lock_guard lock(stepsMutex);
+        steps += std::string(step) + " " + std::to_string(gaps.TotalMs()) + " ms, ";
+    });
     {
         // The check counts the bytes of the copies (the snapshot counts
         // their pages, thousands of times fewer).
@@ -354,7 +363,10 @@ TEST_F(BackupTest, BarFollowsTheCheckOfTheCopies)
             << "the bar moved at " << follow.moved << " of the " << follow.reached << " twentieths";
         for (int value : follow.bars) EXPECT_LT(value, kCompressionEnds);
     }
-    EXPECT_LT(gaps.LongestMs(), 1000) << "the window did not turn its event loop for " << gaps.LongestMs() << " ms";
+    SetFileStepHook({});
+    EXPECT_LT(gaps.LongestMs(), 1000) << "the window did not turn its event loop for " << gaps.LongestMs()
+                                      << " ms from " << gaps.LongestFromMs() << " ms on; the backup's steps began at "
+                                      << steps;
     EXPECT_EQ(messages.Texts(), QStringList{"Operazione effettuata"});
 }
 
