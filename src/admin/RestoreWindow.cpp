@@ -24,6 +24,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QMdiSubWindow>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -31,6 +32,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -199,10 +201,24 @@ void BACK2::ListSetAside()
     list1_->clear();
     list1_->addItems(SetAsideRestoreFolders());
     const bool any = list1_->count() > 0;
+    const bool shown = list1_->isVisibleTo(this);
     label3_->setVisible(any);
     list1_->setVisible(any);
     remove_->setVisible(any);
     if (any) list1_->setCurrentRow(0);
+    // The room left over goes to the list, or below the rows when there is
+    // none; the last folder removed, the window takes the height it has
+    // without the list.
+    auto* grid = static_cast<QGridLayout*>(layout());
+    grid->setRowStretch(7, any ? 1 : 0);
+    grid->setRowStretch(8, any ? 0 : 1);
+    if (shown && !any && isVisible()) {
+        grid->activate();
+        QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+        if (!frame) frame = window();
+        frame->resize(frame->width(), std::max(frame->minimumSizeHint().height(),
+                                               frame->height() - (height() - sizeHint().height())));
+    }
 }
 
 void BACK2::RemoveSetAside()

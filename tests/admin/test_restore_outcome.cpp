@@ -231,6 +231,19 @@ TEST_F(RestoreOutcomeTest, TheWindowListsTheSetAsideFoldersAndRemovesOneOnlyOnYe
     EXPECT_FALSE(RemoveSetAsideRestoreFolder("ripristino-non-concluso-collegamento").isEmpty());
     EXPECT_EQ(FileBytes(elsewhere + "da-non-toccare"), "resta");
     EXPECT_TRUE(QFileInfo::exists(folder + older));
+
+    // The last one removed, the list goes and the window gives back its
+    // room: no rows spread over the empty height.
+    const int tall = w->window()->height();
+    list->setCurrentRow(0);
+    messages.Clear();
+    messages.Answer(MsgYes);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    EXPECT_FALSE(QFileInfo::exists(folder + older));
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_FALSE(remove->isVisible());
+    EXPECT_LT(w->window()->height(), tall);
+    EXPECT_LE(w->height(), w->sizeHint().height());
 }
 
 // A restore that stops short: undone whole, the company opens again on the
