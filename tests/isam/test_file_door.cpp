@@ -530,6 +530,55 @@ TEST_P(DoorMoves, AMoveKilledBetweenItsStepsIsFinishedOrUndoneByTheNextStep)
     EXPECT_EQ(kills > 0, TwoSteps());
 }
 
+// A move in two steps whose source was swapped before it took the name
+// fails its proof and puts the earlier file back from its second name.
+// Another workstation that meets the name meanwhile (before the move, or
+// between the move and its proof) and settles it leaves that second name
+// to the move still running: the earlier file stands under the name
+// afterwards, whole and of one name, and no second name is left.
+TEST_P(DoorMoves, ASettlingLeavesTheKeptFileOfAMoveStillRunning)
+{
+    if (!TwoSteps()) GTEST_SKIP() << "this file system exchanges names: no earlier file is kept under a second name";
+    const std::string kept = std::string(kDoorSecondName) + "old.target";
+    const std::string canary = outside + "/canary.txt";
+    for (const int at : {1, 2}) {
+        SCOPED_TRACE(at == 1 ? "settled before the move" : "settled between the move and its proof");
+        Write(data + "/target", "earlier");
+        Write(data + "/staged", "new");
+        fs::remove(data + "/moved-away");
+        int seen = 0;
+        int settling = -1;
+        DoorSetStepHook([&](const char* step, const std::string& name) {
+            if (std::string_view(step) != "link" || name != kept) return;
+            // The source swapped for a link once the earlier file is kept:
+            // what the move gives the name fails its proof.
+            if (++seen == 1) {
+                fs::rename(data + "/staged", data + "/moved-away");
+                fs::create_symlink(canary, data + "/staged");
+            }
+            if (seen != at) return;
+            testsupport::Workstation other = testsupport::Workstation::Fork([&] {
+                DoorSetStepHook({});
+                return DoorSettle(Data(), "target") ? 0 : 1;
+            });
+            settling = testsupport::ExitCode(other.Wait());
+        });
+        DoorRefusal why;
+        EXPECT_FALSE(DoorRename(Data(), "staged", Data(), "target", &why));
+        DoorSetStepHook({});
+        EXPECT_EQ(why.fault, DoorFault::Link);
+        EXPECT_EQ(settling, 1) << "0: the settling took the kept file; -1: it never ran";
+        EXPECT_EQ(Read(data + "/target"), "earlier");
+        EXPECT_EQ(Read(data + "/moved-away"), "new");
+        struct stat st {};
+        ASSERT_EQ(::lstat((data + "/target").c_str(), &st), 0);
+        EXPECT_EQ(st.st_nlink, 1u);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(data + "/" + kept)));
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(data + "/staged")));
+        fs::remove(data + "/staged");
+    }
+}
+
 // A file under a second name the door did not make (a hard link to a file
 // elsewhere) is refused, named, and left: no settling takes it.
 TEST_P(DoorMoves, ASecondNameTheDoorDidNotMakeStaysRefused)
