@@ -518,9 +518,15 @@ int MoveNoReplace(int fd, const char* from, int td, const char* to)
             return 0;
         }
         const int error = errno;
-        // Another step that met the name settled the move meanwhile.
+        // Another step that met the name settled the move meanwhile: its
+        // link gave the file the name (this one then finds it standing),
+        // and its second name is gone or goes now. Moved back under `from`
+        // it would stand under two names, the move told failed.
         struct stat now {};
-        if (error == ENOENT && ::fstatat(td, to, &now, AT_SYMLINK_NOFOLLOW) == 0 && Same(now, st)) return 0;
+        if ((error == ENOENT || error == EEXIST) && ::fstatat(td, to, &now, AT_SYMLINK_NOFOLLOW) == 0 && Same(now, st)) {
+            UnlinkIfSame(td, coming.c_str(), st);
+            return 0;
+        }
         if (!NoHardLinks(error) || KindAt(td, to) != DoorKind::Missing) {
             ::renameat(td, coming.c_str(), fd, from);
             errno = error == EEXIST || !NoHardLinks(error) ? error : EEXIST;

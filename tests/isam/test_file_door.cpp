@@ -579,6 +579,47 @@ TEST_P(DoorMoves, ASettlingLeavesTheKeptFileOfAMoveStillRunning)
     }
 }
 
+// A move to a new name in two steps that another workstation's settling
+// finishes meanwhile (its link gives the file the name before the mover's
+// own) is done: the move answers done, the file stands under the name
+// alone, and no second name is left.
+TEST_P(DoorMoves, AMoveAnotherSettlesMeanwhileIsDone)
+{
+    if (!TwoSteps()) GTEST_SKIP() << "this file system moves in one step: no second name to settle";
+    const std::string coming = std::string(kDoorSecondName) + "new.target";
+    const std::string released = testsupport::FreshFolder("file_door_settled_meanwhile") + "released";
+    Write(data + "/staged", "new");
+    std::optional<testsupport::Workstation> other;
+    bool linked = false;
+    DoorSetStepHook([&](const char* step, const std::string& name) {
+        if (std::string_view(step) != "link" || name != coming || other) return;
+        // The other settles the name: it links the file coming to it, and
+        // stops there until this move is over.
+        other.emplace(testsupport::Workstation::Fork([&] {
+            DoorSetStepHook([&](const char* its, const std::string&) {
+                if (std::string_view(its) != "link") return;
+                testsupport::TellParent('l');
+                testsupport::WaitForFile(released);
+            });
+            return DoorSettle(Data(), "target") ? 0 : 1;
+        }));
+        linked = other->WaitForMark('l');
+    });
+    DoorRefusal why;
+    EXPECT_TRUE(DoorMove(Data(), "staged", Data(), "target", &why)) << why.name;
+    DoorSetStepHook({});
+    Write(released, "");
+    ASSERT_TRUE(other.has_value());
+    EXPECT_TRUE(linked) << "the other never linked the file";
+    EXPECT_EQ(testsupport::ExitCode(other->Wait()), 0);
+    EXPECT_EQ(Read(data + "/target"), "new");
+    struct stat st {};
+    ASSERT_EQ(::lstat((data + "/target").c_str(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 1u);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(data + "/staged")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(data + "/" + coming)));
+}
+
 // A file under a second name the door did not make (a hard link to a file
 // elsewhere) is refused, named, and left: no settling takes it.
 TEST_P(DoorMoves, ASecondNameTheDoorDidNotMakeStaysRefused)
