@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -371,6 +373,73 @@ bool LinkAndUnlink(int dir, const char* from, const char* to)
     return true;
 }
 
+// The mark of a move in two steps still running: a read lock on this one
+// byte of the earlier file, far past any byte a file of the program holds
+// or another lock covers (SQLite locks bytes at 1 GiB), held by its mover
+// from before the file takes its second name (kKept) until that name is
+// gone. A settling leaves a file so marked to its mover, which puts it back
+// where the file moved in fails its proof, or lets it go.
+constexpr off_t kMoverMark = off_t(1) << 62;
+
+// Whether another open file description holds a lock on the mover's byte
+// of the plain file open on `fd`.
+bool MarkedAsMoving(int fd)
+{
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kMoverMark;
+    fl.l_len = 1;
+    return ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+}
+
+// Whether the plain file `name` of `dir`, found as `named`, is the earlier
+// file of a move still running. A file this user may not read, or a file
+// system that keeps no locks, tells nothing: not marked.
+bool KeptByItsMover(int dir, const char* name, const struct stat& named)
+{
+    if (!S_ISREG(named.st_mode)) return false;
+    const int fd = ::openat(dir, name, O_RDONLY | kLook);
+    if (fd < 0) return false;
+    struct stat opened {};
+    const bool marked = ::fstat(fd, &opened) == 0 && Same(opened, named) && MarkedAsMoving(fd);
+    ::close(fd);
+    return marked;
+}
+
+// The mark a mover holds on the earlier file it keeps: taken on the plain
+// file standing under `name` of `dir` (proved to be `earlier`), let go when
+// it goes. Where the file cannot be read or locked, there is no mark, and
+// the move goes on as before.
+class MoverMark {
+public:
+    MoverMark(int dir, const char* name, const struct stat& earlier)
+    {
+        if (!S_ISREG(earlier.st_mode)) return;
+        m_fd = ::openat(dir, name, O_RDONLY | kLook);
+        if (m_fd < 0) return;
+        struct stat opened {};
+        struct flock fl {};
+        fl.l_type = F_RDLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = kMoverMark;
+        fl.l_len = 1;
+        if (::fstat(m_fd, &opened) != 0 || !Same(opened, earlier) || ::fcntl(m_fd, F_OFD_SETLK, &fl) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~MoverMark()
+    {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    MoverMark(const MoverMark&) = delete;
+    MoverMark& operator=(const MoverMark&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
 // Settles the second names of `name` in the folder `dir` (DoorSettle).
 bool SettleAt(int dir, const std::string& name)
 {
@@ -395,8 +464,11 @@ bool SettleAt(int dir, const std::string& name)
     if (::fstatat(dir, kept.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode)) {
         // The file that stood under `name`: it goes where a file stands
         // there (itself, or the one that replaced it), and comes back where
-        // none does.
-        if (standing()) UnlinkIfSame(dir, kept.c_str(), st);
+        // none does. One whose mover still runs is its mover's: the file
+        // that took the name may yet fail its proof, and the kept one is
+        // then all that holds the earlier version.
+        if (KeptByItsMover(dir, kept.c_str(), st)) settled = false;
+        else if (standing()) UnlinkIfSame(dir, kept.c_str(), st);
         else if (!LinkAndUnlink(dir, kept.c_str(), name.c_str()) &&
                  !(NoHardLinks(errno) && !standing() && ::renameat(dir, kept.c_str(), dir, name.c_str()) == 0))
             settled = false;
@@ -446,9 +518,15 @@ int MoveNoReplace(int fd, const char* from, int td, const char* to)
             return 0;
         }
         const int error = errno;
-        // Another step that met the name settled the move meanwhile.
+        // Another step that met the name settled the move meanwhile: its
+        // link gave the file the name (this one then finds it standing),
+        // and its second name is gone or goes now. Moved back under `from`
+        // it would stand under two names, the move told failed.
         struct stat now {};
-        if (error == ENOENT && ::fstatat(td, to, &now, AT_SYMLINK_NOFOLLOW) == 0 && Same(now, st)) return 0;
+        if ((error == ENOENT || error == EEXIST) && ::fstatat(td, to, &now, AT_SYMLINK_NOFOLLOW) == 0 && Same(now, st)) {
+            UnlinkIfSame(td, coming.c_str(), st);
+            return 0;
+        }
         if (!NoHardLinks(error) || KindAt(td, to) != DoorKind::Missing) {
             ::renameat(td, coming.c_str(), fd, from);
             errno = error == EEXIST || !NoHardLinks(error) ? error : EEXIST;
@@ -531,11 +609,29 @@ bool ReplaceProvedWithoutExchange(int fd, const std::string& from, int td, const
     if (KindAt(td, to.c_str()) == DoorKind::Folder) return Refuse(why, to, DoorFault::NotPlainFile);
     struct stat earlier {};
     std::string keep;
+    std::optional<MoverMark> mark;
     if (::fstatat(td, to.c_str(), &earlier, AT_SYMLINK_NOFOLLOW) == 0) {
         keep = SecondName(kKept, to);
         if (KindAt(td, keep.c_str()) != DoorKind::Missing) return Refuse(why, keep, DoorFault::Exists, EEXIST);
-        if (::linkat(td, to.c_str(), td, keep.c_str(), 0) != 0) keep.clear();
-        else Step("link", keep);
+        // Marked as this move's through its second name, the name a
+        // settling opens (a share may hold locks per name): no settling
+        // removes it while the move runs. One that removed it before the
+        // mark came left the earlier file under `to`: the second name is
+        // made again.
+        for (int tries = 0;; ++tries) {
+            if (::linkat(td, to.c_str(), td, keep.c_str(), 0) != 0) {
+                keep.clear();
+                break;
+            }
+            mark.emplace(td, keep.c_str(), earlier);
+            struct stat kept {};
+            if (::fstatat(td, keep.c_str(), &kept, AT_SYMLINK_NOFOLLOW) == 0 && Same(kept, earlier)) {
+                Step("link", keep);
+                break;
+            }
+            // Nothing moved yet: the earlier file stands under `to`.
+            if (tries == 2) return Refuse(why, keep, DoorFault::Failed, EAGAIN);
+        }
     }
     if (::renameat(fd, from.c_str(), td, to.c_str()) != 0) {
         const int error = errno;
@@ -1263,4 +1359,30 @@ std::vector<DoorUnkept> DoorTakeUnkept()
 {
     std::lock_guard lock(g_unkeptMutex);
     return std::exchange(g_unkept, {});
+}
+
+bool DoorRemoveUnheld(const DoorFolder& folder, std::string_view name)
+{
+    if (!DoorIsPlainName(name)) return false;
+    const std::string n(name);
+    struct stat named {};
+    if (::fstatat(folder.fd(), n.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+    if (!S_ISREG(named.st_mode) || named.st_nlink > 1) return false;
+    const int fd = ::openat(folder.fd(), n.c_str(), O_RDONLY | kLook);
+    if (fd < 0) return false;
+    // The read lock keeps every taker of the turn out of this file (none
+    // holds it now, and none gets it before it goes); the exclusive flock,
+    // which a descriptor open for reading may take, keeps out every other
+    // remover, so that none of them removes a file made since under the
+    // name.
+    struct stat opened {};
+    bool gone = false;
+    if (::fstat(fd, &opened) == 0 && Same(opened, named) && LockOpened(fd, F_RDLCK) == 0 &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        UnlinkIfSame(folder.fd(), n.c_str(), opened);
+        struct stat now {};
+        gone = ::fstatat(folder.fd(), n.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ? errno == ENOENT : !Same(now, opened);
+    }
+    ::close(fd);
+    return gone;
 }

@@ -192,6 +192,16 @@ bool DoorHasSecondName(int fd);
 // Removes the file `name` (a link under it is removed itself); true when
 // gone, also when it was not there. A folder under the name is refused.
 bool DoorRemove(const DoorFolder& folder, std::string_view name, DoorRefusal* why);
+// Removes the plain file `name` (of one name) through whose lock processes
+// take turns, when no process holds a lock on it: one this user may read
+// but not write (made under another user's umask, left by a process that
+// ended) is made anew by whoever takes the turn next. Opened for reading,
+// a read lock taken on it (no one takes the turn on it meanwhile) and an
+// exclusive flock (no other such removal runs on it), proved still under
+// its name, then removed. True when the file opened no longer stands
+// under the name (also when nothing stood there); false when it is held,
+// cannot be read, or the file system keeps no locks.
+bool DoorRemoveUnheld(const DoorFolder& folder, std::string_view name);
 // Removes the folder `name` and everything in it, walking descriptors; true
 // when gone, also when it was not there. A link or a file under the name is
 // refused and left (nothing followed, nothing removed); a link inside the

@@ -322,13 +322,33 @@ QString OddKind(mode_t mode)
     return QStringLiteral("è un file speciale");
 }
 
+// A turn's lock file carries only its lock and the name of its holder:
+// every user who may write its folder must be able to take it, whatever
+// umask its maker had (a save killed holding it leaves it behind). It gets,
+// beside the bits the umask gave it, read and write for the group when the
+// folder lets its group write and the file is of the folder's group (a
+// setgid folder of a group of users), and for everyone when the folder
+// lets everyone write.
+void OpenToFolderWriters(int fd, const DoorFolder& folder)
+{
+    struct stat dir {}, made {};
+    if (::fstat(folder.fd(), &dir) != 0 || ::fstat(fd, &made) != 0 || !S_ISREG(made.st_mode)) return;
+    mode_t mode = made.st_mode & 0777;
+    if ((dir.st_mode & S_IWGRP) && made.st_gid == dir.st_gid) mode |= S_IRGRP | S_IWGRP;
+    if (dir.st_mode & S_IWOTH) mode |= S_IROTH | S_IWOTH;
+    if (mode != (made.st_mode & 0777)) ::fchmod(fd, mode);
+}
+
 // Opens the file `name` of `folder` through which processes take turns,
 // creating it when missing: never through a symbolic link, and never a
 // file that is not a plain one (a FIFO or a device could hold the opening,
 // or answer to it). The descriptor, or -1 with the system's error in
 // `error` and, when the file is there but cannot be used, what keeps it
 // from being used in `why` (empty when the folder refused to create it).
-int OpenTurnFileIn(const DoorFolder& folder, const std::string& name, int flags, int& error, QString& why)
+// `lockOnly`: a lock file, made open to the folder's writers
+// (OpenToFolderWriters); a log keeps the mode the umask gives it.
+int OpenTurnFileIn(const DoorFolder& folder, const std::string& name, int flags, int& error, QString& why,
+                   bool lockOnly = false)
 {
     error = 0;
     why.clear();
@@ -359,6 +379,7 @@ int OpenTurnFileIn(const DoorFolder& folder, const std::string& name, int flags,
         DoorRefusal made;
         int fd = DoorMakeFile(folder, name, &made, 0666);
         if (fd >= 0) {
+            if (lockOnly) OpenToFolderWriters(fd, folder);
             if (flags & O_APPEND) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_APPEND);
             return fd;
         }
@@ -653,9 +674,13 @@ QString& SaverName()
 // workstation that holds it. A process that locks the file as its holder
 // removes it locks a file without a name, and tries again. Saves, and
 // readings that complete a switch or tidy up, take it; a process that
-// cannot write in the folder cannot. A lock file that is no plain file, or
-// that this process may not open while nobody holds it, is never used nor
-// removed: the answer names it. Every step is taken in the save's folder.
+// cannot write in the folder cannot. The lock file is made open to every
+// user who may write the folder (OpenToFolderWriters); one this process may
+// read but not write while nobody holds it is removed under its own locks
+// (DoorRemoveUnheld) and made anew. A lock file that is no plain file, or
+// that this process may not even read while nobody holds it, is never used
+// nor removed: the answer names it. Every step is taken in the save's
+// folder.
 class SetTurn {
 public:
     SetTurn(const SaveFolder& at, const QString& marker)
@@ -703,11 +728,25 @@ public:
         };
         for (;;) {
             int openError = 0;
-            const int fd = OpenTurnFileIn(m_at->folder, m_name, O_RDWR, openError, m_unusable);
+            const int fd = OpenTurnFileIn(m_at->folder, m_name, O_RDWR, openError, m_unusable, true);
             if (fd < 0) {
+                if (openError != EACCES) return openError;
+                std::optional<short> lock = LockOnFile(m_path);
+                // A lock file nobody holds that this user may read but not
+                // write (another user's, made under his umask, left by a
+                // save killed holding it): made anew, when this user may
+                // remove it.
+                if (lock == F_UNLCK) {
+                    if (DoorRemoveUnheld(m_at->folder, m_name)) {
+                        m_unusable.clear();
+                        if (std::chrono::steady_clock::now() > until) return ETIMEDOUT;
+                        continue;
+                    }
+                    lock = LockOnFile(m_path);  // taken meanwhile, or being removed by another
+                }
                 // A lock file another user's save holds, which this user may
                 // not open: its turn, like any other.
-                if (!(openError == EACCES && LockOnFile(m_path).value_or(F_UNLCK) != F_UNLCK)) return openError;
+                if (lock.value_or(F_UNLCK) == F_UNLCK) return openError;
                 m_unusable.clear();
                 if (std::chrono::steady_clock::now() > until) return ETIMEDOUT;
                 if (!pause()) return ECANCELED;
@@ -1603,11 +1642,7 @@ void RemoveWholeFileLeftovers(const QString& path)
     if (!at.valid()) return;
     RemoveLeftoversIn(at, {path});
     // The turn's lock file of a killed save: no one holds it.
-    const std::string lock = "." + NameOf(path) + ".lock";
-    const int fd = DoorOpenFile(at.folder, lock, O_RDONLY, nullptr);
-    if (fd < 0) return;
-    if (LockWhole(fd, F_RDLCK) == 0 && StillNamedIn(fd, at, lock)) DoorRemove(at.folder, lock, nullptr);
-    ::close(fd);
+    DoorRemoveUnheld(at.folder, "." + NameOf(path) + ".lock");
 }
 
 namespace {

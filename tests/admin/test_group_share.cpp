@@ -20,6 +20,7 @@
 #include <QDirIterator>
 
 #include <csignal>
+#include <optional>
 #include <cstdio>
 #include <cstring>
 #include <grp.h>
@@ -36,19 +37,24 @@ constexpr gid_t kOtherGroup = 61005;  // the first user's alone
 constexpr uid_t kFirst = 61001;
 constexpr uid_t kSecond = 61002;
 
-// Runs `work` in a child as user `uid` of the group (the first user is also
-// a member of kOtherGroup) with umask `mask`: its exit code, 125 when the
-// child could not become that user.
-int AsUser(uid_t uid, mode_t mask, const std::function<int()>& work)
+// Starts `work` in a child as user `uid` of the group (the first user is
+// also a member of kOtherGroup) with umask `mask`; the child ends with 125
+// when it could not become that user.
+testsupport::Workstation StartAsUser(uid_t uid, mode_t mask, const std::function<int()>& work)
 {
-    auto child = testsupport::Workstation::Fork([=] {
+    return testsupport::Workstation::Fork([=] {
         const gid_t groups[] = {kGroup, kOtherGroup};
         if (::setgroups(uid == kFirst ? 2 : 1, groups) != 0 || ::setgid(kGroup) != 0 || ::setuid(uid) != 0)
             return 125;
         ::umask(mask);
         return work();
     });
-    return testsupport::ExitCode(child.Wait());
+}
+
+// The same, waited for: its exit code.
+int AsUser(uid_t uid, mode_t mask, const std::function<int()>& work)
+{
+    return testsupport::ExitCode(StartAsUser(uid, mask, work).Wait());
 }
 
 struct FileState {
@@ -231,6 +237,102 @@ TEST_F(GroupShareTest, AGroupTheUserMayNotGiveIsToldNamingTheFile)
     EXPECT_EQ(st.st_uid, kSecond);
     EXPECT_EQ(st.st_gid, kGroup);
     EXPECT_EQ(st.st_mode & 07777, 0666u);
+}
+
+// The turn of a save of one file, or of a set, is a lock file beside it,
+// which a save killed holding it leaves behind. Under umask 022 on the
+// group's folder, neither a save of one user killed once it took the turn
+// (nor such a lock file as the build before left it, his alone to write)
+// nor a save of his still holding the turn keeps the other user from
+// saving the same files: the other takes the turn (after the save still
+// running) and saves, and nothing is left beside the files.
+TEST_F(GroupShareTest, OneUsersTurnLeftOrHeldNeverStopsTheOthersSave)
+{
+    const QString single = DataFolder + "des.dat";
+    const QString member = DataFolder + "turno1.dat";
+    const QString marker = DataFolder + "turno.spg";
+    const auto save = [&](bool ofSet, const QByteArray& bytes) {
+        return ofSet ? SaveWholeFiles({{member, bytes}, {marker, bytes}}) : SaveWholeFile(single, bytes);
+    };
+    // What stands beside the saved files: their temporaries, journals and
+    // lock files.
+    const auto beside = [&] {
+        QStringList names;
+        for (const QString& name : QDir(DataFolder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            if (name.startsWith(u'.') && (name.contains("des.dat") || name.contains("turno"))) names << name;
+        return names;
+    };
+    const QString marks = QString::fromStdString(testsupport::FreshFolder("adminB-group-turn-marks"));
+    ASSERT_EQ(::chmod(QFile::encodeName(marks).constData(), 0777), 0);
+    const struct {
+        const char* name;
+        bool ofSet;
+        const char* killedAt;  // the first user's save killed just before this step; none: held
+        bool earlierBuild;     // its lock file left as the build before made it: 0644
+    } cases[] = {
+        {"a save killed once it took the turn", false, "create", false},
+        {"a save killed at its rename", false, "rename", false},
+        {"a set's save killed once it took the turn", true, "create", false},
+        {"a set's save killed at its switch", true, "rename", false},
+        {"a lock file the build before left", false, "create", true},
+        {"a set's lock file the build before left", true, "create", true},
+        {"a save holding the turn until the other waits", false, nullptr, false},
+        {"a set's save holding the turn until the other waits", true, nullptr, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray first = QByteArray("primo utente ") + c.name + "\r\n";
+        const QByteArray second = QByteArray("secondo utente ") + c.name + "\r\n";
+        const QString lock = DataFolder + (c.ofSet ? ".turno.spg.lock" : ".des.dat.lock");
+        std::optional<testsupport::Workstation> holder;
+        const QString waited = marks + "atteso-" + QString::number(++n);
+        if (c.killedAt) {
+            EXPECT_EQ(AsUser(kFirst, 022, [&] {
+                          SetWholeFileStepHook([&](const char* step, const QString&) {
+                              if (std::strcmp(step, c.killedAt) == 0) ::kill(::getpid(), SIGKILL);
+                          });
+                          save(c.ofSet, first);
+                          return 0;
+                      }),
+                      128 + SIGKILL);
+            ASSERT_TRUE(QFileInfo::exists(lock)) << "the killed save left no lock file";
+            if (c.earlierBuild) ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), 0644), 0);
+        } else {
+            holder.emplace(StartAsUser(kFirst, 022, [&] {
+                bool otherWaited = false;
+                SetWholeFileStepHook([&](const char* step, const QString&) {
+                    if (std::strcmp(step, "create") != 0 || otherWaited) return;
+                    testsupport::TellParent('s');
+                    otherWaited = testsupport::WaitForFile(waited.toStdString());
+                });
+                if (!save(c.ofSet, first).isEmpty()) return 1;
+                return otherWaited ? 0 : 2;
+            }));
+            ASSERT_TRUE(holder->WaitForMark('s'));
+        }
+        EXPECT_EQ(AsUser(kSecond, 022, [&] {
+                      SetWholeFileStepHook([&](const char* step, const QString&) {
+                          if (std::strcmp(step, "wait") == 0) QFile(waited).open(QIODevice::WriteOnly);
+                      });
+                      const QString answer = save(c.ofSet, second);
+                      if (!answer.isEmpty()) std::fprintf(stderr, "refused: %s\n", qPrintable(answer));
+                      return answer.isEmpty() ? 0 : 1;
+                  }),
+                  0);
+        if (holder)
+            EXPECT_EQ(testsupport::ExitCode(holder->Wait()), 0) << "2: the other user's save never waited for the turn";
+        if (c.ofSet) {
+            QList<std::optional<QByteArray>> read;
+            ASSERT_EQ(ReadWholeFiles({member, marker}, read), QString());
+            EXPECT_EQ(read, (QList<std::optional<QByteArray>>{second, second}));
+        } else {
+            QByteArray bytes;
+            ASSERT_EQ(ReadPlainFile(single, bytes), PlainFileRead::Read);
+            EXPECT_EQ(bytes, second);
+        }
+        EXPECT_EQ(beside(), QStringList());
+    }
 }
 
 // A restore one user's workstation left half way (killed at a move) is

@@ -530,6 +530,96 @@ TEST_P(DoorMoves, AMoveKilledBetweenItsStepsIsFinishedOrUndoneByTheNextStep)
     EXPECT_EQ(kills > 0, TwoSteps());
 }
 
+// A move in two steps whose source was swapped before it took the name
+// fails its proof and puts the earlier file back from its second name.
+// Another workstation that meets the name meanwhile (before the move, or
+// between the move and its proof) and settles it leaves that second name
+// to the move still running: the earlier file stands under the name
+// afterwards, whole and of one name, and no second name is left.
+TEST_P(DoorMoves, ASettlingLeavesTheKeptFileOfAMoveStillRunning)
+{
+    if (!TwoSteps()) GTEST_SKIP() << "this file system exchanges names: no earlier file is kept under a second name";
+    const std::string kept = std::string(kDoorSecondName) + "old.target";
+    const std::string canary = outside + "/canary.txt";
+    for (const int at : {1, 2}) {
+        SCOPED_TRACE(at == 1 ? "settled before the move" : "settled between the move and its proof");
+        Write(data + "/target", "earlier");
+        Write(data + "/staged", "new");
+        fs::remove(data + "/moved-away");
+        int seen = 0;
+        int settling = -1;
+        DoorSetStepHook([&](const char* step, const std::string& name) {
+            if (std::string_view(step) != "link" || name != kept) return;
+            // The source swapped for a link once the earlier file is kept:
+            // what the move gives the name fails its proof.
+            if (++seen == 1) {
+                fs::rename(data + "/staged", data + "/moved-away");
+                fs::create_symlink(canary, data + "/staged");
+            }
+            if (seen != at) return;
+            testsupport::Workstation other = testsupport::Workstation::Fork([&] {
+                DoorSetStepHook({});
+                return DoorSettle(Data(), "target") ? 0 : 1;
+            });
+            settling = testsupport::ExitCode(other.Wait());
+        });
+        DoorRefusal why;
+        EXPECT_FALSE(DoorRename(Data(), "staged", Data(), "target", &why));
+        DoorSetStepHook({});
+        EXPECT_EQ(why.fault, DoorFault::Link);
+        EXPECT_EQ(settling, 1) << "0: the settling took the kept file; -1: it never ran";
+        EXPECT_EQ(Read(data + "/target"), "earlier");
+        EXPECT_EQ(Read(data + "/moved-away"), "new");
+        struct stat st {};
+        ASSERT_EQ(::lstat((data + "/target").c_str(), &st), 0);
+        EXPECT_EQ(st.st_nlink, 1u);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(data + "/" + kept)));
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(data + "/staged")));
+        fs::remove(data + "/staged");
+    }
+}
+
+// A move to a new name in two steps that another workstation's settling
+// finishes meanwhile (its link gives the file the name before the mover's
+// own) is done: the move answers done, the file stands under the name
+// alone, and no second name is left.
+TEST_P(DoorMoves, AMoveAnotherSettlesMeanwhileIsDone)
+{
+    if (!TwoSteps()) GTEST_SKIP() << "this file system moves in one step: no second name to settle";
+    const std::string coming = std::string(kDoorSecondName) + "new.target";
+    const std::string released = testsupport::FreshFolder("file_door_settled_meanwhile") + "released";
+    Write(data + "/staged", "new");
+    std::optional<testsupport::Workstation> other;
+    bool linked = false;
+    DoorSetStepHook([&](const char* step, const std::string& name) {
+        if (std::string_view(step) != "link" || name != coming || other) return;
+        // The other settles the name: it links the file coming to it, and
+        // stops there until this move is over.
+        other.emplace(testsupport::Workstation::Fork([&] {
+            DoorSetStepHook([&](const char* its, const std::string&) {
+                if (std::string_view(its) != "link") return;
+                testsupport::TellParent('l');
+                testsupport::WaitForFile(released);
+            });
+            return DoorSettle(Data(), "target") ? 0 : 1;
+        }));
+        linked = other->WaitForMark('l');
+    });
+    DoorRefusal why;
+    EXPECT_TRUE(DoorMove(Data(), "staged", Data(), "target", &why)) << why.name;
+    DoorSetStepHook({});
+    Write(released, "");
+    ASSERT_TRUE(other.has_value());
+    EXPECT_TRUE(linked) << "the other never linked the file";
+    EXPECT_EQ(testsupport::ExitCode(other->Wait()), 0);
+    EXPECT_EQ(Read(data + "/target"), "new");
+    struct stat st {};
+    ASSERT_EQ(::lstat((data + "/target").c_str(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 1u);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(data + "/staged")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(data + "/" + coming)));
+}
+
 // A file under a second name the door did not make (a hard link to a file
 // elsewhere) is refused, named, and left: no settling takes it.
 TEST_P(DoorMoves, ASecondNameTheDoorDidNotMakeStaysRefused)
