@@ -16,21 +16,23 @@ std::optional<QString> Refusal(const QString& head, double value, const ValueRul
     if (!std::isfinite(value))
         return QStringLiteral("%1: %2 non è un numero.").arg(head, rule.what);
     const bool fits = std::fabs(value) <= rule.limit;
-    const QString limit = LimitText(rule.limit);
+    // The limit is written out only for a refusal: a check over every
+    // article of an archive passes far more values than it refuses.
     switch (rule.sign) {
     case ValueSign::Any:
         if (fits)
             return std::nullopt;
-        return QStringLiteral("%1: %2 è fuori dall'intervallo da -%3 a %3.").arg(head, rule.what, limit);
+        return QStringLiteral("%1: %2 è fuori dall'intervallo da -%3 a %3.").arg(head, rule.what, LimitText(rule.limit));
     case ValueSign::NotNegative:
         if (fits && value >= 0)
             return std::nullopt;
-        return QStringLiteral("%1: %2 è fuori dall'intervallo da 0,00 a %3.").arg(head, rule.what, limit);
+        return QStringLiteral("%1: %2 è fuori dall'intervallo da 0,00 a %3.")
+            .arg(head, rule.what, LimitText(rule.limit));
     case ValueSign::Positive:
         if (fits && value > 0)
             return std::nullopt;
         return QStringLiteral("%1: %2 deve essere maggiore di zero e non superiore a %3.")
-            .arg(head, rule.what, limit);
+            .arg(head, rule.what, LimitText(rule.limit));
     }
     return std::nullopt;
 }

@@ -2135,6 +2135,41 @@ VmxStatus VmxWalkRecords(VmxHandle handle, int keyNumber, VmxWalkFrom& at,
 // ---------------------------------------------------------------------------
 // Writing
 
+namespace {
+
+// Inside a write: the row of `primaryKey` (`stored` false when there is
+// none) and, for each key of `m` in order, whether `values` differs from
+// the key value the row holds. A value held as anything but the blob the
+// engine writes counts as changed, so that it is written again.
+VmxStatus StoredKeyValues(const Exe& ex, const Meta& m, const std::string& primaryKey,
+                          const std::vector<std::string>& values, sqlite3_int64& rowid, bool& stored,
+                          std::vector<bool>& changed)
+{
+    int rc;
+    sqlite3_stmt* s = ex.stmts->Get("SELECT rowid" + KeyColumnList(m) + " FROM " + ex.schema + ".r WHERE pk = ?1", rc);
+    if (!s) return StepStatus(ex.db, rc);
+    BindKeptBlob(s, 1, primaryKey);
+    rc = sqlite3_step(s);
+    stored = rc == SQLITE_ROW;
+    if (stored) {
+        rowid = sqlite3_column_int64(s, 0);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const int column = static_cast<int>(i + 1);
+            if (sqlite3_column_type(s, column) != SQLITE_BLOB) continue;
+            const void* held = sqlite3_column_blob(s, column);
+            const std::size_t size = static_cast<std::size_t>(sqlite3_column_bytes(s, column));
+            changed[i] = size != values[i].size() || (size > 0 && std::memcmp(held, values[i].data(), size) != 0);
+        }
+    }
+    const int err = rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(ex.db);
+    const int sysErr = sqlite3_system_errno(ex.db);
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    return err == SQLITE_OK ? VmxStat::Ok : StatusOf(err, sysErr);
+}
+
+}  // namespace
+
 VmxStatus VmxPutEncoded(VmxHandle handle, const std::string& primaryKey, const std::string& record, int mode)
 {
     std::lock_guard lock(g_mutex);
@@ -2151,27 +2186,42 @@ VmxStatus VmxPutEncoded(VmxHandle handle, const std::string& primaryKey, const s
     if (const VmxStatus shape = StillOwnShape(f, ex); shape != VmxStat::Ok) return shape;
     ShapeChecked("write", f.base);
     const std::string table = ex.schema + ".r";
+    // A record stored again: its row, and which of its key values change.
+    // Only the index entries of those are written again (a record whose
+    // keys stay, a price changed, rewrites its row alone); the read and the
+    // write lie in one transaction, so what was read is what is replaced.
+    sqlite3_int64 rowid = 0;
+    bool stored = false;
+    std::vector<bool> changed(values.size(), true);
+    if (mode != VmxMode::Insert) {
+        const VmxStatus found = StoredKeyValues(ex, f.meta, primaryKey, values, rowid, stored, changed);
+        if (found != VmxStat::Ok) return found;
+        if (!stored && mode == VmxMode::Replace) return VmxStat::KeyMissing;
+    }
     std::string sql;
-    if (mode == VmxMode::Replace) {
+    if (stored) {
         sql = "UPDATE " + table + " SET d = ?2";
-        int i = 3;
-        for (const auto& [n, k] : f.meta.keys) sql += ", " + k.column + " = ?" + std::to_string(i++);
-        sql += " WHERE pk = ?1";
+        std::size_t i = 0;
+        for (const auto& [n, k] : f.meta.keys) {
+            if (changed[i]) sql += ", " + k.column + " = ?" + std::to_string(i + 3);
+            ++i;
+        }
+        sql += " WHERE rowid = ?1";
     } else {
         sql = "INSERT INTO " + table + "(pk, d" + KeyColumnList(f.meta) + ") VALUES(?1, ?2";
         for (std::size_t i = 0; i < values.size(); ++i) sql += ", ?" + std::to_string(i + 3);
         sql += ")";
-        if (mode == VmxMode::Store) {
-            sql += " ON CONFLICT(pk) DO UPDATE SET d = excluded.d";
-            for (const auto& [n, k] : f.meta.keys) sql += ", " + k.column + " = excluded." + k.column;
-        }
     }
     int rc;
     sqlite3_stmt* s = ex.stmts->Get(sql, rc);
     if (!s) return StepStatus(ex.db, rc);
-    BindKeptBlob(s, 1, primaryKey);
+    if (stored)
+        sqlite3_bind_int64(s, 1, rowid);
+    else
+        BindKeptBlob(s, 1, primaryKey);
     BindKeptBlob(s, 2, record);
-    for (std::size_t i = 0; i < values.size(); ++i) BindKeptBlob(s, static_cast<int>(i + 3), values[i]);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (!stored || changed[i]) BindKeptBlob(s, static_cast<int>(i + 3), values[i]);
     rc = sqlite3_step(s);
     int err = rc == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(ex.db);
     int sysErr = sqlite3_system_errno(ex.db);
@@ -2180,7 +2230,7 @@ VmxStatus VmxPutEncoded(VmxHandle handle, const std::string& primaryKey, const s
     ++f.generation;
     if (err == SQLITE_CONSTRAINT) return VmxStat::DuplicateKey;
     if (err != SQLITE_OK) return StatusOf(err, sysErr);
-    if (mode == VmxMode::Replace && sqlite3_changes(ex.db) == 0) return VmxStat::KeyMissing;
+    if (stored && sqlite3_changes(ex.db) == 0) return VmxStat::KeyMissing;
     if (const int committed = write.End(true); committed != SQLITE_OK) return StatusOf(committed, write.SysErrno());
     return VmxStat::Ok;
 }

@@ -221,7 +221,7 @@ public:
                 // Numbers lie one after the other, an array of them at once.
                 const std::size_t size = width * static_cast<std::size_t>(f.count);
                 if (in.size() - m_pos < size) return Fail();
-                if (!f.isArray) m_spans[i] = {m_pos, width};
+                m_spans[i] = {m_pos, size};
                 m_pos += size;
                 continue;
             }
@@ -260,6 +260,17 @@ public:
         return value;
     }
 
+    // Where element `element` (from 0) of the number array `field` ('A<n>#')
+    // lies in the bytes, its eight bytes from there; npos for any other
+    // field, one not located, or an element beyond the array.
+    std::size_t NumberElementOffset(int field, int element) const
+    {
+        if (field < 1 || std::size_t(field) > m_located) return std::string_view::npos;
+        const VmxField& f = m_layout[std::size_t(field - 1)];
+        if (!f.isArray || f.type != '#' || element < 0 || element >= f.count) return std::string_view::npos;
+        return m_spans[std::size_t(field - 1)].first + sizeof(double) * std::size_t(element);
+    }
+
 private:
     bool Fail()
     {
@@ -274,7 +285,7 @@ private:
     }
 
     const std::vector<VmxField>& m_layout;
-    std::vector<std::pair<std::size_t, std::size_t>> m_spans;  // start and size of single fields
+    std::vector<std::pair<std::size_t, std::size_t>> m_spans;  // start and size of single fields and number arrays
     std::string_view m_in;
     std::size_t m_pos = 0;
     std::size_t m_located = 0;

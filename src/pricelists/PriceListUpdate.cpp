@@ -14,8 +14,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 namespace price_list_update {
@@ -27,10 +29,59 @@ constexpr int kMa = ArticleRecord::kArchiveNumber;
 // The articles read again at once inside the recalculation's group.
 constexpr int kRewriteRun = 512;
 
-bool SameWholeText(const QString& filter, const std::string& field)
+bool SameWholeText(const QString& filter, std::string_view field)
 {
-    return filter.isEmpty() || filter.toUpper() == QString::fromStdString(field).toUpper();
+    return filter.isEmpty() ||
+           filter.toUpper() == QString::fromUtf8(field.data(), qsizetype(field.size())).toUpper();
 }
+
+bool MatchesFilters(const PriceListFilters& f, std::string_view category, std::string_view freeField1,
+                    std::string_view freeField2)
+{
+    return SameWholeText(f.category, category) && SameWholeText(f.freeField1, freeField1) &&
+           SameWholeText(f.freeField2, freeField2);
+}
+
+// The fields of an article the recalculation reads, where they lie in its
+// stored bytes: the recalculation reads and rewrites one price of a record
+// of some seventy fields, and decodes none of the others.
+constexpr int kCodeField = 1;
+constexpr int kCategoryField = 5;
+constexpr int kFreeField1 = 36;
+constexpr int kFreeField2 = 37;
+constexpr int kListPricesField = 38;
+
+class ListFields {
+public:
+    explicit ListFields(const std::vector<VmxField>& layout) : m_fields(layout) {}
+
+    // The bytes of one article; false when they do not follow the layout.
+    bool Locate(std::string_view bytes)
+    {
+        m_bytes = bytes;
+        return m_fields.LocateWhole(bytes);
+    }
+    bool Matches(const PriceListFilters& f) const
+    {
+        return MatchesFilters(f, m_fields.Text(kCategoryField), m_fields.Text(kFreeField1), m_fields.Text(kFreeField2));
+    }
+    std::string_view Code() const { return m_fields.Text(kCodeField); }
+    // Where the price of list n lies in the bytes.
+    std::size_t PriceOffset(std::size_t n) const { return m_fields.NumberElementOffset(kListPricesField, int(n)); }
+    double Price(std::size_t n) const
+    {
+        double price = 0;
+        std::memcpy(&price, m_bytes.data() + PriceOffset(n), sizeof price);
+        return price;
+    }
+
+private:
+    VmxStoredFields m_fields;
+    std::string_view m_bytes;
+};
+
+// The articles read at once by a walk, each walk one moment of the archive.
+constexpr int kWalkRun = 2048;
 
 // The last digit of a whole number written without its sign.
 int LastDigit(int64_t whole)
@@ -75,12 +126,52 @@ private:
     bool m_open = false;
 };
 
-std::optional<QString> RecalculatedPriceRefusal(double price, const std::string& code)
+std::optional<QString> RecalculatedPriceRefusal(double price, std::string_view code)
 {
     // A stored negative price stays negative: only the number and its size
-    // are checked here.
-    return AmountRefusal(price, {QStringLiteral("il nuovo prezzo dell'articolo %1").arg(QString::fromStdString(code)),
+    // are checked here. The article is named only in a refusal.
+    if (!AmountRefusal(price, {QString(), ValueSign::Any})) return std::nullopt;
+    return AmountRefusal(price, {QStringLiteral("il nuovo prezzo dell'articolo %1")
+                                     .arg(QString::fromUtf8(code.data(), qsizetype(code.size()))),
                                  ValueSign::Any});
+}
+
+// The codes of the articles the recalculation takes, in code order, each
+// new price checked on the way: a refused one ends the walk with `refusal`.
+// Answers NotFound at the end of the archive, as the walks of the articles
+// do, or the status of the read that failed (LayoutMismatch for an article
+// that does not follow its layout).
+int ListCodes(const PriceListRecalculation& r, std::vector<std::string>& codes, QString& refusal)
+{
+    const std::size_t n = std::size_t(r.list);
+    const std::vector<VmxField>* layout = VmxLayoutOf(HandleMa);
+    if (!layout) return VmxStat::BadHandle;
+    ListFields fields(*layout);
+    std::string read;
+    VmxWalkFrom at;
+    for (bool more = true; more;) {
+        int left = kWalkRun;
+        bool whole = true;
+        const VmxStatus walked = VmxWalkRecords(HandleMa, kArticleCodeOrder, at, [&](const std::string& key, VmxRecordBytes& bytes) {
+            read.resize(bytes.Size());
+            whole = bytes.Read(0, read.size(), read.data()) && fields.Locate(read);
+            if (!whole) return false;
+            if (fields.Matches(r.filters)) {
+                const double price = ComputeListPrice(fields.Price(n), r.percents, r.rounding);
+                if (auto refused = RecalculatedPriceRefusal(price, fields.Code())) {
+                    refusal = *refused;
+                    return false;
+                }
+                codes.push_back(key);
+            }
+            return --left > 0;
+        }, VmxWalkRead::Whole);
+        if (walked != VmxStat::Ok) return walked;
+        if (!whole) return VmxStat::LayoutMismatch;
+        if (!refusal.isEmpty()) return VmxStat::NotFound;
+        more = left == 0;
+    }
+    return VmxStat::NotFound;
 }
 
 // Inside the group: the articles walked again in the order of their code,
@@ -103,6 +194,7 @@ int RewriteListInGroup(const std::vector<std::string>& codes, const PriceListRec
     };
     std::vector<Read> run;
     std::size_t used = 0;
+    ListFields fields(*layout);
     VmxWalkFrom at;
     for (bool more = true; more;) {
         used = 0;
@@ -120,16 +212,18 @@ int RewriteListInGroup(const std::vector<std::string>& codes, const PriceListRec
         if (walked != VmxStat::Ok) return walked;
         more = left == 0;
         for (std::size_t i = 0; i < used; ++i) {
-            ArticleRecord now;
-            if (!VmxDecodeRecord(*layout, run[i].bytes, now)) return VmxStat::LayoutMismatch;
-            if (!MatchesPriceListFilters(now, r.filters)) continue;
-            const double price = ComputeListPrice(now.ListPrices[n], r.percents, r.rounding);
-            if (auto refused = RecalculatedPriceRefusal(price, now.Code)) {
+            // The stored bytes with the one price changed in place: every
+            // other field goes back as it was read.
+            std::string& bytes = run[i].bytes;
+            if (!fields.Locate(bytes)) return VmxStat::LayoutMismatch;
+            if (!fields.Matches(r.filters)) continue;
+            const double price = ComputeListPrice(fields.Price(n), r.percents, r.rounding);
+            if (auto refused = RecalculatedPriceRefusal(price, fields.Code())) {
                 refusal = *refused;
                 return VmxStat::Ok;
             }
-            now.ListPrices[n] = price;
-            const int status = VmxPut(HandleMa, run[i].key, now, VmxMode::Replace);
+            std::memcpy(bytes.data() + fields.PriceOffset(n), &price, sizeof price);
+            const int status = VmxPutEncoded(HandleMa, run[i].key, bytes, VmxMode::Replace);
             if (status != VmxStat::Ok) return status;
             ++rewritten;
         }
@@ -149,8 +243,7 @@ bool IsPriceListNumber(int list)
 
 bool MatchesPriceListFilters(const ArticleRecord& a, const PriceListFilters& f)
 {
-    return plu::SameWholeText(f.category, a.Category) && plu::SameWholeText(f.freeField1, a.FreeField1) &&
-           plu::SameWholeText(f.freeField2, a.FreeField2);
+    return plu::MatchesFilters(f, a.Category, a.FreeField1, a.FreeField2);
 }
 
 bool IsHiddenCategory(const std::string& category)
@@ -270,15 +363,7 @@ PriceListRecalculationResult RecalculatePriceList(const PriceListRecalculation& 
     // First the whole list is computed, so that a price the field cannot
     // hold refuses the recalculation before anything is written.
     std::vector<std::string> codes;
-    const VmxStatus walked = ForEachArticleInOrder(kArticleCodeOrder, [&](const ArticleRecord& a, const std::string& key) {
-        if (!result.refusal.isEmpty() || !MatchesPriceListFilters(a, r.filters)) return;
-        const double price = ComputeListPrice(a.ListPrices[n], r.percents, r.rounding);
-        if (auto refused = plu::RecalculatedPriceRefusal(price, a.Code)) {
-            result.refusal = *refused;
-            return;
-        }
-        codes.push_back(key);
-    });
+    const VmxStatus walked = plu::ListCodes(r, codes, result.refusal);
     if (walked != VmxStat::NotFound) {
         ArchiveStatus = walked;
         ReportArchiveError(ArchiveOp::Read, plu::kMa, plu::kRecalculationAt);

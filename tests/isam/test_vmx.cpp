@@ -11,8 +11,10 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <sqlite3.h>
@@ -165,6 +167,26 @@ TEST(Layout, StoredFieldsReadInPlace)
     EXPECT_EQ(fields.Text(9), "");
     EXPECT_TRUE(fields.LocateWhole(bytes));
     EXPECT_FALSE(fields.LocateWhole(bytes + "x"));
+    // The elements of an array of numbers, where they lie: a price changed
+    // there in place decodes as the record with that element changed.
+    const std::size_t npos = std::string_view::npos;
+    EXPECT_EQ(fields.NumberElementOffset(6, 2), npos);
+    EXPECT_EQ(fields.NumberElementOffset(6, -1), npos);
+    EXPECT_EQ(fields.NumberElementOffset(3, 0), npos);  // a single number
+    EXPECT_EQ(fields.NumberElementOffset(2, 0), npos);  // an array of texts
+    EXPECT_EQ(fields.NumberElementOffset(9, 0), npos);
+    for (int element = 0; element < 2; ++element) {
+        std::string changed = bytes;
+        const double price = 1000.25 + element;
+        ASSERT_NE(fields.NumberElementOffset(6, element), npos);
+        std::memcpy(changed.data() + fields.NumberElementOffset(6, element), &price, sizeof price);
+        StoredRow expected = row, decoded;
+        expected.Totals[std::size_t(element)] = price;
+        ASSERT_TRUE(VmxDecodeRecord(layout, changed, decoded));
+        EXPECT_EQ(decoded.Totals, expected.Totals);
+        EXPECT_EQ(decoded.Vat, expected.Vat);
+        EXPECT_EQ(decoded.Count, expected.Count);
+    }
 
     // Located only as far as asked: the later fields are not read.
     ASSERT_TRUE(fields.Locate(bytes, 3));
@@ -221,6 +243,151 @@ TEST_F(Archive, PutModes)
     EXPECT_EQ(VmxDelete(h, "3"), VmxStat::Ok);
     EXPECT_EQ(VmxDelete(h, "3"), VmxStat::NotFound);
     EXPECT_EQ(Put("9", Rec("X"), 7), VmxStat::BadArgument);
+}
+
+// The keys of the archives below: the name, the kind, and the kind followed
+// by the name (a compound key sharing a field with each of the others).
+constexpr int kKindNameKey = 58;
+struct KeyOfRecord {
+    int number;
+    std::string (*value)(const TestRecord&);
+};
+const KeyOfRecord kKeysOfRecord[] = {
+    {1, [](const TestRecord& r) { return r.Name; }},
+    {2, [](const TestRecord& r) { return r.Kind; }},
+    {kKindNameKey, [](const TestRecord& r) { return r.Kind + r.Name; }},
+};
+
+// Every key's order holds each of the archive's `records` records once,
+// under the value its fields give that key, in the engine's order of texts.
+void ExpectIndexesFollowRecords(VmxHandle h, std::size_t records)
+{
+    for (const KeyOfRecord& key : kKeysOfRecord) {
+        SCOPED_TRACE("key " + std::to_string(key.number));
+        ASSERT_EQ(VmxBOF(h, key.number), VmxStat::Ok);
+        std::string k, k2, pk, before;
+        TestRecord r;
+        std::set<std::string> seen;
+        std::size_t entries = 0;
+        while (VmxGet(h, key.number, VmxOp::Next, k, k2, pk, r) == VmxStat::Ok) {
+            ++entries;
+            seen.insert(pk);
+            EXPECT_EQ(k, key.value(r)) << "record " << pk;
+            EXPECT_LE(before, VmxSortKey(k)) << "record " << pk;
+            before = VmxSortKey(k);
+        }
+        EXPECT_EQ(entries, records);
+        EXPECT_EQ(seen.size(), records);
+    }
+}
+
+// A record stored again over itself, whichever of its keys change: each
+// index follows the record (a changed key found under its new value only,
+// an unchanged one still found), through a replace or a store, alone or in
+// a group.
+TEST_F(Archive, ARecordStoredAgainKeepsEveryIndexWithItsRecord)
+{
+    ASSERT_EQ(VmxDefineKey(name, kKindNameKey, {2, 1}), VmxStat::Ok);
+    const TestRecord stored = Rec("Rossi", "c", 1);
+    struct Case {
+        const char* what;
+        TestRecord changed;
+        int mode;
+        bool inGroup;
+    };
+    TestRecord amount = stored, renamed = stored, rekinded = stored, recased = stored, both = stored;
+    amount.Amount = 2;
+    amount.Lines = {"a", "b", "c"};
+    renamed.Name = "Bianchi";
+    rekinded.Kind = "f";
+    recased.Name = "ROSSI";  // the same folded text, other bytes
+    both.Name = "Verdi";
+    both.Kind = "f";
+    const Case cases[] = {
+        {"no key changed", amount, VmxMode::Replace, false},
+        {"no key changed, stored", amount, VmxMode::Store, false},
+        {"no key changed, in a group", amount, VmxMode::Replace, true},
+        {"the name changed", renamed, VmxMode::Replace, false},
+        {"the name changed, stored in a group", renamed, VmxMode::Store, true},
+        {"the kind changed (a field of the compound key)", rekinded, VmxMode::Replace, false},
+        {"the kind changed, in a group", rekinded, VmxMode::Replace, true},
+        {"the name's capitals changed", recased, VmxMode::Replace, false},
+        {"every key changed", both, VmxMode::Store, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The record between neighbours that sort before and after it on every key.
+        ASSERT_EQ(Put("1", Rec("Abate", "a"), VmxMode::Store), VmxStat::Ok);
+        ASSERT_EQ(Put("7", stored, VmxMode::Store), VmxStat::Ok);
+        ASSERT_EQ(Put("9", Rec("Zeta", "z"), VmxMode::Store), VmxStat::Ok);
+        {
+            std::optional<VmxGroup> group;
+            if (c.inGroup) group.emplace(std::vector<VmxHandle>{h});
+            ASSERT_EQ(Put("7", c.changed, c.mode), VmxStat::Ok);
+            if (group) ASSERT_EQ(group->Commit(), VmxStat::Ok);
+        }
+        ASSERT_EQ(Get(0, VmxOp::Find, "7"), VmxStat::Ok);
+        EXPECT_EQ(rec, c.changed);
+        for (const KeyOfRecord& key : kKeysOfRecord) {
+            SCOPED_TRACE("key " + std::to_string(key.number));
+            EXPECT_EQ(Get(key.number, VmxOp::Find, key.value(c.changed)), VmxStat::Ok);
+            EXPECT_EQ(pk, "7");
+            if (key.value(stored) != key.value(c.changed))
+                EXPECT_EQ(Get(key.number, VmxOp::Find, key.value(stored)), VmxStat::NotFound);
+        }
+        ExpectIndexesFollowRecords(h, 3);
+        // And back, for the next case.
+        ASSERT_EQ(Put("7", stored, VmxMode::Replace), VmxStat::Ok);
+        ExpectIndexesFollowRecords(h, 3);
+    }
+}
+
+// The record of `pk` as a child writing in a loop stores it at its `n`th
+// write: the name changes every second write, the kind every third, the
+// amount at each, so that one write changes no key and another some.
+TEST_F(Archive, ARecordStoredAgainAndKilledIsItsOldOrItsNewSelf)
+{
+    ASSERT_EQ(VmxDefineKey(name, kKindNameKey, {2, 1}), VmxStat::Ok);
+    const auto version = [](int record, int n) {
+        TestRecord r = Rec("R" + std::to_string(record) + "-" + std::to_string(n / 2), n / 3 % 2 ? "a" : "b", n);
+        r.Lines = {std::to_string(n), std::string(std::size_t(200 + n % 7), 'x'), ""};
+        r.Count = n;
+        return r;
+    };
+    const int records = 40;
+    for (int i = 0; i < records; ++i) ASSERT_EQ(Put(std::to_string(i), version(i, 0)), VmxStat::Ok);
+    VmxClose(h);
+    const std::string archive = name;
+    for (int round = 0; round < 4; ++round) {
+        auto child = testsupport::Workstation::Fork([&archive, &version] {
+            VmxHandle ch;
+            if (VmxOpen(archive, 0, 3, ch, kPassword) != VmxStat::Ok) return 1;
+            std::string k, k2, pk;
+            TestRecord r;
+            for (int n = 1;; ++n) {
+                for (int i = 0; i < records; ++i) {
+                    if (VmxGet(ch, 0, VmxOp::Find, k = std::to_string(i), k2, pk, r) != VmxStat::Ok) return 2;
+                    if (VmxPut(ch, pk, version(i, int(r.Amount) + 1), i % 2 ? VmxMode::Replace : VmxMode::Store))
+                        return 3;
+                }
+                testsupport::TellParent('w');
+            }
+        });
+        ASSERT_TRUE(child.WaitForMark('w')) << "the child stored nothing";
+        // Time itself: the kill lands at an arbitrary point of the writes.
+        const int status = child.KillAfter(std::chrono::milliseconds(30 + 40 * round));
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself: " << WEXITSTATUS(status);
+    }
+    ASSERT_EQ(VmxOpen(name, 0, 3, h, kPassword), VmxStat::Ok);
+    for (int i = 0; i < records; ++i) {
+        ASSERT_EQ(Get(0, VmxOp::Find, std::to_string(i)), VmxStat::Ok);
+        EXPECT_GT(rec.Amount, 0) << "record " << i;
+        EXPECT_EQ(rec, version(i, int(rec.Amount))) << "record " << i;
+    }
+    ExpectIndexesFollowRecords(h, records);
+    VmxClose(h);
+    EXPECT_EQ(VmxVerify(name), VmxStat::Ok);
+    ASSERT_EQ(VmxOpen(name, 0, 3, h, kPassword), VmxStat::Ok);
 }
 
 TEST_F(Archive, WalksInKeyOrderBothWaysAndFromTheStart)
