@@ -2001,26 +2001,42 @@ long long PragmaNumber(sqlite3* db, const std::string& sql, long long fallback)
 // group's), each page would be allocated afresh, which costs more than
 // reading it: for the scan the cache is held to SQLite's default size, so
 // that the pages it has passed are used again for the next ones, and it is
-// set back as it was once the scan is over. The pages the connection has
-// written stay in memory either way.
+// set back as it was once the scan is over. The pages the group has written
+// stay in memory as before: none is written out to the file early for the
+// scan (the threshold of such writes stays at the size the cache had), and
+// once the scan is over that threshold follows the cache's size again, as
+// it does on a connection that never set it.
 class ScanCache {
 public:
     explicit ScanCache(const Exe& ex) : m_db(ex.db), m_schema(ex.schema)
     {
-        m_setting = PragmaNumber(m_db, "PRAGMA " + m_schema + ".cache_size", 0);
-        const long long kib = m_setting < 0 ? -m_setting
-                                            : m_setting * PragmaNumber(m_db, "PRAGMA " + m_schema + ".page_size", 0) / 1024;
-        m_held = kib > kScanCacheKiB &&
-                 Exec(m_db, "PRAGMA " + m_schema + ".cache_size = -" + std::to_string(kScanCacheKiB)) == SQLITE_OK;
+        const std::string pragma = "PRAGMA " + m_schema + ".";
+        m_setting = PragmaNumber(m_db, pragma + "cache_size", 0);
+        const long long kib =
+            m_setting < 0 ? -m_setting : m_setting * PragmaNumber(m_db, pragma + "page_size", 0) / 1024;
+        if (kib <= kScanCacheKiB) return;
+        // The pages the cache may hold before it writes any out.
+        const long long spill = PragmaNumber(m_db, pragma + "cache_spill", 0);
+        if (spill <= 0) return;  // no early writes to keep away
+        m_held = Exec(m_db, pragma + "cache_spill = " + std::to_string(spill)) == SQLITE_OK &&
+                 Exec(m_db, pragma + "cache_size = -" + std::to_string(kScanCacheKiB)) == SQLITE_OK;
+        if (!m_held) Restore();
     }
     ~ScanCache()
     {
-        if (m_held) Exec(m_db, "PRAGMA " + m_schema + ".cache_size = " + std::to_string(m_setting));
+        if (m_held) Restore();
     }
     ScanCache(const ScanCache&) = delete;
     ScanCache& operator=(const ScanCache&) = delete;
 
 private:
+    void Restore()
+    {
+        const std::string pragma = "PRAGMA " + m_schema + ".";
+        Exec(m_db, pragma + "cache_size = " + std::to_string(m_setting));
+        Exec(m_db, pragma + "cache_spill = 1");
+    }
+
     sqlite3* m_db;
     std::string m_schema;
     long long m_setting = 0;
