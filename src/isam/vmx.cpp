@@ -1980,6 +1980,71 @@ VmxStatus VmxGetEncoded(VmxHandle handle, int keyNumber, int operation, std::str
     return VmxStat::Ok;
 }
 
+namespace {
+
+// The page cache a scan reads through, in KiB: SQLite's own default.
+constexpr long long kScanCacheKiB = 2000;
+
+// One number a pragma answers; `fallback` when it answers none.
+long long PragmaNumber(sqlite3* db, const std::string& sql, long long fallback)
+{
+    sqlite3_stmt* q = nullptr;
+    long long value = fallback;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &q, nullptr) == SQLITE_OK && sqlite3_step(q) == SQLITE_ROW)
+        value = sqlite3_column_int64(q, 0);
+    sqlite3_finalize(q);
+    return value;
+}
+
+// A scan passes over every page of the records once and needs none of them
+// again. In a connection whose cache would hold the whole archive (a
+// group's), each page would be allocated afresh, which costs more than
+// reading it: for the scan the cache is held to SQLite's default size, so
+// that the pages it has passed are used again for the next ones, and it is
+// set back as it was once the scan is over. The pages the group has written
+// stay in memory as before: none is written out to the file early for the
+// scan (the threshold of such writes stays at the size the cache had), and
+// once the scan is over that threshold follows the cache's size again, as
+// it does on a connection that never set it.
+class ScanCache {
+public:
+    explicit ScanCache(const Exe& ex) : m_db(ex.db), m_schema(ex.schema)
+    {
+        const std::string pragma = "PRAGMA " + m_schema + ".";
+        m_setting = PragmaNumber(m_db, pragma + "cache_size", 0);
+        const long long kib =
+            m_setting < 0 ? -m_setting : m_setting * PragmaNumber(m_db, pragma + "page_size", 0) / 1024;
+        if (kib <= kScanCacheKiB) return;
+        // The pages the cache may hold before it writes any out.
+        const long long spill = PragmaNumber(m_db, pragma + "cache_spill", 0);
+        if (spill <= 0) return;  // no early writes to keep away
+        m_held = Exec(m_db, pragma + "cache_spill = " + std::to_string(spill)) == SQLITE_OK &&
+                 Exec(m_db, pragma + "cache_size = -" + std::to_string(kScanCacheKiB)) == SQLITE_OK;
+        if (!m_held) Restore();
+    }
+    ~ScanCache()
+    {
+        if (m_held) Restore();
+    }
+    ScanCache(const ScanCache&) = delete;
+    ScanCache& operator=(const ScanCache&) = delete;
+
+private:
+    void Restore()
+    {
+        const std::string pragma = "PRAGMA " + m_schema + ".";
+        Exec(m_db, pragma + "cache_size = " + std::to_string(m_setting));
+        Exec(m_db, pragma + "cache_spill = 1");
+    }
+
+    sqlite3* m_db;
+    std::string m_schema;
+    long long m_setting = 0;
+    bool m_held = false;
+};
+
+}  // namespace
+
 VmxStatus VmxScan(VmxHandle handle, const std::function<bool(std::string_view record)>& visit)
 {
     std::lock_guard lock(g_mutex);
@@ -1989,6 +2054,7 @@ VmxStatus VmxScan(VmxHandle handle, const std::function<bool(std::string_view re
     int rc;
     sqlite3_stmt* s = ex.stmts->Get("SELECT d FROM " + ex.schema + ".r", rc);
     if (!s) return StepStatus(ex.db, rc);
+    const ScanCache cache(ex);
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
         const char* data = static_cast<const char*>(sqlite3_column_blob(s, 0));
         const int size = sqlite3_column_bytes(s, 0);

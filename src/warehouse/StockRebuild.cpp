@@ -6,10 +6,13 @@
 #include "common/RunState.h"
 #include "warehouse/StockTotals.h"
 
-#include <map>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -69,43 +72,85 @@ int RebuildScanRecords(VmxHandle handle, F&& visit)
     return damaged ? VmxStat::LayoutMismatch : VmxStat::Ok;
 }
 
+// The articles by their code (the primary key, its exact bytes), in one
+// flat table of positions: a look-up allocates nothing.
+class RebuildArticleIndex {
+public:
+    explicit RebuildArticleIndex(const std::vector<std::string>& codes) : m_codes(codes)
+    {
+        std::size_t size = 16;
+        while (size < 2 * codes.size()) size *= 2;
+        m_mask = size - 1;
+        m_slots.assign(size, -1);
+        for (std::size_t i = 0; i < codes.size(); ++i) {
+            std::size_t slot = Hash(codes[i]);
+            while (m_slots[slot] >= 0) slot = (slot + 1) & m_mask;
+            m_slots[slot] = static_cast<int>(i);
+        }
+    }
+
+    // The position of the article of `code`, or -1.
+    int Find(std::string_view code) const
+    {
+        for (std::size_t slot = Hash(code);; slot = (slot + 1) & m_mask) {
+            const int at = m_slots[slot];
+            if (at < 0 || m_codes[std::size_t(at)] == code) return at;
+        }
+    }
+
+private:
+    std::size_t Hash(std::string_view code) const { return std::hash<std::string_view>{}(code) & m_mask; }
+
+    const std::vector<std::string>& m_codes;
+    std::vector<int> m_slots;
+    std::size_t m_mask = 0;
+};
+
 // Lines 1 to 100 of a pending document into the committed or ordered
 // quantities.
-void AddRebuildPendingLines(const DocumentRecord& d, double ArticleRecord::*total,
-                     std::map<std::string, ArticleRecord>& articles, std::vector<QString>& missing)
+void AddRebuildPendingLines(const DocumentRecord& d, double ArticleRecord::*total, const RebuildArticleIndex& index,
+                            std::vector<ArticleRecord>& articles, std::vector<QString>& missing)
 {
     for (int line = 1; line <= kRebuildDocumentLines; ++line) {
         const std::string& code = d.LineCodes[line];
         if (code.empty() || code == "*" || code == "**") continue;
-        const auto found = articles.find(code);
-        if (found == articles.end()) {
+        const int at = index.Find(code);
+        if (at < 0) {
             missing.push_back(QString::fromStdString(code));
             continue;
         }
-        found->second.*total = AddToTotal(found->second.*total, d.LineQuantities[line]);
+        ArticleRecord& article = articles[std::size_t(at)];
+        article.*total = AddToTotal(article.*total, d.LineQuantities[line]);
     }
 }
 
-// The movements of one article summed by type code, to the four decimals of
-// the totals: applied once per type, they give the same totals as applying
-// the movements one by one.
-struct RebuildTypeSums {
-    std::string type;
+// The movements of one article and one type that moves totals, summed to the
+// four decimals of the totals: applied once per type, they give the same
+// totals as applying the movements one by one.
+struct RebuildTypeSum {
     Currency quantity;
     Currency value;
 };
-using RebuildArticleSums = std::vector<RebuildTypeSums>;
 
-void AddToTypeSums(RebuildArticleSums& sums, std::string_view type, double quantity, double value)
+// The totals the rebuild sets; the first ten from zero, stock and
+// availability from them.
+constexpr double ArticleRecord::*kRebuiltTotals[] = {
+    &ArticleRecord::LoadQuantity,           &ArticleRecord::LoadValue,
+    &ArticleRecord::UnloadQuantity,         &ArticleRecord::UnloadValue,
+    &ArticleRecord::CustomerReturnQuantity, &ArticleRecord::CustomerReturnValue,
+    &ArticleRecord::SupplierReturnQuantity, &ArticleRecord::SupplierReturnValue,
+    &ArticleRecord::CommittedQuantity,      &ArticleRecord::OrderedQuantity,
+    &ArticleRecord::StockQuantity,          &ArticleRecord::AvailableQuantity,
+};
+constexpr std::size_t kRebuiltTotalCount = std::size(kRebuiltTotals);
+constexpr std::size_t kZeroedTotalCount = 10;
+using RebuiltTotals = std::array<double, kRebuiltTotalCount>;
+
+RebuiltTotals TotalsOf(const ArticleRecord& a)
 {
-    for (RebuildTypeSums& s : sums) {
-        if (s.type == type) {
-            s.quantity += Currency::FromDouble(quantity);
-            s.value += Currency::FromDouble(value);
-            return;
-        }
-    }
-    sums.push_back({std::string(type), Currency::FromDouble(quantity), Currency::FromDouble(value)});
+    RebuiltTotals t;
+    for (std::size_t i = 0; i < kRebuiltTotalCount; ++i) t[i] = a.*kRebuiltTotals[i];
+    return t;
 }
 
 // The fields of a movement the totals take, by their place in its layout.
@@ -137,32 +182,33 @@ StockRebuildResult RebuildArticleTotals(const std::function<void(int)>& progress
         return result;  // the group rolls back: every article as it was
     };
 
-    // Zeroing. The articles as stored are kept to rewrite only those whose
-    // totals change.
-    std::map<std::string, ArticleRecord> articles;
-    std::map<std::string, ArticleRecord> stored;
+    // Zeroing. The totals as stored are kept to rewrite only the articles
+    // whose totals change.
+    std::vector<std::string> codes;
+    std::vector<ArticleRecord> articles;
+    std::vector<RebuiltTotals> stored;
     VmxBOF(HandleMa, 0);
     {
         ArticleRecord a;
         std::string key, key2, primaryKey;
         VmxStatus s;
         while ((s = VmxGet(HandleMa, 0, VmxOp::Next, key, key2, primaryKey, a)) == VmxStat::Ok) {
-            stored.emplace_hint(stored.end(), primaryKey, a);
-            a.LoadQuantity = a.LoadValue = a.UnloadQuantity = a.UnloadValue = 0;
-            a.CommittedQuantity = a.OrderedQuantity = 0;
-            a.CustomerReturnQuantity = a.CustomerReturnValue = 0;
-            a.SupplierReturnQuantity = a.SupplierReturnValue = 0;
+            stored.push_back(TotalsOf(a));
+            for (std::size_t i = 0; i < kZeroedTotalCount; ++i) a.*kRebuiltTotals[i] = 0;
             RecomputeStockTotals(a);
-            articles.emplace_hint(articles.end(), primaryKey, a);
+            codes.push_back(primaryKey);
+            articles.push_back(a);
         }
         ArchiveStatus = s;
         if (s != VmxStat::NotFound) return failed(ArchiveOp::Read, ArticleRecord::kArchiveNumber, kRebuildReadAt);
     }
+    const RebuildArticleIndex index(codes);
 
-    // Movements, each by the effect of its type.
-    std::unordered_map<std::string, RebuildArticleSums> sums;
-    sums.reserve(articles.size());
-    for (const auto& entry : articles) sums.emplace(entry.first, RebuildArticleSums{});
+    // Movements, each by the effect of its type, summed by article and type
+    // in one flat table; the types that move nothing are passed over.
+    std::vector<RebuildTypeSum> sums(articles.size() * kMovingTypeCount);
+    std::vector<std::uint8_t> typesSeen(articles.size(), 0);
+    static_assert(kMovingTypeCount <= 8, "one bit a type");
     int count = 0;
     // Each movement read where it lies, in the four fields the totals take
     // (its whole layout still checked), not decoded into a record.
@@ -172,7 +218,6 @@ StockRebuildResult RebuildArticleTotals(const std::function<void(int)>& progress
         return failed(ArchiveOp::Read, StockMovementRecord::kArchiveNumber, kRebuildReadAt);
     }
     VmxStoredFields movement(*movementLayout);
-    std::string article;
     bool damaged = false;
     ArchiveStatus = VmxScan(HandleMm, [&](std::string_view bytes) {
         if (!movement.LocateWhole(bytes)) {
@@ -181,23 +226,31 @@ StockRebuildResult RebuildArticleTotals(const std::function<void(int)>& progress
         }
         ++count;
         if (progress) progress(count);
-        article.assign(movement.Text(kMovementArticle));
-        const auto found = sums.find(article);
-        if (found == sums.end()) {
-            result.missing.push_back(QString::fromStdString(article));
+        const std::string_view code = movement.Text(kMovementArticle);
+        const int at = index.Find(code);
+        if (at < 0) {
+            result.missing.push_back(QString::fromUtf8(code.data(), qsizetype(code.size())));
             return true;
         }
-        AddToTypeSums(found->second, movement.Text(kMovementType), movement.Number(kMovementQuantity),
-                      movement.Number(kMovementValue));
+        const int type = MovingTypeIndex(movement.Text(kMovementType));
+        if (type < 0) return true;
+        RebuildTypeSum& sum = sums[std::size_t(at) * kMovingTypeCount + std::size_t(type)];
+        sum.quantity += Currency::FromDouble(movement.Number(kMovementQuantity));
+        sum.value += Currency::FromDouble(movement.Number(kMovementValue));
+        typesSeen[std::size_t(at)] |= std::uint8_t(1u << type);
         return true;
     });
     if (ArchiveStatus == VmxStat::Ok && damaged) ArchiveStatus = VmxStat::LayoutMismatch;
     if (ArchiveStatus != VmxStat::Ok)
         return failed(ArchiveOp::Read, StockMovementRecord::kArchiveNumber, kRebuildReadAt);
     result.movementsRead = count;
-    for (auto& [code, article] : articles)
-        for (const RebuildTypeSums& t : sums.at(code))
-            ApplyMovementTotals(article, t.type, t.quantity.ToDouble(), t.value.ToDouble());
+    for (std::size_t at = 0; at < articles.size(); ++at) {
+        for (int type = 0; type < kMovingTypeCount; ++type) {
+            if (!(typesSeen[at] & (1u << type))) continue;
+            const RebuildTypeSum& sum = sums[at * kMovingTypeCount + std::size_t(type)];
+            ApplyMovementTotals(articles[at], MovingTypeAt(type), sum.quantity.ToDouble(), sum.value.ToDouble());
+        }
+    }
 
     // Pending order confirmations and supplier orders.
     ArchiveStatus = RebuildScanRecords<DocumentRecord>(HandleXx, [&](const DocumentRecord& d) {
@@ -205,17 +258,18 @@ StockRebuildResult RebuildArticleTotals(const std::function<void(int)>& progress
         ++result.documentsRead;
         if (progress) progress(count);
         if (!d.NumberSlot2.empty() && d.NumberSlot4.empty() && d.NumberSlot6.empty())
-            AddRebuildPendingLines(d, &ArticleRecord::CommittedQuantity, articles, result.missing);
+            AddRebuildPendingLines(d, &ArticleRecord::CommittedQuantity, index, articles, result.missing);
         if (!d.NumberSlot10.empty() && d.NumberSlot11.empty())
-            AddRebuildPendingLines(d, &ArticleRecord::OrderedQuantity, articles, result.missing);
+            AddRebuildPendingLines(d, &ArticleRecord::OrderedQuantity, index, articles, result.missing);
     });
     if (ArchiveStatus != VmxStat::Ok)
         return failed(ArchiveOp::Read, DocumentRecord::kArchiveNumber, kRebuildReadAt);
 
-    for (auto& [code, article] : articles) {
+    for (std::size_t at = 0; at < articles.size(); ++at) {
+        ArticleRecord& article = articles[at];
         RecomputeStockTotals(article);
-        if (article == stored.at(code)) continue;  // already in line with the movements
-        ArchiveStatus = VmxPut(HandleMa, code, article, VmxMode::Replace);
+        if (TotalsOf(article) == stored[at]) continue;  // already in line with the movements
+        ArchiveStatus = VmxPut(HandleMa, codes[at], article, VmxMode::Replace);
         if (ArchiveStatus != VmxStat::Ok)
             return failed(ArchiveOp::Write, ArticleRecord::kArchiveNumber, kRebuildWriteAt);
     }

@@ -11,30 +11,47 @@ struct TotalsOfType {
     int direction = 0;
 };
 
-TotalsOfType TotalsFor(const std::string& type)
+struct MovingType {
+    std::string_view type;
+    TotalsOfType totals;
+};
+
+constexpr MovingType kMovingTypes[kMovingTypeCount] = {
+    {"ca", {&ArticleRecord::LoadQuantity, &ArticleRecord::LoadValue, 1}},
+    {"cp", {&ArticleRecord::LoadQuantity, &ArticleRecord::LoadValue, 1}},
+    {"tc", {&ArticleRecord::LoadQuantity, &ArticleRecord::LoadValue, 1}},
+    {"ts", {&ArticleRecord::LoadQuantity, &ArticleRecord::LoadValue, -1}},
+    {"sc", {&ArticleRecord::UnloadQuantity, &ArticleRecord::UnloadValue, 1}},
+    {"sg", {&ArticleRecord::UnloadQuantity, &ArticleRecord::UnloadValue, 1}},
+    {"rc", {&ArticleRecord::CustomerReturnQuantity, &ArticleRecord::CustomerReturnValue, 1}},
+    {"rf", {&ArticleRecord::SupplierReturnQuantity, &ArticleRecord::SupplierReturnValue, 1}},
+};
+
+TotalsOfType TotalsFor(std::string_view type)
 {
-    if (type == "ca" || type == "cp" || type == "tc")
-        return {&ArticleRecord::LoadQuantity, &ArticleRecord::LoadValue, 1};
-    if (type == "ts") return {&ArticleRecord::LoadQuantity, &ArticleRecord::LoadValue, -1};
-    if (type == "sc" || type == "sg")
-        return {&ArticleRecord::UnloadQuantity, &ArticleRecord::UnloadValue, 1};
-    if (type == "rc")
-        return {&ArticleRecord::CustomerReturnQuantity, &ArticleRecord::CustomerReturnValue, 1};
-    if (type == "rf")
-        return {&ArticleRecord::SupplierReturnQuantity, &ArticleRecord::SupplierReturnValue, 1};
-    return {};
+    const int index = MovingTypeIndex(type);
+    return index < 0 ? TotalsOfType{} : kMovingTypes[index].totals;
 }
 
 }  // namespace
+
+int MovingTypeIndex(std::string_view type)
+{
+    for (int i = 0; i < kMovingTypeCount; ++i)
+        if (kMovingTypes[i].type == type) return i;
+    return -1;
+}
+
+std::string_view MovingTypeAt(int index) { return kMovingTypes[index].type; }
 
 double AddToTotal(double total, double amount)
 {
     return (Currency::FromDouble(total) + Currency::FromDouble(amount)).ToDouble();
 }
 
-bool MovesStockTotals(const std::string& type) { return TotalsFor(type).direction != 0; }
+bool MovesStockTotals(std::string_view type) { return TotalsFor(type).direction != 0; }
 
-bool ApplyMovementTotals(ArticleRecord& article, const std::string& type, double quantity, double value, int sign)
+bool ApplyMovementTotals(ArticleRecord& article, std::string_view type, double quantity, double value, int sign)
 {
     const TotalsOfType t = TotalsFor(type);
     if (t.direction == 0) return false;

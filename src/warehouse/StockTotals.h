@@ -20,14 +20,22 @@
 #include "archive/ArticleRecord.h"
 
 #include <string>
+#include <string_view>
+
+// The types of the table above that move totals are numbered 0 to
+// kMovingTypeCount - 1, for sums gathered by type before they are applied:
+// the number of `type`, or -1 when it moves nothing; the type of a number.
+constexpr int kMovingTypeCount = 8;
+int MovingTypeIndex(std::string_view type);
+std::string_view MovingTypeAt(int index);
 
 // True when a movement of `type` moves a quantity and a value total.
-bool MovesStockTotals(const std::string& type);
+bool MovesStockTotals(std::string_view type);
 
 // Adds (sign +1) or takes back (sign -1) a movement's quantity and value in
 // the totals its type names, then recomputes stock and availability.
 // Answers whether any total moved.
-bool ApplyMovementTotals(ArticleRecord& article, const std::string& type, double quantity, double value,
+bool ApplyMovementTotals(ArticleRecord& article, std::string_view type, double quantity, double value,
                          int sign = 1);
 
 // What registering a movement sets besides its totals: for a load ("ca") the

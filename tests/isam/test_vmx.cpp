@@ -600,6 +600,61 @@ TEST_F(Archive, ScanHandsEveryRecordAndLeavesTheWalkAlone)
     }
 }
 
+// A scan inside a group over more than the scan's own page cache holds,
+// of records the group wrote itself: each record seen once, the group's
+// writes and finds after the scan as before it, and the group still undone
+// or kept whole.
+TEST_F(Archive, ScanInsideAGroupOverMoreThanItsCache)
+{
+    for (int i = 1; i <= 5; ++i) ASSERT_EQ(Put("A" + std::to_string(i), Rec("N" + std::to_string(i), "c", i)), VmxStat::Ok);
+    const std::string text(1500, 'x');
+    const int written = 3000;  // about 5 MB
+    auto scan = [&](int& count, double& sum) {
+        count = 0;
+        sum = 0;
+        const std::vector<VmxField>* layout = VmxLayoutOf(h);
+        return VmxScan(h, [&](std::string_view d) {
+            TestRecord r;
+            if (!VmxDecodeRecord(*layout, std::string(d), r)) return false;
+            ++count;
+            sum += r.Amount;
+            return true;
+        });
+    };
+    int count = 0;
+    double sum = 0;
+    for (const bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "commit" : "rollback");
+        {
+            VmxGroup group({h});
+            ASSERT_EQ(group.Status(), VmxStat::Ok);
+            for (int i = 1; i <= written; ++i) {
+                TestRecord r = Rec("G" + std::to_string(i), "g", i);
+                r.Lines[1] = text;
+                ASSERT_EQ(Put("B" + std::to_string(i), r), VmxStat::Ok);
+            }
+            ASSERT_EQ(scan(count, sum), VmxStat::Ok);
+            EXPECT_EQ(count, 5 + written);
+            EXPECT_EQ(sum, 15 + written * (written + 1) / 2);
+            ASSERT_EQ(Put("B1", Rec("G1", "h", 0.5), VmxMode::Replace), VmxStat::Ok);
+            ASSERT_EQ(Get(1, VmxOp::Find, "G2999"), VmxStat::Ok);
+            EXPECT_EQ(rec.Lines[1], text);
+            ASSERT_EQ(scan(count, sum), VmxStat::Ok);
+            EXPECT_EQ(sum, 15 + written * (written + 1) / 2 - 1 + 0.5);
+            if (commit) ASSERT_EQ(group.Commit(), VmxStat::Ok);
+        }
+        VmxHandle other = 0;
+        ASSERT_EQ(VmxOpen(name, 0, 3, other, kPassword), VmxStat::Ok);
+        std::swap(h, other);
+        const VmxStatus seen = scan(count, sum);
+        std::swap(h, other);
+        VmxClose(other);
+        ASSERT_EQ(seen, VmxStat::Ok);
+        EXPECT_EQ(count, commit ? 5 + written : 5);
+        EXPECT_EQ(sum, commit ? 15 + written * (written + 1) / 2 - 1 + 0.5 : 15);
+    }
+}
+
 // What a walk of records hands: pk, key order and the bytes, read piece by
 // piece or whole, the same as a find answers.
 TEST_F(Archive, WalkOfRecordsFollowsTheKeyAndResumesWhereItStopped)
