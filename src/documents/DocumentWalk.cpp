@@ -35,12 +35,23 @@ public:
         m_pos += n;
         return true;
     }
-    // Passes over `count` texts.
+    // Passes over `count` texts; a run of empty texts (a zero byte each)
+    // eight at a time.
     bool PassTexts(std::size_t count)
     {
-        for (; count > 0; --count) {
+        while (count > 0) {
+            if (count >= 8 && m_in.size() - m_pos >= 8) {
+                std::uint64_t eight;
+                std::memcpy(&eight, m_in.data() + m_pos, sizeof eight);
+                if (eight == 0) {
+                    m_pos += 8;
+                    count -= 8;
+                    continue;
+                }
+            }
             std::uint32_t n;
             if (!Varint(n) || !Pass(n)) return false;
+            --count;
         }
         return true;
     }
