@@ -1114,6 +1114,8 @@ int ExpectedLayoutFault(const std::string& base, const Meta& m)
 // are found to be the engine's own shape (see VmxOpen): SQLITE_OK, an SQLite
 // error, or kNotAnArchiveRc (the reason in g_lastRefusal). Nothing of the
 // file is run: its schema is looked at before any of its tables is read.
+// `objects`: its schema as read (ReadSchemaObjects); the descriptor's text
+// is left in `text`.
 int ReadMeta(sqlite3* db, const std::string& base, Meta& m, const std::vector<SchemaObject>& objects,
              std::string& text)
 {
