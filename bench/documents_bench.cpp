@@ -20,7 +20,8 @@
 //                           notes and invoices, against a select of the period
 //                           joined with the accounts
 //   pending_notes           the pending delivery notes on the same archive
-// Times are CPU time, the median of three runs of each side. Run a Release
+// Times are CPU time, the median of three runs of each side (BENCH_BATCH=n:
+// of three batches of n runs, each side). Run a Release
 // build: build/bench/documents_bench [scale percent, 100 by default] [op]:
 // with an operation's name, only that one is timed, its list run 50 times
 // more beside (for a profile of it alone: perf record -D, or its
@@ -59,17 +60,32 @@ double CpuSeconds()
 std::string g_only;
 bool Skipped(const std::string& op) { return !g_only.empty() && op != g_only; }
 
-// The median CPU time of three runs of `run`.
+// How many runs each timing takes together (BENCH_BATCH, 1 by default):
+// an operation of a fraction of a millisecond is told better by the time of
+// a hundred runs than by one.
+int Batch()
+{
+    static const int batch = std::getenv("BENCH_BATCH") ? std::max(1, std::atoi(std::getenv("BENCH_BATCH"))) : 1;
+    return batch;
+}
+
+// The median CPU time of three runs of `run` (each the mean of a batch).
 double Median3(const std::function<void()>& run)
 {
     std::vector<double> times;
     for (int i = 0; i < 3; ++i) {
         const double t0 = CpuSeconds();
-        run();
-        times.push_back(CpuSeconds() - t0);
+        for (int b = 0; b < Batch(); ++b) run();
+        times.push_back((CpuSeconds() - t0) / Batch());
     }
     std::sort(times.begin(), times.end());
     return times[1];
+}
+
+// The plain query's time, for an operation that is timed.
+double PlainTime(const std::string& op, const std::function<void()>& query)
+{
+    return Skipped(op) ? 0.0 : Median3(query);
 }
 
 void Report(const std::string& op, double seconds, double plain)
@@ -77,7 +93,7 @@ void Report(const std::string& op, double seconds, double plain)
     if (Skipped(op)) return;
     std::printf("ratio %s %.1f\n", op.c_str(), seconds / std::max(plain, 1e-6));
     std::printf("seconds %s %.4f\n", op.c_str(), seconds);
-    std::fprintf(stderr, "(%s: %.4f s, plain %.4f s)\n", op.c_str(), seconds, plain);
+    std::fprintf(stderr, "(%s: %.6f s, plain %.6f s)\n", op.c_str(), seconds, plain);
     std::fflush(stdout);
 }
 
@@ -303,7 +319,7 @@ int main(int argc, char** argv)
             std::size_t found = 0;
             const double t = timed("gather_notes_" + std::to_string(size),
                                    [&] { found = CollectCustomerNotes(QString::fromStdString(customer), "20241231").size(); });
-            const double p = Median3([&] {
+            const double p = PlainTime("gather_notes_" + std::to_string(size), [&] {
                 plain.Query("SELECT * FROM d WHERE account = ?1 AND number <> '' AND invoiced = '' AND date <= ?2 ORDER BY id",
                             {customer, "20241231"});
             });
@@ -312,7 +328,7 @@ int main(int argc, char** argv)
         }
         QStringList names;
         const double t = timed("customer_list_" + std::to_string(filled), [&] { names = UninvoicedCustomerNames(); });
-        const double p = Median3([&] {
+        const double p = PlainTime("customer_list_" + std::to_string(filled), [&] {
             plain.Query("SELECT DISTINCT a.name FROM d JOIN a ON a.code = d.account WHERE d.number <> '' AND d.invoiced = ''"
                         " ORDER BY d.account",
                         {});
@@ -335,7 +351,7 @@ int main(int argc, char** argv)
             filled = size;
             std::size_t articles = 0;
             const double t = timed("counter_summary_" + std::to_string(size), [&] { articles = ComputeCounterSummary(year).articles.size(); });
-            const double p = Median3([&] {
+            const double p = PlainTime("counter_summary_" + std::to_string(size), [&] {
                 plain.Query("SELECT number, date, total, id FROM d WHERE kind = 'rr' AND date BETWEEN ?1 AND ?2 ORDER BY number",
                             {"20240101", "20241231"});
                 plain.Query("SELECT min(l.code), min(l.description), SUM(l.qty), SUM(l.value) FROM l JOIN d ON d.id = l.id"
@@ -361,7 +377,7 @@ int main(int argc, char** argv)
                 const double t = timed(std::string("issued_") + kindCode + "_" + label, [&] {
                     rows = ListIssuedDocumentsOfType(*kind, false, QLatin1String(from), QLatin1String(to)).size();
                 });
-                const double p = Median3([&] {
+                const double p = PlainTime(std::string("issued_") + kindCode + "_" + label, [&] {
                     plain.Query("SELECT d.number, d.date, a.name, a.city, d.goods, d.total FROM d LEFT JOIN a ON a.code = d.account"
                                 " WHERE d.kind = ?1 AND d.date BETWEEN ?2 AND ?3 ORDER BY d.number",
                                 {kindCode, from, to});
@@ -373,7 +389,7 @@ int main(int argc, char** argv)
         {
             QStringList names;
             const double t = timed("customer_list_year", [&] { names = UninvoicedCustomerNames(); });
-            const double p = Median3([&] {
+            const double p = PlainTime("customer_list_year", [&] {
                 plain.Query("SELECT DISTINCT a.name FROM d JOIN a ON a.code = d.account WHERE d.kind = 'bv' AND d.invoiced = ''"
                             " ORDER BY d.account",
                             {});
@@ -382,7 +398,7 @@ int main(int argc, char** argv)
         }
         std::size_t lines = 0;
         const double t = timed("pending_notes", [&] { lines = std::size_t(ListPendingDocuments(PendingList::DeliveryNotes).lines.size()); });
-        const double p = Median3([&] {
+        const double p = PlainTime("pending_notes", [&] {
             plain.Query("SELECT d.number, d.date, a.name, d.goods, d.id FROM d LEFT JOIN a ON a.code = d.account"
                         " WHERE d.kind = 'bv' AND d.invoiced = '' ORDER BY d.number",
                         {});

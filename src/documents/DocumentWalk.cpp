@@ -35,12 +35,23 @@ public:
         m_pos += n;
         return true;
     }
-    // Passes over `count` texts.
+    // Passes over `count` texts; a run of empty texts (a zero byte each)
+    // eight at a time.
     bool PassTexts(std::size_t count)
     {
-        for (; count > 0; --count) {
+        while (count > 0) {
+            if (count >= 8 && m_in.size() - m_pos >= 8) {
+                std::uint64_t eight;
+                std::memcpy(&eight, m_in.data() + m_pos, sizeof eight);
+                if (eight == 0) {
+                    m_pos += 8;
+                    count -= 8;
+                    continue;
+                }
+            }
             std::uint32_t n;
             if (!Varint(n) || !Pass(n)) return false;
+            --count;
         }
         return true;
     }
@@ -81,7 +92,9 @@ public:
         return true;
     }
     // Passes over `count` texts: the short ones (a length below 128, most of
-    // them empty) where they lie in the piece, the others one by one.
+    // them empty) where they lie in the piece, the others one by one; a run
+    // of empty texts (a zero byte each: the lines a document leaves unused)
+    // eight at a time.
     bool PassTexts(std::size_t count)
     {
         while (count > 0) {
@@ -89,6 +102,14 @@ public:
             const char* piece = m_piece.data();
             const std::size_t end = m_start + m_length;
             while (count > 0 && m_pos < end) {
+                while (count >= 8 && end - m_pos >= 8) {
+                    std::uint64_t eight;
+                    std::memcpy(&eight, piece + (m_pos - m_start), sizeof eight);
+                    if (eight != 0) break;
+                    m_pos += 8;
+                    count -= 8;
+                }
+                if (count == 0 || m_pos >= end) break;
                 const auto length = static_cast<unsigned char>(piece[m_pos - m_start]);
                 if (length & 0x80) break;
                 if (m_size - m_pos - 1 < length) return false;

@@ -137,19 +137,32 @@ std::vector<SummaryInvoiceNote> CollectCustomerNotes(const QString& accountCode,
     const std::string code = accountCode.toStdString();
     const std::string last = dateKey.toStdString();
     // The customer's documents through key 26 from its code, in id order
-    // (the order of the records of one key value); a note is decoded whole
-    // only once its numbers and date say it is one to gather.
+    // (the order of the records of one key value); a note's bytes are taken
+    // whole only once its numbers and date say it is one to gather, and
+    // decoded after the walk straight into its place in the list (a record
+    // moved as the list grows costs as much as its decoding).
     static const DocumentFieldSet kNoteFields = DocumentFieldSet{26}.AddRange(1, 24);
     static const DocumentFieldSet kWhole = DocumentFieldSet{}.AddRange(1, DocumentFieldSet::kSize - 1);
+    std::vector<std::pair<std::string, std::string>> found;  // id, encoded record
     DocumentScan scan(xx.handle(), 26, code);
     while (scan.Next(kListRun, kNoteFields, [&](const std::string& id, const DocumentRecord& d, VmxRecordBytes& bytes) {
         if (d.AccountCode != code) return false;
         if (!IsUninvoicedDeliveryNote(d) || d.DateSlot4 > last) return true;
-        SummaryInvoiceNote note{QString::fromStdString(id), DocumentRecord{}};
-        if (!DecodeDocumentFields(bytes, kWhole, note.record)) return false;
-        notes.push_back(std::move(note));
+        std::string whole(bytes.Size(), '\0');
+        if (!whole.empty() && !bytes.Read(0, whole.size(), whole.data())) return false;
+        found.emplace_back(id, std::move(whole));
         return true;
     })) {
+    }
+    // A record that does not follow the layout ends the list there, as the
+    // walk would have ended at it.
+    notes.resize(found.size());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        notes[i].id = QString::fromStdString(found[i].first);
+        if (!DecodeDocumentFields(std::string_view(found[i].second), kWhole, notes[i].record)) {
+            notes.resize(i);
+            break;
+        }
     }
     return notes;
 }

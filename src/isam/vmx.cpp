@@ -1097,25 +1097,10 @@ int ReadDescriptorText(sqlite3* db, const std::string& base, std::string& text)
     return rc;
 }
 
-// Reads the descriptor of the archive `base` open on `db`, once its files
-// are found to be the engine's own shape (see VmxOpen): SQLITE_OK, an SQLite
-// error, or kNotAnArchiveRc (the reason in g_lastRefusal). Nothing of the
-// file is run: its schema is looked at before any of its tables is read.
-int ReadMeta(sqlite3* db, const std::string& base, Meta& m)
+// The layout the layer above expects for the archive `base`, when it knows
+// one: kNotAnArchiveRc when `m` holds another archive's layout.
+int ExpectedLayoutFault(const std::string& base, const Meta& m)
 {
-    std::vector<SchemaObject> objects;
-    int rc = ReadSchemaObjects(db, objects);
-    if (rc != SQLITE_OK) return rc;
-    if (std::string foreign = ForeignObject(objects); !foreign.empty()) return RefuseArchive(base, "contiene " + foreign);
-    for (const SchemaObject& o : objects)
-        if (o.name == "meta" && o.sql != std::optional<std::string>(kMetaTableSql))
-            return RefuseArchive(base, "contiene una tabella «meta» diversa da quella del programma");
-    std::string text;
-    rc = ReadDescriptorText(db, base, text);
-    if (rc != SQLITE_OK) return rc;
-    std::string fault;
-    if (!m.Parse(text, fault)) return RefuseArchive(base, "contiene " + fault);
-    if (std::string shape = ShapeFault(objects, m); !shape.empty()) return RefuseArchive(base, shape);
     if (ExpectedLayout()) {
         const std::string expected = ExpectedLayout()(ArchiveNameOf(base));
         std::vector<VmxField> fields;
@@ -1123,6 +1108,93 @@ int ReadMeta(sqlite3* db, const std::string& base, Meta& m)
             return RefuseArchive(base, "contiene i dati di un altro archivio");
     }
     return SQLITE_OK;
+}
+
+// Reads the descriptor of the archive `base` open on `db`, once its files
+// are found to be the engine's own shape (see VmxOpen): SQLITE_OK, an SQLite
+// error, or kNotAnArchiveRc (the reason in g_lastRefusal). Nothing of the
+// file is run: its schema is looked at before any of its tables is read.
+// `objects`: its schema as read (ReadSchemaObjects); the descriptor's text
+// is left in `text`.
+int ReadMeta(sqlite3* db, const std::string& base, Meta& m, const std::vector<SchemaObject>& objects,
+             std::string& text)
+{
+    if (std::string foreign = ForeignObject(objects); !foreign.empty()) return RefuseArchive(base, "contiene " + foreign);
+    for (const SchemaObject& o : objects)
+        if (o.name == "meta" && o.sql != std::optional<std::string>(kMetaTableSql))
+            return RefuseArchive(base, "contiene una tabella «meta» diversa da quella del programma");
+    int rc = ReadDescriptorText(db, base, text);
+    if (rc != SQLITE_OK) return rc;
+    std::string fault;
+    if (!m.Parse(text, fault)) return RefuseArchive(base, "contiene " + fault);
+    if (std::string shape = ShapeFault(objects, m); !shape.empty()) return RefuseArchive(base, shape);
+    return ExpectedLayoutFault(base, m);
+}
+
+int ReadMeta(sqlite3* db, const std::string& base, Meta& m)
+{
+    std::vector<SchemaObject> objects;
+    const int rc = ReadSchemaObjects(db, objects);
+    if (rc != SQLITE_OK) return rc;
+    std::string text;
+    return ReadMeta(db, base, m, objects, text);
+}
+
+// What the last check of an archive's data file found (ReadMeta): its
+// schema's objects and its descriptor as read, and the descriptor parsed.
+// A file whose objects and descriptor read the same has the same answer:
+// they are read afresh at every open and compared whole (a cookie alone
+// does not tell a schema written in place), only their analysis is not
+// made again.
+struct CheckedShape {
+    std::vector<SchemaObject> objects;
+    std::string descriptor;
+    Meta meta;
+};
+// Under the engine's mutex; a few hundred archives at most are told.
+std::map<std::string, CheckedShape> g_checkedShapes;
+constexpr std::size_t kCheckedShapesKept = 512;
+
+bool SameObjects(const std::vector<SchemaObject>& a, const std::vector<SchemaObject>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const SchemaObject& x, const SchemaObject& y) {
+        return x.type == y.type && x.name == y.name && x.table == y.table && x.sql == y.sql;
+    });
+}
+
+// Reads and checks the descriptor of the archive `base` freshly opened on
+// `db` (ReadMeta) and its schema cookie, in one read transaction: the
+// cookie tells the schema that was checked (a change made after it is seen
+// by the next write, StillOwnShape), and the checks take the file's lock
+// once instead of once for each of their reads. The cookie is read first:
+// it asks for no schema, and the schema's own reading then finds the
+// transaction begun.
+int CheckedMeta(sqlite3* db, const std::string& base, Meta& m, long long& schemaVersion, int& sysErrno)
+{
+    int rc = Exec(db, "BEGIN");
+    if (rc == SQLITE_OK) rc = SchemaVersion(db, "main", schemaVersion);
+    std::vector<SchemaObject> objects;
+    if (rc == SQLITE_OK) rc = ReadSchemaObjects(db, objects);
+    std::string text;
+    auto it = g_checkedShapes.find(base);
+    if (rc == SQLITE_OK && it != g_checkedShapes.end() && SameObjects(objects, it->second.objects) &&
+        (rc = ReadDescriptorText(db, base, text)) == SQLITE_OK && text == it->second.descriptor) {
+        m = it->second.meta;
+        rc = ExpectedLayoutFault(base, m);
+    } else if (rc == SQLITE_OK) {
+        rc = ReadMeta(db, base, m, objects, text);
+        if (rc == SQLITE_OK) {
+            if (g_checkedShapes.size() >= kCheckedShapesKept) g_checkedShapes.clear();
+            g_checkedShapes[base] = CheckedShape{std::move(objects), std::move(text), m};
+        }
+    }
+    if (rc == SQLITE_OK) rc = Exec(db, "COMMIT");
+    sysErrno = sqlite3_system_errno(db);  // the failure's own, before the rollback
+    if (rc != SQLITE_OK) {
+        g_checkedShapes.erase(base);
+        if (!sqlite3_get_autocommit(db)) Exec(db, "ROLLBACK");
+    }
+    return rc;
 }
 
 // Before a write, inside the write's own transaction (which holds the
@@ -1699,9 +1771,9 @@ VmxStatus VmxOpen(const std::string& fileName, int, int, VmxHandle& handle, cons
             int e = file->db ? sqlite3_system_errno(file->db) : errno;
             return StatusOf(rc, e);
         }
-        rc = ReadMeta(file->db, base, file->meta);
-        if (rc == SQLITE_OK) rc = SchemaVersion(file->db, "main", file->schemaVersion);
-        if (rc != SQLITE_OK) return StatusOf(rc, sqlite3_system_errno(file->db));
+        int sysErrno = 0;
+        rc = CheckedMeta(file->db, base, file->meta, file->schemaVersion, sysErrno);
+        if (rc != SQLITE_OK) return StatusOf(rc, sysErrno);
         file->stmts = std::make_unique<StatementCache>(file->db);
         VmxStatus status = VmxStat::Ok;
         file->lockFd = OpenArchiveLockFile(base, status);

@@ -318,43 +318,69 @@ private:
 };
 
 // A document read piece by piece decodes as when read whole, whatever the
-// length of its texts (lengths past one byte, texts across the pieces), and
-// a list that wants its first fields reads only the head of it.
+// length of its texts (lengths past one byte, texts across the pieces) and
+// however its used lines lie among the empty ones (runs of empty texts of
+// every length, across the pieces too), and a list that wants its first
+// fields reads only the head of it.
 TEST(DocumentPieces, DecodeAsTheWholeRecord)
 {
-    DocumentRecord r;
-    r.NumberSlot4 = "00012";
-    r.DateSlot4 = "20240315";
-    r.AccountCode = "00200";
-    for (int e = 1; e < DocumentRecord::kLineCount; e += 3) {
-        r.LineCodes[std::size_t(e)] = "A" + std::to_string(e);
-        r.LineDescriptions[std::size_t(e)] = std::string(std::size_t(e % 7 == 0 ? 300 : e % 130), char('a' + e % 26));
-        r.LineAmounts[std::size_t(e)] = e * 1.5;
-        r.LineVatCodes[std::size_t(e)] = e % 2 ? "22" : "";
-    }
-    r.GoodsAmountTotal = 1234.5;
-    r.VatSummaryTaxable[1] = 1000;
-    r.ShipCarrierName = std::string(200, 'V');
-    r.ShipPackageCount = 3;
-    r.HiddenFromPending = 1;
+    struct Lines {
+        const char* what;
+        std::vector<int> used;
+    };
+    std::vector<int> everyThird;
+    for (int e = 1; e < DocumentRecord::kLineCount; e += 3) everyThird.push_back(e);
+    const std::vector<Lines> cases = {
+        {"every third line", everyThird},
+        {"a few lines apart", {1, 2, 10, 19, 27, 36, 37, 100, 107, 200, 399}},
+        {"the last line alone", {DocumentRecord::kLineCount - 1}},
+        {"no line", {}},
+    };
     std::vector<VmxField> layout;
     ASSERT_TRUE(VmxParseLayout(DocumentRecord::kLayout, layout));
-    std::string bytes;
-    ASSERT_TRUE(VmxEncodeRecord(layout, r, bytes));
-    const DocumentFieldSet sets[] = {DocumentFieldSet{4, 6, 26}, DocumentFieldSet{26, 36, 37, 54, 80}.AddRange(1, 24),
-                                     DocumentFieldSet{45, 66}, DocumentFieldSet{}.AddRange(1, DocumentFieldSet::kSize - 1)};
-    for (const DocumentFieldSet& wanted : sets) {
-        DocumentRecord whole, pieces;
-        ASSERT_TRUE(DecodeDocumentFields(std::string_view(bytes), wanted, whole));
-        CountedBytes counted(bytes);
-        ASSERT_TRUE(DecodeDocumentFields(counted, wanted, pieces));
-        EXPECT_TRUE(whole == pieces);
-        if (wanted.Last() <= 26) EXPECT_LE(counted.read(), 256u);
+    for (const Lines& c : cases) {
+        SCOPED_TRACE(c.what);
+        DocumentRecord r;
+        r.NumberSlot4 = "00012";
+        r.DateSlot4 = "20240315";
+        r.AccountCode = "00200";
+        for (int e : c.used) {
+            r.LineCodes[std::size_t(e)] = "A" + std::to_string(e);
+            r.LineDescriptions[std::size_t(e)] = std::string(std::size_t(e % 7 == 0 ? 300 : e % 130 + 1), char('a' + e % 26));
+            r.LineAmounts[std::size_t(e)] = e * 1.5;
+            r.LineVatCodes[std::size_t(e)] = e % 2 ? "22" : "";
+        }
+        r.GoodsAmountTotal = 1234.5;
+        r.VatSummaryTaxable[1] = 1000;
+        r.ShipCarrierName = std::string(200, 'V');
+        r.ShipPackageCount = 3;
+        r.HiddenFromPending = 1;
+        std::string bytes;
+        ASSERT_TRUE(VmxEncodeRecord(layout, r, bytes));
+        const DocumentFieldSet sets[] = {DocumentFieldSet{4, 6, 26}, DocumentFieldSet{26, 36, 37, 54, 80}.AddRange(1, 24),
+                                         DocumentFieldSet{45, 66}, DocumentFieldSet{}.AddRange(1, DocumentFieldSet::kSize - 1)};
+        for (const DocumentFieldSet& wanted : sets) {
+            DocumentRecord whole, pieces;
+            ASSERT_TRUE(DecodeDocumentFields(std::string_view(bytes), wanted, whole));
+            CountedBytes counted(bytes);
+            ASSERT_TRUE(DecodeDocumentFields(counted, wanted, pieces));
+            EXPECT_TRUE(whole == pieces);
+            if (wanted.Has(80)) EXPECT_EQ(pieces.HiddenFromPending, 1);
+            if (wanted.Has(54)) EXPECT_EQ(pieces.GoodsAmountTotal, 1234.5);
+            if (wanted.Last() <= 26) EXPECT_LE(counted.read(), 256u);
+        }
+        // Bytes cut short are refused, as when read whole: the whole record
+        // wherever the cut, the totals after the lines (their texts passed
+        // over) when the cut falls among the lines.
+        for (std::size_t kept : {bytes.size() / 4, bytes.size() / 2, bytes.size() - 10}) {
+            DocumentRecord cut;
+            CountedBytes shortBytes(bytes.substr(0, kept));
+            EXPECT_FALSE(DecodeDocumentFields(shortBytes, DocumentFieldSet{}.AddRange(1, DocumentFieldSet::kSize - 1), cut));
+            if (kept > bytes.size() / 2) continue;
+            CountedBytes shortForTotals(bytes.substr(0, kept));
+            EXPECT_FALSE(DecodeDocumentFields(shortForTotals, DocumentFieldSet{54, 80}, cut)) << kept;
+        }
     }
-    // Bytes cut short are refused, as when read whole.
-    DocumentRecord cut;
-    CountedBytes shortBytes(bytes.substr(0, bytes.size() - 10));
-    EXPECT_FALSE(DecodeDocumentFields(shortBytes, DocumentFieldSet{}.AddRange(1, DocumentFieldSet::kSize - 1), cut));
 }
 
 }  // namespace

@@ -363,6 +363,63 @@ TEST(ForeignArchives, GroupComparesTheSchemaNotOnlyItsCookie)
     EXPECT_EQ(RecordCount(name + ".ISD"), 3);
 }
 
+long long SchemaCookie(const std::string& isd)
+{
+    sqlite3* db = nullptr;
+    long long cookie = -1;
+    if (sqlite3_open(isd.c_str(), &db) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+            cookie = sqlite3_column_int64(s, 0);
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return cookie;
+}
+
+// An archive opened and found sound, then changed in place by another
+// program between two openings (the schema's cookie put back as it was, or
+// its descriptor alone rewritten): the next opening finds the change, and
+// once it is undone the archive opens again. What an earlier opening found
+// holds for nothing that was changed since.
+TEST(ForeignArchives, ChangeBetweenTwoOpeningsIsFoundWhateverTheCookie)
+{
+    const std::vector<ForeignCase> cases = {
+        {"trigger, the cookie put back", kThief, "contiene un trigger «ladri»"},
+        {"records table rewritten in place",
+         "UPDATE sqlite_master SET sql = 'CREATE TABLE r(pk BLOB NOT NULL UNIQUE, d BLOB NOT NULL CHECK(0), "
+         "k1 BLOB NOT NULL)' WHERE name = 'r'",
+         "contiene una tabella «r» diversa da quella del programma"},
+        {"descriptor naming a field past the layout", "UPDATE meta SET v = v || 'key=5:99' || char(10)",
+         "contiene un descrittore che nomina il campo 99 di 3"},
+    };
+    for (const ForeignCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = testsupport::FreshFolder("ChangedBetweenOpenings");
+        const std::string name = MakeCustomers(dir);
+        const std::string isd = name + ".ISD";
+        VmxHandle h = 0;
+        ASSERT_EQ(VmxOpen(name, 0, 3, h, kCustomerPassword), VmxStat::Ok);
+        VmxClose(h);
+        const std::string sound = FileBytes(isd);
+        const long long cookie = SchemaCookie(isd);
+        Tamper(isd, c.sql + "; PRAGMA schema_version = " + std::to_string(cookie));
+        ASSERT_EQ(SchemaCookie(isd), cookie);
+        for (int again = 0; again < 2; ++again) {
+            EXPECT_EQ(VmxOpen(name, 0, 3, h, kCustomerPassword), VmxStat::NotAnArchive);
+            EXPECT_EQ(VmxLastRefusal().reason, c.reason);
+            EXPECT_FALSE(VmxIsOpen(name));
+        }
+        WriteBytes(isd, sound);  // written over in place: the same file again
+        ASSERT_EQ(VmxOpen(name, 0, 3, h, kCustomerPassword), VmxStat::Ok);
+        Customer found;
+        std::string key = "Bianchi Spa", key2, pk;
+        EXPECT_EQ(VmxGet(h, 1, VmxOp::Find, key, key2, pk, found), VmxStat::Ok);
+        EXPECT_EQ(found.City, "Milano");
+        VmxClose(h);
+    }
+}
+
 // A descriptor of 100 MB is refused by its length, without being read: the
 // opening runs in a child whose memory is bounded to far less.
 TEST(ForeignArchives, HugeDescriptorIsRefusedWithoutReadingIt)
