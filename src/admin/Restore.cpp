@@ -601,7 +601,7 @@ int RestoreBackupZip(const QString& zipPath, bool withRegistry, const std::funct
     std::atomic<int> unpacked{0};
     auto percentNow = [&] {
         return unpacked * kUnpackedPercent / 100 +
-               int(double(kCheckedPercent - kUnpackedPercent) * (checks ? checks->ShareDone() : 0.0));
+               int(double(kCheckedPercent - kUnpackedPercent) * checks->ShareDone());
     };
     // The bar where the restore runs in place (no window): moved from the
     // unpacking itself, on the caller's thread.
@@ -654,9 +654,9 @@ int RestoreBackupZip(const QString& zipPath, bool withRegistry, const std::funct
     // Unpacked beside the window's thread (an archive of a gigabyte takes
     // seconds), the archives checked as they come.
     int result = ZIP_ER_OK;
+    checks.emplace(names, sizes, RestoreStagingFolder());
     RunBeside(
         [&] {
-            checks.emplace(names, sizes, RestoreStagingFolder());
             result = ReadZipEntries(zipPath, handler, [&](int percent) { unpacked = percent; });
             checks->Finish(result == ZIP_ER_OK);
         },

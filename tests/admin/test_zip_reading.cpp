@@ -37,7 +37,7 @@ struct RawEntry {
 
 // Writes a zip of `entries`, headers and directory as any zip tool writes
 // them, the bytes and declarations as given.
-void WriteZip(const QString& path, const std::vector<RawEntry>& entries)
+void WriteRawEntriesZip(const QString& path, const std::vector<RawEntry>& entries)
 {
     QByteArray file, directory;
     for (const RawEntry& e : entries) {
@@ -81,7 +81,7 @@ void WriteZip(const QString& path, const std::vector<RawEntry>& entries)
     ASSERT_EQ(f.write(file), file.size());
 }
 
-quint32 Crc(const QByteArray& bytes)
+quint32 EntryCrc(const QByteArray& bytes)
 {
     return quint32(crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(bytes.constData()), bytes.size()));
 }
@@ -104,12 +104,12 @@ QByteArray Deflated(const QByteArray& bytes)
 
 RawEntry Stored(const QByteArray& name, const QByteArray& bytes)
 {
-    return {name, ZIP_CM_STORE, bytes, Crc(bytes), quint64(bytes.size())};
+    return {name, ZIP_CM_STORE, bytes, EntryCrc(bytes), quint64(bytes.size())};
 }
 
 RawEntry DeflatedEntry(const QByteArray& name, const QByteArray& bytes)
 {
-    return {name, ZIP_CM_DEFLATE, Deflated(bytes), Crc(bytes), quint64(bytes.size())};
+    return {name, ZIP_CM_DEFLATE, Deflated(bytes), EntryCrc(bytes), quint64(bytes.size())};
 }
 
 // Bytes that deflate to a few hundred kB and inflate in several pieces.
@@ -151,7 +151,7 @@ TEST(ZipReadingTest, EachEntryIsHandedOnceWithTheSizeAndChecksumOfItsBytes)
     const QString zip = QString::fromStdString(testsupport::FreshFolder("admin-zip-reading")) + "a.zip";
     const QByteArray large = Sample(3 * 1024 * 1024 + 17);
     const std::vector<QByteArray> bytes = {"", "dieci byte", large, QByteArray(1 << 20, 'z')};
-    WriteZip(zip, {Stored("vuoto.DAT", bytes[0]), Stored("2017ABBK.DAT", bytes[1]), DeflatedEntry("2017ABma.ISD", bytes[2]),
+    WriteRawEntriesZip(zip, {Stored("vuoto.DAT", bytes[0]), Stored("2017ABBK.DAT", bytes[1]), DeflatedEntry("2017ABma.ISD", bytes[2]),
                    DeflatedEntry("cartella/2017ABma.ISM", bytes[3])});
     std::vector<Seen> seen;
     ASSERT_EQ(Read(zip, seen), ZIP_ER_OK);
@@ -160,7 +160,7 @@ TEST(ZipReadingTest, EachEntryIsHandedOnceWithTheSizeAndChecksumOfItsBytes)
         EXPECT_EQ(seen[i].bytes, bytes[i]) << i;
         ASSERT_TRUE(seen[i].ended) << i;
         EXPECT_EQ(seen[i].ended->first, bytes[i].size()) << i;
-        EXPECT_EQ(seen[i].ended->second, Crc(bytes[i])) << i;
+        EXPECT_EQ(seen[i].ended->second, EntryCrc(bytes[i])) << i;
     }
 }
 
@@ -199,7 +199,7 @@ TEST(ZipReadingTest, AnEntryThatDoesNotInflateToWhatItDeclaresStopsTheReading)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        WriteZip(zip, {Stored("2017ABBK.DAT", "01/01/2017"), c.entry, Stored("2017ABma.ISM", "dopo")});
+        WriteRawEntriesZip(zip, {Stored("2017ABBK.DAT", "01/01/2017"), c.entry, Stored("2017ABma.ISM", "dopo")});
         std::vector<Seen> seen;
         const int result = Read(zip, seen);
         if (c.result >= 0) EXPECT_EQ(result, c.result);
