@@ -15,26 +15,34 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <limits>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <zip.h>
-#include <zlib.h>
 
 namespace {
 
 const char* const kRegistryExtensions[] = {".ISM", ".ISD", ".ISF"};
 
-// The restore's bar: the unpacking up to the first, the check of the
-// unpacked archives up to the second, then their putting in place.
+// The restore's bar: the unpacking's share up to the first, with the check
+// of the unpacked archives (beside it) up to the second, then their putting
+// in place.
 constexpr int kUnpackedPercent = 25;
 constexpr int kCheckedPercent = 98;
 
@@ -286,10 +294,11 @@ bool IsPutInPlace(const QString& name, bool withRegistry)
 }
 
 // Lists the zip and checks its contents; `names` receives the files that go
-// into place and `declared` the bytes they unpack to. ZIP_ER_OK, a libzip
-// error, or kRestoreRefused with the message in `refusal`.
+// into place, `declared` the bytes they unpack to and `sizes` the bytes each
+// declares. ZIP_ER_OK, a libzip error, or kRestoreRefused with the message
+// in `refusal`.
 int ReadRestoreNames(const QString& zipPath, bool withRegistry, QStringList& names, QString* refusal,
-                     quint64* declared = nullptr)
+                     quint64* declared = nullptr, QList<quint64>* sizesOut = nullptr)
 {
     if (!QFileInfo(zipPath).isFile()) return ZIP_ER_NOENT;
     QStringList entries;
@@ -325,6 +334,7 @@ int ReadRestoreNames(const QString& zipPath, bool withRegistry, QStringList& nam
         const QString name = BackupFileName(entries[i]);
         if (!IsPutInPlace(name, withRegistry)) continue;
         names << name;
+        if (sizesOut) *sizesOut << sizes[i];
         // Added up without wrapping: a zip may declare any size.
         total = sizes[i] > std::numeric_limits<quint64>::max() - total ? std::numeric_limits<quint64>::max()
                                                                        : total + sizes[i];
@@ -332,6 +342,122 @@ int ReadRestoreNames(const QString& zipPath, bool withRegistry, QStringList& nam
     if (declared) *declared = total;
     return ZIP_ER_OK;
 }
+
+// The archives of a restore checked by the engine as they are unpacked: each
+// one as soon as all its files of the zip are written (its data file, its
+// descriptor, its lock file), on a thread of its own beside the unpacking,
+// while its pages are still in the system's cache. The engine's check of an
+// archive runs whole under the engine's lock; the unpacking touches no
+// archive meanwhile.
+class ArchiveChecks {
+public:
+    // `names`: the files the restore puts in place; `sizes`: the bytes each
+    // declares; `folder`: where they are unpacked.
+    ArchiveChecks(const QStringList& names, const QList<quint64>& sizes, const QString& folder) : m_folder(folder)
+    {
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const QString stem = ArchiveStem(names[i]);
+            if (stem.isEmpty()) continue;
+            ++m_waiting[stem];
+            if (IsArchiveData(names[i])) {
+                m_bytes[stem] = qint64(std::min<quint64>(sizes.value(i), quint64(1) << 62));
+                m_allBytes += m_bytes[stem];
+            }
+        }
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~ArchiveChecks() { Finish(false); }
+    ArchiveChecks(const ArchiveChecks&) = delete;
+    ArchiveChecks& operator=(const ArchiveChecks&) = delete;
+
+    // File `name` was unpacked whole (called on the unpacking's thread): its
+    // archive is checked once all its files are.
+    void Unpacked(const QString& name)
+    {
+        const QString stem = ArchiveStem(name);
+        if (stem.isEmpty() || !m_waiting.contains(stem) || --m_waiting[stem] > 0 || !m_bytes.contains(stem)) return;
+        std::lock_guard lock(m_mutex);
+        m_queue.push_back(stem);
+        m_moved.notify_one();
+    }
+    // The unpacking ended: the archives still waiting are checked (`all`),
+    // or none more is (the unpacking failed); answers once the checks ended.
+    void Finish(bool all)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_ended = true;
+            if (!all) m_stop = true;
+            m_moved.notify_one();
+        }
+        if (m_thread.joinable()) m_thread.join();
+    }
+    // True once a check failed: the unpacking stops.
+    bool Failed() const { return m_failed; }
+    // The archive (its file name, as restored) whose check failed first, and
+    // the engine's answer.
+    QString failedName() const { return m_failedName; }
+    VmxStatus failedStatus() const { return m_failedStatus; }
+    // The share of the checks done, 0..1 (read on any thread).
+    double ShareDone() const
+    {
+        if (m_allBytes <= 0) return 1.0;
+        // The archives checked first, then the share of the one in progress
+        // (0 once its call ended, before its bytes are counted here).
+        const qint64 checked = m_checkedBytes;
+        const qint64 current = m_currentBytes;
+        return std::clamp((double(checked) + EngineShareDone() * double(current)) / double(m_allBytes), 0.0, 1.0);
+    }
+
+private:
+    // "2017ABma" for the files of an archive ("2017ABma.ISD", ".ISM", ".ISF");
+    // "" for any other file.
+    static QString ArchiveStem(const QString& name)
+    {
+        for (const char* ext : {".ISD", ".ISM", ".ISF"})
+            if (name.size() > 4 && name.endsWith(QLatin1String(ext), Qt::CaseInsensitive)) return name.chopped(4);
+        return QString();
+    }
+
+    void Run()
+    {
+        for (;;) {
+            QString stem;
+            {
+                std::unique_lock lock(m_mutex);
+                m_moved.wait(lock, [this] { return m_stop || !m_queue.empty() || m_ended; });
+                if (m_stop || m_queue.empty()) return;
+                stem = m_queue.front();
+                m_queue.pop_front();
+            }
+            m_currentBytes = m_bytes.value(stem);
+            const VmxStatus verified = VmxVerify(EngineName(m_folder + stem));
+            m_checkedBytes += m_bytes.value(stem);
+            m_currentBytes = 0;
+            if (verified != VmxStat::Ok) {
+                m_failedName = stem + QStringLiteral(".ISD");
+                m_failedStatus = verified;
+                m_failed = true;
+                return;
+            }
+        }
+    }
+
+    const QString m_folder;
+    QHash<QString, int> m_waiting;   // the files of each archive not yet unpacked
+    QHash<QString, qint64> m_bytes;  // the bytes of each archive's data file
+    qint64 m_allBytes = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_moved;
+    std::deque<QString> m_queue;  // archives ready for their check
+    bool m_ended = false;         // no more will come
+    bool m_stop = false;          // none more is checked
+    std::atomic<bool> m_failed{false};
+    QString m_failedName;  // set before m_failed
+    VmxStatus m_failedStatus = VmxStat::Ok;
+    std::atomic<qint64> m_checkedBytes{0}, m_currentBytes{0};
+    std::thread m_thread;
+};
 
 }  // namespace
 
@@ -408,7 +534,9 @@ int RestoreBackupZip(const QString& zipPath, bool withRegistry, const std::funct
 
     QStringList names;
     quint64 declared = 0;
-    if (const int read = ReadRestoreNames(zipPath, withRegistry, names, refusal, &declared); read != ZIP_ER_OK)
+    QList<quint64> sizes;
+    if (const int read = ReadRestoreNames(zipPath, withRegistry, names, refusal, &declared, &sizes);
+        read != ZIP_ER_OK)
         return read;
     auto installed = [&names](const QString& name) { return names.contains(name); };
     const QStringList gone = FilesGoneWithRestore(names);
@@ -456,11 +584,28 @@ int RestoreBackupZip(const QString& zipPath, bool withRegistry, const std::funct
     }
     int out = -1;
     QString unpackRefusal;
-    // Each file as unpacked: its size and CRC-32, which it must show once
-    // in its place.
+    // Each file as unpacked: its size and CRC-32, taken as its bytes were
+    // written, and the file it was written to; it must show them once in
+    // its place.
     std::vector<RestoredFile> files;
     RestoredFile current;
-    uLong currentSum = 0;
+    // The bar: the unpacking, and the check of the archives (the longest
+    // step) beside it, then their putting in place. Both run beside the
+    // window kept alive (common/StayAlive.h), the bar moving with the bytes
+    // unpacked and the records the engine has checked.
+    int shown = -1;
+    auto report = [&](int percent) {
+        if (progress && percent > shown) progress(shown = percent);
+    };
+    std::optional<ArchiveChecks> checks;
+    std::atomic<int> unpacked{0};
+    auto percentNow = [&] {
+        return unpacked * kUnpackedPercent / 100 +
+               int(double(kCheckedPercent - kUnpackedPercent) * checks->ShareDone());
+    };
+    // The bar where the restore runs in place (no window): moved from the
+    // unpacking itself, on the caller's thread.
+    const bool runsHere = !RunsBeside();
     ZipEntryHandler handler;
     handler.begin = [&](const QString& entry) {
         const QString name = BackupFileName(entry);
@@ -472,13 +617,11 @@ int RestoreBackupZip(const QString& zipPath, bool withRegistry, const std::funct
         // end), never passed over.
         if (out < 0) unpackRefusal = DoorRefusalText(made, RestoreStagingFolder() + name);
         current = RestoredFile{name, 0, 0};
-        currentSum = crc32_z(0, nullptr, 0);
         return true;
     };
     handler.data = [&](const char* bytes, qint64 size) {
-        if (out < 0) return false;
-        currentSum = crc32_z(currentSum, reinterpret_cast<const Bytef*>(bytes), size_t(size));
-        current.size += size;
+        // A failed check stops the unpacking: the backup is refused.
+        if (out < 0 || checks->Failed()) return false;
         while (size > 0) {
             const ssize_t n = ::write(out, bytes, size_t(size));
             if (n < 0 && errno == EINTR) continue;
@@ -488,79 +631,67 @@ int RestoreBackupZip(const QString& zipPath, bool withRegistry, const std::funct
         }
         return true;
     };
-    handler.end = [&] {
-        const bool ok = out >= 0 && ::close(out) == 0;
+    handler.end = [&](qint64 size, quint32 checksum) {
+        // The file as written: it is proved in place by standing there
+        // unchanged (archive/RestoreSettling.h).
+        struct stat st {};
+        bool ok = out >= 0 && ::fstat(out, &st) == 0 && st.st_size == size;
+        // Its writing to the disk begins now, beside the unpacking and the
+        // checks: the sync before the files go in place then finds it done.
+        if (ok) ::sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE);
+        ok = ::close(out) == 0 && ok;
         out = -1;
-        current.checksum = quint32(currentSum);
-        if (ok) files.push_back(current);
-        return ok;
+        current.size = size;
+        current.checksum = checksum;
+        current.written = RestoredFile::Written{quint64(st.st_dev), quint64(st.st_ino),
+                                                qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+        if (!ok) return false;
+        files.push_back(current);
+        checks->Unpacked(current.name);
+        if (runsHere) report(percentNow());
+        return true;
     };
-    // The bar: the unpacking, then the check of the archives (the longest
-    // step), then their putting in place. The check and the putting in
-    // place run beside the window kept alive (common/StayAlive.h), the bar
-    // moving with the records the engine has checked.
-    int shown = -1;
-    auto report = [&](int percent) {
-        if (progress && percent > shown) progress(shown = percent);
-    };
-    // libzip unpacks beside the window's thread (an archive of a gigabyte
-    // takes seconds), the bar moving with the bytes unpacked.
+    // Unpacked beside the window's thread (an archive of a gigabyte takes
+    // seconds), the archives checked as they come.
     int result = ZIP_ER_OK;
-    std::atomic<int> unpacked{0};
-    RunBeside([&] { result = ReadZipEntries(zipPath, handler, [&](int percent) { unpacked = percent; }); },
-              [&] { report(unpacked * kUnpackedPercent / 100); });
-    report(unpacked * kUnpackedPercent / 100);
+    checks.emplace(names, sizes, RestoreStagingFolder());
+    RunBeside(
+        [&] {
+            result = ReadZipEntries(zipPath, handler, [&](int percent) { unpacked = percent; });
+            checks->Finish(result == ZIP_ER_OK);
+        },
+        [&] { report(percentNow()); });
     if (out >= 0) ::close(out);
-    if (!unpackRefusal.isEmpty() && result != ZIP_ER_OK && refusal)
-        *refusal = unpackRefusal + QStringLiteral(" Il ripristino non è stato effettuato.");
-    // Every file listed was unpacked, once (the zip did not change between).
-    if (result == ZIP_ER_OK && files.size() != std::size_t(names.size())) result = ZIP_ER_INCONS;
-    if (result == ZIP_ER_WRITE && !RoomForRestore(0) && refusal)
-        *refusal = QStringLiteral("spazio su disco insufficiente per il ripristino");
-
-    // Every archive that comes back must be whole: each checked in its share
-    // of the bar by its size.
-    QStringList checked;
-    qint64 allBytes = 0;
-    for (const QString& name : names)
-        if (IsArchiveData(name)) {
-            checked << name;
-            allBytes += QFileInfo(RestoreStagingFolder() + name).size();
-        }
-    qint64 bytesChecked = 0;
-    auto percentAt = [&](qint64 bytes) {
-        return kUnpackedPercent +
-               int(allBytes > 0 ? double(kCheckedPercent - kUnpackedPercent) * double(bytes) / double(allBytes) : 0.0);
-    };
-    for (const QString& name : checked) {
-        if (result != ZIP_ER_OK) break;
-        const qint64 bytes = QFileInfo(RestoreStagingFolder() + name).size();
-        const std::string archive = EngineName(RestoreStagingFolder() + name.chopped(4));
-        VmxStatus verified = VmxStat::Ok;
-        RunEngineCallBeside([&] { verified = VmxVerify(archive); }, percentAt(bytesChecked),
-                            percentAt(bytesChecked + bytes), progress, shown);
-        bytesChecked += bytes;
-        report(percentAt(bytesChecked));
-        if (verified == VmxStat::NotAnArchive) {
+    if (checks->Failed()) {
+        // The check's answer stands over the unpacking it stopped.
+        const QString name = checks->failedName();
+        if (checks->failedStatus() == VmxStat::NotAnArchive) {
             // Not one of this program's archives (a trigger, a view, another
             // archive's layout...): the whole backup is refused, nothing of it
             // put in place.
             if (refusal)
                 *refusal = NotAnArchiveText(QStringLiteral(" del file di backup")) +
                            QStringLiteral(". Il ripristino non è stato effettuato.");
-            result = kRestoreRefused;
-        } else if (verified != VmxStat::Ok) {
-            if (refusal)
-                *refusal = QStringLiteral("L'archivio %1 del file di backup è danneggiato: il ripristino non è "
-                                          "stato effettuato.")
-                               .arg(name.chopped(4));
-            result = kRestoreRefused;
+        } else if (refusal) {
+            *refusal = QStringLiteral("L'archivio %1 del file di backup è danneggiato: il ripristino non è "
+                                      "stato effettuato.")
+                           .arg(name.chopped(4));
         }
+        result = kRestoreRefused;
+    } else {
+        if (!unpackRefusal.isEmpty() && result != ZIP_ER_OK && refusal)
+            *refusal = unpackRefusal + QStringLiteral(" Il ripristino non è stato effettuato.");
+        // Every file listed was unpacked, once (the zip did not change between).
+        if (result == ZIP_ER_OK && files.size() != std::size_t(names.size())) result = ZIP_ER_INCONS;
+        if (result == ZIP_ER_WRITE && !RoomForRestore(0) && refusal)
+            *refusal = QStringLiteral("spazio su disco insufficiente per il ripristino");
     }
+    checks.reset();
     if (result != ZIP_ER_OK) {
         RunBeside([] { StepRemoveFolder(RestoreWorkFolder()); });
         return result;
     }
+    report(kCheckedPercent);
 
     // A journal of the former data must not meet the new data file, and an
     // archive made on first use that the zip does not hold goes: the

@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -83,6 +84,81 @@ int ListZipEntries(const QString& zipPath, QStringList& names, QList<quint64>* s
     return ZIP_ER_OK;
 }
 
+namespace {
+
+// The bytes of one entry as they are handed on: counted against the size it
+// declares (stopped past it) and taken into its CRC-32, once each.
+struct EntryBytes {
+    const ZipEntryHandler& handler;
+    bool wanted = false;
+    zip_uint64_t declared = 0;  // the size the entry declares; max when it declares none
+    const std::function<void(zip_uint64_t)>& moved;
+    zip_uint64_t read = 0;
+    uLong crc = crc32_z(0, nullptr, 0);
+
+    int Pass(const char* bytes, std::size_t n)
+    {
+        if (n > declared - read) return ZIP_ER_INCONS;
+        crc = crc32_z(crc, reinterpret_cast<const Bytef*>(bytes), n);
+        if (wanted && handler.data && !handler.data(bytes, qint64(n))) return ZIP_ER_WRITE;
+        read += n;
+        moved(n);
+        return ZIP_ER_OK;
+    }
+};
+
+int FileErrorOf(zip_file_t* zf)
+{
+    const int code = zip_error_code_zip(zip_file_get_error(zf));
+    return code != ZIP_ER_OK ? code : ZIP_ER_READ;
+}
+
+// The bytes of `zf` (read as libzip hands them) passed on as they come.
+int PassRead(zip_file_t* zf, std::vector<char>& buffer, EntryBytes& bytes)
+{
+    for (;;) {
+        const zip_int64_t n = zip_fread(zf, buffer.data(), buffer.size());
+        if (n < 0) return FileErrorOf(zf);
+        if (n == 0) return ZIP_ER_OK;
+        if (const int e = bytes.Pass(buffer.data(), std::size_t(n)); e != ZIP_ER_OK) return e;
+    }
+}
+
+// The raw deflate stream of `zf` (its bytes as the zip holds them) inflated
+// into `out` piece by piece, each piece passed on. The stream must end
+// exactly where the entry's bytes do.
+int PassInflated(zip_file_t* zf, z_stream& z, std::vector<char>& packed, std::vector<char>& out, EntryBytes& bytes)
+{
+    if (inflateReset2(&z, -MAX_WBITS) != Z_OK) return ZIP_ER_INTERNAL;
+    bool ended = false;
+    for (;;) {
+        const zip_int64_t n = zip_fread(zf, packed.data(), packed.size());
+        if (n < 0) return FileErrorOf(zf);
+        if (n == 0) break;
+        if (ended) return ZIP_ER_COMPRESSED_DATA;  // bytes after the stream's end
+        z.next_in = reinterpret_cast<Bytef*>(packed.data());
+        z.avail_in = uInt(n);
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(out.data());
+            z.avail_out = uInt(out.size());
+            const int rc = inflate(&z, Z_NO_FLUSH);
+            if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) return ZIP_ER_COMPRESSED_DATA;
+            const std::size_t produced = out.size() - z.avail_out;
+            if (produced > 0)
+                if (const int e = bytes.Pass(out.data(), produced); e != ZIP_ER_OK) return e;
+            if (rc == Z_STREAM_END) {
+                ended = true;
+                if (z.avail_in > 0) return ZIP_ER_COMPRESSED_DATA;
+                break;
+            }
+            // A full output may hold back more of the same input.
+        } while (z.avail_out == 0);
+    }
+    return ended ? ZIP_ER_OK : ZIP_ER_COMPRESSED_DATA;
+}
+
+}  // namespace
+
 int ReadZipEntries(const QString& zipPath, const ZipEntryHandler& handler, const std::function<void(int)>& progress)
 {
     int err = 0;
@@ -95,10 +171,27 @@ int ReadZipEntries(const QString& zipPath, const ZipEntryHandler& handler, const
         zip_stat_init(&st);
         if (zip_stat_index(za, zip_uint64_t(i), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) totalBytes += st.size;
     }
+    z_stream z{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) {
+        zip_discard(za);
+        return ZIP_ER_MEMORY;
+    }
     int result = ZIP_ER_OK;
     zip_uint64_t doneBytes = 0;
     int lastPercent = -1;
-    std::vector<char> buffer(1 << 16);
+    const std::function<void(zip_uint64_t)> moved = [&](zip_uint64_t n) {
+        doneBytes += n;
+        const int percent = totalBytes ? int(doneBytes * 100 / totalBytes) : 100;
+        if (percent != lastPercent && progress) {
+            lastPercent = percent;
+            progress(qMin(percent, 100));
+        }
+    };
+    // The bytes as the zip holds them, and a piece inflated: each piece is
+    // taken into the checksum and written while it is still in the cache.
+    std::vector<char> packed(1 << 16), buffer(1 << 18);
+    constexpr zip_uint64_t kAll = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD |
+                                  ZIP_STAT_ENCRYPTION_METHOD;
     for (zip_int64_t i = 0; result == ZIP_ER_OK && i < count; ++i) {
         zip_stat_t st;
         zip_stat_init(&st);
@@ -114,40 +207,26 @@ int ReadZipEntries(const QString& zipPath, const ZipEntryHandler& handler, const
         }
         if (name.isEmpty()) continue;
         const bool wanted = !handler.begin || handler.begin(name);
-        zip_file_t* zf = zip_fopen_index(za, zip_uint64_t(i), 0);
+        // A deflated or stored entry that is not encrypted and declares its
+        // sizes and checksum is read as it lies and inflated here, its
+        // checksum taken once; libzip's reading would take it a second time.
+        const bool raw = (st.valid & kAll) == kAll && st.encryption_method == ZIP_EM_NONE &&
+                         (st.comp_method == ZIP_CM_DEFLATE || st.comp_method == ZIP_CM_STORE);
+        zip_file_t* zf = zip_fopen_index(za, zip_uint64_t(i), raw ? ZIP_FL_COMPRESSED : 0);
         if (!zf) {
             result = ZipErrorOf(za);
             break;
         }
-        zip_uint64_t read = 0;
-        for (;;) {
-            const zip_int64_t n = zip_fread(zf, buffer.data(), buffer.size());
-            if (n < 0) {
-                result = zip_error_code_zip(zip_file_get_error(zf));
-                if (result == ZIP_ER_OK) result = ZIP_ER_READ;
-                break;
-            }
-            if (n == 0) break;
-            if ((st.valid & ZIP_STAT_SIZE) && read + zip_uint64_t(n) > st.size) {
-                result = ZIP_ER_INCONS;
-                break;
-            }
-            if (wanted && handler.data && !handler.data(buffer.data(), n)) {
-                result = ZIP_ER_WRITE;
-                break;
-            }
-            read += zip_uint64_t(n);
-            doneBytes += zip_uint64_t(n);
-            const int percent = totalBytes ? int(doneBytes * 100 / totalBytes) : 100;
-            if (percent != lastPercent && progress) {
-                lastPercent = percent;
-                progress(qMin(percent, 100));
-            }
-        }
+        EntryBytes bytes{handler, wanted, (st.valid & ZIP_STAT_SIZE) ? st.size : ~zip_uint64_t(0), moved};
+        result = raw && st.comp_method == ZIP_CM_DEFLATE ? PassInflated(zf, z, packed, buffer, bytes)
+                                                         : PassRead(zf, buffer, bytes);
         if (zip_fclose(zf) != 0 && result == ZIP_ER_OK) result = ZIP_ER_READ;
-        if (result == ZIP_ER_OK && (st.valid & ZIP_STAT_SIZE) && read != st.size) result = ZIP_ER_INCONS;
-        if (result == ZIP_ER_OK && wanted && handler.end && !handler.end()) result = ZIP_ER_WRITE;
+        if (result == ZIP_ER_OK && (st.valid & ZIP_STAT_SIZE) && bytes.read != st.size) result = ZIP_ER_INCONS;
+        if (result == ZIP_ER_OK && raw && quint32(bytes.crc) != st.crc) result = ZIP_ER_CRC;
+        if (result == ZIP_ER_OK && wanted && handler.end && !handler.end(qint64(bytes.read), quint32(bytes.crc)))
+            result = ZIP_ER_WRITE;
     }
+    inflateEnd(&z);
     zip_discard(za);
     return result;
 }

@@ -9,16 +9,21 @@
 // file name (what follows its last "/" or "\"; folder entries are passed
 // over) and answers whether its bytes are wanted; `data` receives them in
 // pieces, `end` is called once the entry was read whole with a matching
-// size and checksum. A false answer of `data` or `end` stops the reading
-// with ZIP_ER_WRITE.
+// size and checksum, with that size and checksum (its CRC-32, taken once
+// over the very bytes handed to `data`). A false answer of `data` or `end`
+// stops the reading with ZIP_ER_WRITE.
 struct ZipEntryHandler {
     std::function<bool(const QString& name)> begin;
     std::function<bool(const char* bytes, qint64 size)> data;
-    std::function<bool()> end;
+    std::function<bool(qint64 size, quint32 checksum)> end;
 };
 
-// Reads every entry of the zip in order. 0 when all was read; otherwise a
-// libzip error code (ZIP_ER_*). An entry that unpacks to more bytes than it
+// Reads every entry of the zip in order, in one pass over its bytes: a
+// deflated or stored entry is taken as it lies in the zip and inflated
+// here, its checksum taken as its bytes are handed on (an entry of another
+// method goes through libzip's own reading). 0 when all was read; otherwise
+// a libzip error code (ZIP_ER_*: ZIP_ER_COMPRESSED_DATA for a stream that
+// does not inflate, ZIP_ER_CRC for a checksum that does not match). An entry that unpacks to more bytes than it
 // declares is stopped as soon as it does (ZIP_ER_INCONS), before the bytes
 // past its size are handed on: a zip made to fill the disk fills no more
 // than it declared. An entry whose name is not valid (ZipEntryPlainName)

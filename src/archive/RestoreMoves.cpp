@@ -48,8 +48,8 @@ bool Proved(const DoorFolder& folder, const Journal& j, qsizetype i, int* opened
     if (fd < 0) return false;
     struct stat st {};
     bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && !DoorHasSecondName(fd) && st.st_size == size;
-    // One buffer for every proof: a restore proves each of its files twice,
-    // and a backup may hold tens of thousands.
+    // One buffer for every proof: a backup may hold tens of thousands of
+    // files.
     static thread_local std::vector<char> buffer(1 << 20);
     uLong crc = crc32_z(0, nullptr, 0);
     qint64 read = 0;
@@ -62,6 +62,30 @@ bool Proved(const DoorFolder& folder, const Journal& j, qsizetype i, int* opened
         read += got;
     }
     same = same && read == size && quint32(crc) == j.checksums.value(i);
+    if (same && opened) *opened = fd;
+    else ::close(fd);
+    return same;
+}
+
+// The new file `i` of the journal stands under its name in `folder` as
+// Proved finds it; a file this process wrote (`run.written`) by being that
+// very file, unchanged since it was written: a plain file of one name, its
+// device and inode, the size the journal records, its time of last change.
+// Its bytes were proved by size and CRC-32 as they were written, and are not
+// read again.
+bool ProvedStanding(const DoorFolder& folder, const Journal& j, qsizetype i, const Run& run, int* opened = nullptr)
+{
+    const auto written = run.written.constFind(j.names[i]);
+    if (written == run.written.cend()) return Proved(folder, j, i, opened);
+    const qint64 size = j.sizeOf(i);
+    if (!folder.valid() || size < 0) return false;
+    const int fd = DoorOpenFile(folder, Encoded(j.names[i]), O_RDONLY, nullptr);
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && quint64(st.st_dev) == written->device &&
+                      quint64(st.st_ino) == written->inode && st.st_size == size &&
+                      qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec == written->modified &&
+                      !DoorHasSecondName(fd);
     if (same && opened) *opened = fd;
     else ::close(fd);
     return same;
@@ -207,7 +231,7 @@ bool MoveIn(const Journal& j, Run& run)
         // Proved the file unpacked, on the descriptor that moves it: another
         // put in its place meanwhile never takes the name.
         int fd = -1;
-        if (!Proved(at.staging, j, i, &fd)) {
+        if (!ProvedStanding(at.staging, j, i, run, &fd)) {
             run.notDone =
                 QStringLiteral("il file %1 messo al suo posto non ha i dati del file di backup").arg(DataFolder + n);
             return false;
@@ -248,7 +272,7 @@ bool InPlace(const Journal& j, Run& run)
         ::close(fd);
         // A journal of an earlier version knows no size: its file is taken
         // as it stands, and nothing it replaces is removed (Close).
-        if (!plain || (j.sizeOf(i) >= 0 && !Proved(at.data, j, i)))
+        if (!plain || (j.sizeOf(i) >= 0 && !ProvedStanding(at.data, j, i, run)))
             return fault(n, "messo al suo posto non ha i dati del file di backup");
     }
     for (const QString& n : j.removed)
@@ -272,7 +296,7 @@ bool PutBack(const Journal& j, Run& run)
         // What stays is named (NewFilesStaying).
         const bool sized = j.sizeOf(i) >= 0;
         if (at.staging.valid() && DoorKindOf(at.staging, Encoded(n)) == DoorKind::Missing &&
-            (sized ? (run.movedIn.contains(n) || IsFileIn(at.aside, n)) && Proved(at.data, j, i)
+            (sized ? (run.movedIn.contains(n) || IsFileIn(at.aside, n)) && ProvedStanding(at.data, j, i, run)
                    : IsFileIn(at.aside, n) && IsFileIn(at.data, n)) &&
             !MoveFile(at.data, n, at.staging, run))
             ok = false;
@@ -408,7 +432,7 @@ QStringList NewFilesStaying(const Journal& j, const Run& run)
             DoorKindOf(at.staging, Encoded(n)) != DoorKind::Missing ||
             (at.aside.valid() && DoorKindOf(at.aside, Encoded(n)) != DoorKind::Missing))
             continue;
-        if (j.sizeOf(i) < 0 || Proved(at.data, j, i)) staying << n;
+        if (j.sizeOf(i) < 0 || ProvedStanding(at.data, j, i, run)) staying << n;
     }
     return staying;
 }

@@ -8,6 +8,7 @@
 #include "archive/RestoreJournal.h"
 #include "common/DataFolderDoor.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -32,6 +33,10 @@ struct Run {
                             // (another user's, made without the group's right to write)
     QString notDone;        // what does not stand as it must, in the operator's words
     QString kept;           // where the work folder was moved in place of being removed
+    // The new files this process wrote (InstallRestoredFiles), as they stood
+    // once written: each is proved by standing unchanged, its bytes proved
+    // as they were written. The others are read whole for their CRC-32.
+    QHash<QString, RestoredFile::Written> written;
 };
 
 // The data folder, the old files' folder and the new files' folder, each
@@ -62,8 +67,9 @@ bool MoveAside(const Journal& j, Run& run);
 // is never replaced.
 bool MoveIn(const Journal& j, Run& run);
 // Each new file stands in the data folder as the plain file that was staged
-// (its one name, its size and CRC-32 where the journal holds them), and
-// nothing stands any more under a name that only goes away.
+// (its one name, its size and CRC-32 where the journal holds them; the very
+// file written, unchanged, for those of `run.written`), and nothing stands
+// any more under a name that only goes away.
 bool InPlace(const Journal& j, Run& run);
 // The new files go back to the staging folder and the old ones come back.
 // True when nothing the journal names is left in the old files' folder.

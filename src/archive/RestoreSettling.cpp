@@ -217,6 +217,8 @@ bool InstallRestoredFiles(const std::vector<RestoredFile>& files, const QStringL
     }
     Run run;
     run.own = true;
+    for (const RestoredFile& file : files)
+        if (file.written) run.written.insert(file.name, *file.written);
     const Carried carried = Carry(j, run);
     if (carried.done) {
         if (notDone) *notDone = RestoreKeptMessage(run.kept);

@@ -32,6 +32,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 // A file a restore puts in place: its plain name, and the size and CRC-32
@@ -40,13 +41,25 @@ struct RestoredFile {
     QString name;
     qint64 size = 0;
     quint32 checksum = 0;
+    // The file the restore wrote them to, as it stood once written: its
+    // device and inode, and the time of its last change (nanoseconds).
+    struct Written {
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 modified = 0;
+    };
+    std::optional<Written> written;
 };
 // Moves `files` from the staging folder into the data folder, replacing the
 // files of the same name, and takes `removed` (files that must not survive
 // next to the new ones) out of the data folder. The restore is done only
 // when every new file then stands in the data folder as the plain file
 // that was staged (its one name, its size, its CRC-32) and nothing under a
-// name of `removed`: only then are the old files removed. True when done;
+// name of `removed`: only then are the old files removed. A file whose
+// writing is known (`written`: its bytes proved by size and CRC-32 as they
+// were written) is proved on the way by being that very file, unchanged
+// (its device, inode, size and time of last change, one name), without its
+// bytes read again; any other is read whole for its CRC-32. True when done;
 // false when a step failed or a file does not stand in place, and the old
 // files are back (or, where they could not all be moved back yet, the
 // journal stands for the settling to finish): `notDone` says which, in

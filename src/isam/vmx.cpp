@@ -20,6 +20,7 @@
 #include "isam/vmx.h"
 #include "isam/file_door.h"
 #include "isam/fold.h"
+#include "isam/vmx_index_check.h"
 #include "isam/vmx_read_count.h"
 #include "isam/vmx_record.h"
 #include "isam/vmx_shape.h"
@@ -3238,6 +3239,11 @@ long long IntegritySteps(const Meta& m, int rows, const char* check)
 struct CountedCheckOptions {
     bool mapped = false;        // read through a mapping of the file (a copy of this process's own)
     bool descriptorNeeded = true;  // a descriptor the engine refuses fails the check
+    // SQLite's quick check (every page and record, the indexes' content
+    // left out), then `indexes` on the same connection for the rest (given
+    // the records of the table), SQLITE_NOTFOUND from it meaning the full
+    // integrity check must be made after all.
+    std::function<int(sqlite3* db, long long records)> indexes;
 };
 
 // SQLite's integrity check of the data file of the archive `base`, on a
@@ -3254,7 +3260,7 @@ int CountedIntegrityCheck(const std::string& base, const CountedCheckOptions& op
 {
     records = 0;
     sysErr = 0;
-    const char* check = "PRAGMA integrity_check";
+    const char* check = options.indexes ? "PRAGMA quick_check" : "PRAGMA integrity_check";
     struct stat st {};
     if (::stat((base + ".ISD").c_str(), &st) != 0) {
         sysErr = errno;
@@ -3306,6 +3312,19 @@ int CountedIntegrityCheck(const std::string& base, const CountedCheckOptions& op
         work.statement = nullptr;
     }
     if (rc == SQLITE_OK && !ok) rc = SQLITE_CORRUPT;
+    if (rc == SQLITE_OK && options.indexes) {
+        rc = options.indexes(db, work.records);
+        if (rc == SQLITE_NOTFOUND) {
+            // What the walks do not read: the full check, uncounted.
+            sqlite3_stmt* full = nullptr;
+            rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &full, nullptr);
+            if (rc == SQLITE_OK) {
+                const unsigned char* t = sqlite3_step(full) == SQLITE_ROW ? sqlite3_column_text(full, 0) : nullptr;
+                if (!t || std::strcmp(reinterpret_cast<const char*>(t), "ok") != 0) rc = SQLITE_CORRUPT;
+            }
+            sqlite3_finalize(full);
+        }
+    }
     if (rc != SQLITE_OK) sysErr = db ? sqlite3_system_errno(db) : 0;
     records = work.records;
     sqlite3_close_v2(db);
@@ -4094,19 +4113,29 @@ VmxStatus CheckCopies(const std::vector<std::string>& copies, const std::vector<
         // The copy is this process's own: read through a mapping of it,
         // without a copy of every page into SQLite's cache. Its check moves
         // its share of the work, `pages[i]`, as it goes.
+        // SQLite's quick check (every page and record) takes the first
+        // three fifths of its share, the walks of its indexes against its
+        // records (VmxIndexesAgree, in place of a search in every index for
+        // every record) the rest.
         CountedCheckOptions options;
         options.mapped = true;
         options.descriptorNeeded = false;
         long long checkTotal = 0, counted = 0, records = 0;
+        const long long quickShare = pages[i] * 3 / 5;
+        auto tell = [&](long long share) {
+            if (share > counted) {
+                g_workDone += share - counted;
+                counted = share;
+            }
+        };
+        options.indexes = [&](sqlite3* db, long long rows) {
+            return VmxIndexesAgree(db, rows, [&](long long done, long long total) {
+                tell(quickShare + (total > 0 ? (pages[i] - quickShare) * std::min(done, total) / total : 0));
+            });
+        };
         const int code = CountedIntegrityCheck(
             copies[i], options, [&](long long total) { checkTotal = total; },
-            [&](long long work) {
-                const long long share = checkTotal > 0 ? pages[i] * std::min(work, checkTotal) / checkTotal : 0;
-                if (share > counted) {
-                    g_workDone += share - counted;
-                    counted = share;
-                }
-            },
+            [&](long long work) { tell(checkTotal > 0 ? quickShare * std::min(work, checkTotal) / checkTotal : 0); },
             records, errors[i]);
         g_workDone += pages[i] - counted;
         codes[i] = code;

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 
+#include <chrono>
 #include <csignal>
 #include <set>
 #include <cstring>
@@ -350,6 +351,30 @@ TEST_F(OutsideNamesTest, AStagedFileTakenAwayDuringTheMovesLeavesTheOldArchivesA
          [&] {
              Plant(stagedPath + ".x", "altri byte");
              ASSERT_EQ(::rename((stagedPath + ".x").constData(), stagedPath.constData()), 0);
+         },
+         "messo al suo posto non ha i dati del file di backup"},
+        {"other bytes written into it, its size kept",
+         [&] {
+             // The file system's clock past the staged file's last change
+             // first (it may move only every few milliseconds): the write
+             // then gives the file another, as any later write does.
+             struct stat staged {}, probe {};
+             ASSERT_EQ(::stat(stagedPath.constData(), &staged), 0);
+             const QByteArray probePath = QFile::encodeName(out) + "orologio";
+             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+             do {
+                 Plant(probePath, "x");
+                 ASSERT_EQ(::stat(probePath.constData(), &probe), 0);
+             } while (probe.st_mtim.tv_sec == staged.st_mtim.tv_sec && probe.st_mtim.tv_nsec == staged.st_mtim.tv_nsec &&
+                      std::chrono::steady_clock::now() < until);
+             const int fd = ::open(stagedPath.constData(), O_WRONLY | O_CLOEXEC);
+             ASSERT_GE(fd, 0);
+             ASSERT_EQ(::pwrite(fd, "altri byte", 10, 4096), 10);
+             ::close(fd);
+             struct stat after {};
+             ASSERT_EQ(::stat(stagedPath.constData(), &after), 0);
+             ASSERT_EQ(after.st_size, staged.st_size);
+             ASSERT_EQ(after.st_ino, staged.st_ino);
          },
          "messo al suo posto non ha i dati del file di backup"},
     };

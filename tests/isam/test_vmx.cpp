@@ -977,44 +977,86 @@ TEST(ArchiveFiles, ASnapshotWithADamagedPageIsRefusedCheckedNowOrAfterwards)
     EXPECT_EQ(VmxCheckCopies(archives, copies), VmxStat::DiskError);
 }
 
+// Runs `sql` on the database file `file` on a connection of its own, the
+// schema writable; false when it fails.
+bool ChangeRaw(const std::string& file, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open(file.c_str(), &db) == SQLITE_OK &&
+              sqlite3_exec(db, ("PRAGMA writable_schema = ON; " + sql).c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+std::string RawText(const std::string& file, const std::string& query)
+{
+    sqlite3* db = nullptr;
+    sqlite3_stmt* s = nullptr;
+    std::string text;
+    if (sqlite3_open(file.c_str(), &db) == SQLITE_OK && sqlite3_prepare_v2(db, query.c_str(), -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW && sqlite3_column_text(s, 0))
+        text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return text;
+}
+
 TEST(ArchiveFiles, ACopyWhoseIndexDisagreesWithItsRecordsFailsItsCheck)
 {
     // Every page and record of the copy is sound, but its key index no longer
     // holds what its records say: the check of the copies reads each record
     // against its indexes, so the backup tells such an archive at once and
     // never zips one that the restore would refuse.
-    std::string dir = testsupport::FreshFolder("snapshot-index");
-    const std::string a = dir + "2026ABma";
-    ASSERT_EQ(VmxCreate(a, 5, 5120, 0, 0, kLayout), VmxStat::Ok);
-    ASSERT_EQ(VmxDefineKey(a, 58, {2, 1}), VmxStat::Ok);
-    VmxHandle h;
-    ASSERT_EQ(VmxOpen(a, 0, 3, h, kPassword), VmxStat::Ok);
-    {
-        VmxGroup g{h};
-        for (int i = 0; i < 500; ++i)
-            ASSERT_EQ(VmxPut(h, std::to_string(i), Rec("N" + std::to_string(1000 - i)), 1), VmxStat::Ok);
-        ASSERT_EQ(g.Commit(), VmxStat::Ok);
-    }
-    VmxClose(h);
-    const std::string copies = testsupport::FreshFolder("snapshot-index-copy");
-    ASSERT_EQ(VmxSnapshotUnchecked({a}, copies), VmxStat::Ok);
-    ASSERT_EQ(VmxCheckCopies({a}, copies), VmxStat::Ok);
-    {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& copy)> damage;
+    };
+    const Case cases[] = {
         // The index's definition turned to another column: its entries stay
         // in order and well formed, and no longer match the records.
+        {"the index defined on another column",
+         [](const std::string& copy) {
+             ASSERT_TRUE(ChangeRaw(copy, "UPDATE sqlite_master SET sql = 'CREATE INDEX ' || name || ' ON r(pk, pk)' "
+                                         "WHERE type = 'index' AND sql IS NOT NULL"));
+         }},
+        // One record's key changed while the index was out of the schema,
+        // then the index put back on its pages: it still holds the old key.
+        {"a record's key changed behind its index",
+         [](const std::string& copy) {
+             const std::string root = RawText(copy, "SELECT rootpage FROM sqlite_master WHERE name = 'i58'");
+             const std::string sql = RawText(copy, "SELECT sql FROM sqlite_master WHERE name = 'i58'");
+             const std::string column = RawText(copy, "SELECT name FROM pragma_index_info('i58') LIMIT 1");
+             ASSERT_FALSE(root.empty() || sql.empty() || column.empty());
+             ASSERT_TRUE(ChangeRaw(copy, "DELETE FROM sqlite_master WHERE name = 'i58'"));
+             ASSERT_TRUE(ChangeRaw(copy, "UPDATE r SET " + column + " = x'00' WHERE rowid = 250"));
+             ASSERT_TRUE(ChangeRaw(copy, "INSERT INTO sqlite_master VALUES('index', 'i58', 'r', " + root + ", '" + sql +
+                                             "')"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string dir = testsupport::FreshFolder("snapshot-index");
+        const std::string a = dir + "2026ABma";
+        ASSERT_EQ(VmxCreate(a, 5, 5120, 0, 0, kLayout), VmxStat::Ok);
+        ASSERT_EQ(VmxDefineKey(a, 58, {2, 1}), VmxStat::Ok);
+        VmxHandle h;
+        ASSERT_EQ(VmxOpen(a, 0, 3, h, kPassword), VmxStat::Ok);
+        {
+            VmxGroup g{h};
+            for (int i = 0; i < 500; ++i)
+                ASSERT_EQ(VmxPut(h, std::to_string(i), Rec("N" + std::to_string(1000 - i)), 1), VmxStat::Ok);
+            ASSERT_EQ(g.Commit(), VmxStat::Ok);
+        }
+        VmxClose(h);
+        const std::string copies = testsupport::FreshFolder("snapshot-index-copy");
+        ASSERT_EQ(VmxSnapshotUnchecked({a}, copies), VmxStat::Ok);
+        ASSERT_EQ(VmxCheckCopies({a}, copies), VmxStat::Ok);
         const std::string copy = (std::filesystem::path(copies) / "2026ABma.ISD").string();
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(copy.c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db,
-                               "PRAGMA writable_schema = ON; "
-                               "UPDATE sqlite_master SET sql = 'CREATE INDEX ' || name || ' ON r(pk, pk)' "
-                               "WHERE type = 'index' AND sql IS NOT NULL;",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-        EXPECT_GT(sqlite3_changes(db), 0);
-        sqlite3_close(db);
+        c.damage(copy);
+        // Its pages and records are sound: only the indexes tell.
+        EXPECT_EQ(RawText(copy, "PRAGMA quick_check"), "ok");
+        EXPECT_EQ(VmxCheckCopies({a}, copies), VmxStat::DiskError);
     }
-    EXPECT_EQ(VmxCheckCopies({a}, copies), VmxStat::DiskError);
 }
 
 TEST(ArchiveFiles, RebuildAndCompactKeepEveryRecord)
