@@ -42,6 +42,9 @@ PACKAGES=(
   # outside libraries (libsane-dev brings libsane1, whose "test" backend the
   # scanning tests use)
   libsqlite3-dev libzip-dev zlib1g-dev libdeflate-dev libzint-dev libsane-dev libxlsxwriter-dev libfontconfig-dev
+  # libpng, the library Qt's own PNG reader uses: the toolbar's overflow arrow is read
+  # with it at the start, without Qt's image format plugins
+  libpng-dev
   libgtest-dev libgmock-dev
   # fonts: Liberation Mono and Sans stand in for "Courier New" and "Arial";
   # DejaVu is the desktop's sans-serif for the windows (without it fontconfig

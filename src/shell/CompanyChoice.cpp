@@ -3,6 +3,7 @@
 #include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
+#include "common/DataFolderDoor.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
 #include "platform/WholeFile.h"
@@ -15,6 +16,9 @@
 #include <QApplication>
 #include <QFile>
 #include <optional>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -84,11 +88,58 @@ bool ArchiveFileOpens(const QString& fileName)
 
 // --- plain steps ----------------------------------------------------------------
 
+namespace {
+
+// A file name with its ASCII letters in lower case: a share whose server
+// ignores the case of names opens a file under any of its spellings.
+std::string LowerCaseAsciiName(std::string name)
+{
+    for (char& c : name) {
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    }
+    return name;
+}
+
+// The data file of the year's archive `ct`: its name in its folder, folded.
+std::string YearDataFileName(const QString& year, const QString& code)
+{
+    const QString path = ArchiveFileNameFor(QStringLiteral("ct"), year, code);
+    return LowerCaseAsciiName(
+        QFile::encodeName(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1) + QStringLiteral(".ISD")).toStdString());
+}
+
+// The plain files of the folder of the year archives, read in one listing,
+// their names folded; nullopt when the folder cannot be listed.
+std::optional<std::set<std::string>> ListedDataFiles(const QString& code)
+{
+    DoorRefusal why;
+    const QString path = ArchiveFileNameFor(QStringLiteral("ct"), QString::number(kFirstYear), code);
+    const DoorFolder folder = OpenDoorFolder(path.left(path.lastIndexOf(QLatin1Char('/')) + 1), &why);
+    std::vector<std::string> names;
+    if (!folder.valid() || !DoorListFiles(folder, &names, &why))
+        return std::nullopt;
+    std::set<std::string> folded;
+    for (const std::string& name : names)
+        folded.insert(LowerCaseAsciiName(name));
+    return folded;
+}
+
+}  // namespace
+
 QStringList CompanyYears(const QString& code)
 {
+    // A year whose data file the folder does not hold as a plain file, under
+    // any spelling of its name, has no archive that opens: the folder is
+    // listed once, and only the years found there are opened (each still
+    // opened, as a damaged or foreign file is no year). Unlisted, every
+    // year is tried.
+    const std::optional<std::set<std::string>> listed = ListedDataFiles(code);
     QStringList years;
     for (int year = kFirstYear; year <= kLastYear; ++year) {
         const QString text = QString::number(year);
+        if (listed && listed->count(YearDataFileName(text, code)) == 0)
+            continue;
         if (ArchiveFileOpens(ArchiveFileNameFor(QStringLiteral("ct"), text, code)))
             years << text;
     }

@@ -14,6 +14,7 @@
 #include "shell/MainWindow.h"
 #include "shell/Registry.h"
 #include "shell/Startup.h"
+#include "shell/StartTimes.h"
 #include "platform/OperatorWait.h"
 
 #include <QApplication>
@@ -135,7 +136,9 @@ void SCELTA::companyChosen()
         return;
     // A year a restore left aside comes back once the restore is settled.
     RestoreLetsIn(code);
+    StartMark("years asked");
     const QStringList years = CompanyYears(code);
+    StartMark("years found");
     m_combo2->addItems(years);
     const QString preselected = PreselectedYear(years, QDate::currentDate().year());
     m_combo2->setCurrentIndex(m_combo2->findText(preselected, Qt::MatchExactly));
@@ -154,6 +157,7 @@ void SCELTA::confirm()
     // stands over it.
     if (found && !RestoreLetsIn(code))
         return;
+    StartMark("choice confirmed");
     if (!found || !ArchiveFileOpens(ArchiveFileNameFor(QStringLiteral("ct"), year, code))) {
         ShowMessage(QString::fromUtf8(kArchivesNotOpen), MsgWarning, QStringLiteral("Errore"));
         return;
@@ -177,6 +181,7 @@ void SCELTA::confirm()
     if (const QString settled = SettleInterruptedWork(code, year); !settled.isEmpty())
         ShowMessage(settled, MsgInformation, QString());
 
+    StartMark("company entered");
     // From here on the choice is committed.
     ArchiveStatus = VmxOpen(EngineName(ArchiveFileNameFor(QStringLiteral("pr"), year, code)), 0, 3,
                             HandlePr, ArchivePassword);
@@ -193,9 +198,11 @@ void SCELTA::confirm()
     OpenArchive(HandleCt, "ct", 1304);
     OpenArchive(HandlePc, "pc", 1305);
 
+    StartMark("company archives open");
     LookUpRevenueAccount();
     WriteProgramVersion();
 
+    StartMark("version written");
     const StartupNotices notices = NoticesToShow();
     if (notices.upgrade)
         ShowChoiceNotice(QStringLiteral("SUGGER8"), notices.upgradeModal);
@@ -203,7 +210,9 @@ void SCELTA::confirm()
         ShowChoiceNotice(QStringLiteral("INFO5"), true);
 
     m_choiceMade = true;
+    StartMark("notices");
     closeByProgram();
+    StartMark("choice closed");
 }
 
 void SCELTA::closeByProgram()
@@ -231,6 +240,7 @@ void SCELTA::closeEvent(QCloseEvent* event)
 bool ShowCompanyChoice()
 {
     NoteWaitingStep(QStringLiteral("modal window SCELTA"));
+    StartMark("choice asked");
     auto* window = new SCELTA(MDIForm1::Existing());
     window->setWindowFlags(Qt::Dialog);
     window->setAttribute(Qt::WA_DeleteOnClose);
@@ -243,11 +253,13 @@ bool ShowCompanyChoice()
         chosen = made;
         loop.quit();
     });
+    StartMark("choice built");
     window->show();
     window->raise();
     window->activateWindow();
     if (guard && guard->isVisible())
         loop.exec(QEventLoop::DialogExec);
+    StartMark("choice loop left");
     // The loop left from outside (the application quitting) is as good as
     // closing the window.
     if (guard && guard->isVisible())

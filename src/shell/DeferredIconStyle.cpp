@@ -1,7 +1,10 @@
 #include "shell/DeferredIconStyle.h"
 
 #include "platform/PoolWork.h"
+#include "shell/StartTimes.h"
 
+#include <QFile>
+#include <QGuiApplication>
 #include <QIconEngine>
 #include <QImageReader>
 #include <QPainter>
@@ -13,7 +16,67 @@
 #include <future>
 #include <mutex>
 
+#include <png.h>
+
 namespace {
+
+// A PNG picture read by libpng, not by the toolkit's image reader: that
+// reader asks every image format plugin whether it reads the picture before
+// its own PNG reader does, and so loads them all. Null when it does not read.
+QImage ReadPng(const QByteArray& bytes)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.constData(), std::size_t(bytes.size())))
+        return QImage();
+    // The bytes of Format_ARGB32's pixels as they lie in memory.
+    image.format = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
+    QImage picture(int(image.width), int(image.height), QImage::Format_ARGB32);
+    if (picture.isNull() ||
+        !png_image_finish_read(&image, nullptr, picture.bits(), picture.bytesPerLine(), nullptr)) {
+        png_image_free(&image);
+        return QImage();
+    }
+    return picture;
+}
+
+// The toolbar's overflow arrow as the toolkit's style makes it (its own
+// pictures of the arrow, each at its own size), read without the image
+// format plugins: a main window whose toolbar the screen cuts shows it
+// as it first paints, and the plugins are not needed for the start. Null
+// for another icon or another style than the toolkit's own (Fusion), or
+// when a picture does not read: the style makes it then.
+QIcon ToolbarArrowIcon(const QStyle* style, QStyle::StandardPixmap which, const QStyleOption* option)
+{
+    if (!style || style->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
+        return QIcon();
+    const bool rightToLeft =
+        option ? option->direction == Qt::RightToLeft : QGuiApplication::layoutDirection() == Qt::RightToLeft;
+    QStringList names;
+    if (which == QStyle::SP_ToolBarHorizontalExtensionButton) {
+        for (const char* size : {"8", "16", "32"})
+            names << (rightToLeft ? QStringLiteral("toolbar-ext-h-rtl-") : QStringLiteral("toolbar-ext-h-")) +
+                         QLatin1String(size);
+    } else if (which == QStyle::SP_ToolBarVerticalExtensionButton) {
+        for (const char* size : {"5", "10", "20"})
+            names << QStringLiteral("toolbar-ext-v-") + QLatin1String(size);
+    } else {
+        return QIcon();
+    }
+    QIcon icon;
+    for (const QString& name : names) {
+        // The toolkit's own resource, compiled into its library: no file
+        // on the disk.
+        QFile file(QStringLiteral(":/qt-project.org/styles/commonstyle/images/") + name + QStringLiteral(".png"));
+        if (!file.open(QIODevice::ReadOnly))
+            return QIcon();
+        const QImage picture = ReadPng(file.readAll());
+        if (picture.isNull())
+            return QIcon();
+        icon.addPixmap(QPixmap::fromImage(picture), QIcon::Normal, QIcon::Off);
+    }
+    return icon;
+}
 
 // A standard icon made by the style at its first use.
 class DeferredStandardIcon : public QIconEngine {
@@ -56,7 +119,8 @@ private:
     {
         if (!made_) {
             made_ = true;
-            if (style_)
+            icon_ = ToolbarArrowIcon(style_.data(), which_, hasOption_ ? &option_ : nullptr);
+            if (icon_.isNull() && style_)
                 icon_ = style_->standardIcon(which_, hasOption_ ? &option_ : nullptr, widget_.data());
         }
         return icon_;
@@ -95,7 +159,9 @@ void LoadImageFormatsBeside()
         return;
     auto load = std::make_shared<std::packaged_task<void()>>([] {
         // Asking every plugin what it reads loads each of them.
+        StartMark("image formats begun");
         QImageReader::supportedImageFormats();
+        StartMark("image formats loaded");
     });
     imageFormatsLoaded = load->get_future().share();
     StartOnPool([load] { (*load)(); });

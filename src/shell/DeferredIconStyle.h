@@ -5,7 +5,10 @@
 // Making one reads its image file, and the first image file read loads
 // every image format plugin of the toolkit with its libraries: the main
 // window asks for the overflow arrow as its menu bar is made, and seldom
-// shows it.
+// shows it. The toolbar's overflow arrow, which the main window shows as
+// it first paints on a screen too narrow for the whole toolbar, is read
+// from the toolkit's own pictures without the plugins: the start loads
+// none of them.
 #include <QProxyStyle>
 
 class DeferredIconStyle : public QProxyStyle {
@@ -16,11 +19,10 @@ public:
 };
 
 // The toolkit's image format plugins, with the libraries they pull in
-// (TIFF, WebP, JPEG…), loaded on a thread of the toolkit's pool while the
-// start-up goes on: the first image file read anywhere loads them all, and
-// on a screen too narrow for the whole toolbar its overflow arrow is read
-// as the main window first shows. Loaded there, the read finds them ready
-// (or waits for the load under way, never loading them twice).
+// (TIFF, WebP, JPEG…), loaded on a thread of the toolkit's pool: the first
+// image file read anywhere loads them all. Loaded there, the read finds
+// them ready (or waits for the load under way, never loading them twice).
+// The start does not ask for it: it reads no image file.
 void LoadImageFormatsBeside();
 // Waits, for at most a few seconds, for that load to end: called before the
 // program ends without leaving the toolkit's event loop, which would take

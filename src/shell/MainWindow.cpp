@@ -13,6 +13,7 @@
 #include "shell/PosComponent.h"
 #include "shell/ShellParameters.h"
 #include "shell/ShellPictures.h"
+#include "shell/StartTimes.h"
 #include "shell/WindowArrangement.h"
 
 #include <QAction>
@@ -71,10 +72,12 @@ const ToolButtonDef kToolButtons[] = {
 // The buttons' pictures, in their order, and the program's icon last.
 std::vector<QImage> ToolbarImages()
 {
+    StartMark("toolbar pictures begun");
     std::vector<QImage> images;
     for (const ToolButtonDef& def : kToolButtons)
         images.push_back(ToolbarImage(QString::fromUtf8(def.glyph), QColor::fromRgb(def.colour)));
     images.push_back(ProductImage());
+    StartMark("toolbar pictures painted");
     return images;
 }
 
@@ -118,8 +121,11 @@ public:
     // The picture as painted (taken now if still beside).
     QPixmap picture()
     {
-        if (m_beside)
+        if (m_beside) {
+            StartMark("work area picture asked");
             m_picture = QPixmap::fromImage(std::exchange(m_beside, nullptr)->take());
+            StartMark("work area picture taken");
+        }
         return m_picture;
     }
 
@@ -224,7 +230,9 @@ MDIForm1::MDIForm1(bool posComponentPresent, QWidget* parent)
         palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0xC0, 0xC0, 0xC0));
         bar->setPalette(palette);
     }
+    StartMark("main: begun");
     BuildMenuBar(bar, posComponentPresent);
+    StartMark("main: menu bar");
     for (QMenu* menu : bar->findChildren<QMenu*>()) {
         menu->setPalette(bar->palette());
         connect(menu, &QMenu::aboutToShow, this, &MDIForm1::RefreshCommandStates);
@@ -235,12 +243,15 @@ MDIForm1::MDIForm1(bool posComponentPresent, QWidget* parent)
         }
     }
 
+    StartMark("main: menus connected");
     // Popup menus.
     m_popups = new PopupMenuControl(this);
     BuildPopupMenus(m_popups);
     connect(m_popups, &PopupMenuControl::itemChosen, this, &MDIForm1::DispatchPopupCommand);
 
+    StartMark("main: popups");
     buildToolbar();
+    StartMark("main: toolbar");
 
     // MDI area above the status bar.
     auto* central = new QWidget(this);
@@ -266,6 +277,7 @@ MDIForm1::MDIForm1(bool posComponentPresent, QWidget* parent)
     if (!HasWindowBackground())
         SetWindowBackgroundPainter([] { return WindowStylePicture(1); });
 
+    StartMark("main: work area");
     ApplyDisplaySettings();
     connect(Dispatcher::Changes(), &Dispatcher::Notifier::registrationsChanged, this,
             &MDIForm1::RefreshCommandStates);
@@ -309,7 +321,9 @@ void MDIForm1::buildToolbar()
         palette.setBrush(QPalette::Window, QBrush(ToolbarPanelPicture(QSize(64, height))));
         canvas->setPalette(palette);
     }
+    StartMark("main: toolbar pictures asked");
     const std::vector<QImage> images = ToolbarBeside().Take(ToolbarImages);
+    StartMark("main: toolbar pictures taken");
     for (const ToolButtonDef& def : kToolButtons) {
         auto* button = new QToolButton(canvas);
         button->setObjectName(QStringLiteral("Button"));
@@ -477,7 +491,12 @@ void MDIForm1::paintMdiBackground(bool beside)
             size = QSize(1024, 640);
         if (beside)
             m_mdi->setPictureBeside(Beside<QImage>::Start(
-                [size, format = ScreenPictureFormat()] { return MainBackgroundImage(size, format); }));
+                [size, format = ScreenPictureFormat()] {
+                    StartMark("work area picture begun");
+                    QImage image = MainBackgroundImage(size, format);
+                    StartMark("work area picture painted");
+                    return image;
+                }));
         else
             m_mdi->setPicture(MainBackgroundPicture(size));
     } else {

@@ -25,6 +25,7 @@
 #include "shell/Parameters.h"
 #include "shell/ShellParameters.h"
 #include "shell/ShellPictures.h"
+#include "shell/StartTimes.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -311,6 +312,7 @@ PrintFontChoice ChoosePrintFont(const QString& parameterFont,
 
 bool PrinterAvailable()
 {
+    StartMark("printer check begun");
     // The PDF writer is a printer that is always there; it is asked first
     // because the print system's server need not be waited for at start-up.
     {
@@ -320,6 +322,7 @@ bool PrinterAvailable()
         QPainter painter;
         if (painter.begin(&writer)) {
             painter.end();
+            StartMark("printer check done");
             return true;
         }
     }
@@ -400,7 +403,9 @@ const QSize kSplashSize(480, 300);
 // screen's resolution (`dpiX`, `dpiY`) as on a picture made for the screen.
 QImage SplashImage(QImage::Format format, int dpiX, int dpiY)
 {
+    StartMark("splash picture begun");
     QImage picture = MainBackgroundImage(kSplashSize, format);
+    StartMark("splash background painted");
     const double inchesPerMetre = 1 / 0.0254;
     picture.setDotsPerMeterX(qRound(dpiX * inchesPerMetre));
     picture.setDotsPerMeterY(qRound(dpiY * inchesPerMetre));
@@ -412,6 +417,7 @@ QImage SplashImage(QImage::Format format, int dpiX, int dpiY)
     painter.setPen(Qt::white);
     painter.drawText(picture.rect(), Qt::AlignCenter, QStringLiteral("Zundo 8"));
     painter.end();
+    StartMark("splash picture painted");
     return picture;
 }
 
@@ -436,7 +442,10 @@ public:
         setObjectName(QStringLiteral("Splash"));
         setAttribute(Qt::WA_DeleteOnClose);
         resize(kSplashSize);
-        m_picture = QPixmap::fromImage(SplashBeside().Take(SplashPainter()));
+        StartMark("splash window");
+        QImage image = SplashBeside().Take(SplashPainter());
+        StartMark("splash picture taken");
+        m_picture = QPixmap::fromImage(std::move(image));
         // The picture covers the whole window.
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
@@ -474,8 +483,11 @@ void PaintSplashBeside()
 
 QWidget* ShowSplash()
 {
+    StartMark("splash asked");
     auto* splash = new SplashWindow;
+    StartMark("splash built");
     splash->show();
+    StartMark("splash show");
     QCoreApplication::processEvents();
     return splash;
 }
@@ -518,11 +530,13 @@ bool LoadMainWindow(MDIForm1& main, QWidget* splash)
     // A restore a crash interrupted is finished before any archive opens;
     // the operator is told once the registry names its companies. One that
     // must wait for other workstations is told at the choice of its company.
+    StartMark("installation entered");
     const RestoreSettling settling = FinishInterruptedRestore();
     // The copies a backup (or a duplicate, a chart copy) killed meanwhile
     // left in the temporary folder.
     RemoveWorkCopyLeftovers();
 
+    StartMark("restore settled");
     // The registry: without it the program cannot go on.
     ArchiveStatus = VmxOpen(EngineName(DataFolder + QStringLiteral("dataz")), 0, 3, HandleDataz,
                             ArchivePassword);
@@ -572,6 +586,7 @@ bool LoadMainWindow(MDIForm1& main, QWidget* splash)
                             ArchivePassword);
     ReportArchiveError(ArchiveOp::Open, VatCodeRecord::kArchiveNumber, 112);
 
+    StartMark("registry open");
     // The parameters, with the first-start defaults.
     ArchiveStatus = VmxOpen(EngineName(DataFolder + QStringLiteral("param")), 0, 3, HandleParam,
                             ArchivePassword);
@@ -608,6 +623,7 @@ bool LoadMainWindow(MDIForm1& main, QWidget* splash)
     ArchiveStatus = VmxClose(HandleParam);
     ReportArchiveError(ArchiveOp::Close, ParameterRecord::kArchiveNumber, 111);
 
+    StartMark("parameters read");
     CreateDataFolders();
     EuroMode = 1;
     MonthNames = {QStringLiteral("Gennaio"), QStringLiteral("Febbraio"), QStringLiteral("Marzo"),
@@ -624,6 +640,7 @@ bool LoadMainWindow(MDIForm1& main, QWidget* splash)
         EndProgramAtOnce();
         return false;
     }
+    StartMark("printer checked");
     const PrintFontChoice font =
         ChoosePrintFont(QString::fromStdString(ReadBufferParam.PrintFont),
                         hooks.printerHasFont ? hooks.printerHasFont : PrinterHasFont);
@@ -636,12 +653,14 @@ bool LoadMainWindow(MDIForm1& main, QWidget* splash)
         ApplyParameterWorkingCopies();
         ReadBufferParam.PrintFont = storedFont;
     }
+    StartMark("print font chosen");
     main.ApplyWindowBackgroundStyle(WindowBackgroundStyle);
     ApplyParametersToMainWindow();
     if (font.warn)
         ShowMessage(QStringLiteral("Prima di effettuare una stampa selezionare il carattere di stampa"),
                     MsgInformation, QStringLiteral("ATTENZIONE"));
 
+    StartMark("parameters applied");
     hourglass.Restore();
     UserName = QStringLiteral("amministratore");
     // Fitted before it shows, with the frame where the platform tells it
@@ -654,14 +673,17 @@ bool LoadMainWindow(MDIForm1& main, QWidget* splash)
     if (splashGuard)
         splashGuard->close();
 
+    StartMark("main window shown");
     // Live update.
     if (LiveUpdateCheck(0, 0, QString::fromLatin1(kLiveUpdateProductCode), ProductTitle(), ProgramFolder()) == 1 &&
         ShowMessage(QString::fromUtf8(kLiveUpdateQuestion), MsgQuestionYesNo, QString()) == MsgYes)
         LiveUpdateCheck(1, -1, QString::fromLatin1(kLiveUpdateProductCode), ProductTitle(), ProgramFolder());
 
+    StartMark("live update checked");
     // The company and year choice; closing it without a choice has ended
     // the program.
     const bool chosen = hooks.companyChoice ? hooks.companyChoice() : ShowCompanyChoice();
+    StartMark("company chosen");
     if (!chosen)
         return false;
     // The choice and its notices were windows of their own: the keys go to

@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -76,6 +78,45 @@ TEST_F(CompanyChoiceTest, YearListTakesTheYearsWhoseArchivesOpen)
     };
     for (const Case& c : cases)
         EXPECT_EQ(PreselectedYear(c.years, c.calendarYear), QString::fromLatin1(c.expected));
+}
+
+// The years come from one listing of the folder: what stands there under a
+// year's name without being its archive is no year, and a year's archive
+// is found among the files of other companies and years.
+TEST_F(CompanyChoiceTest, YearListLeavesOutNamesThatAreNoArchive)
+{
+    CreateYear("AD", "2015");
+    CreateYear("AF", "2016");
+    const QString real = ArchiveFileNameFor("ct", "2015", "AD") + ".ISD";
+    struct Planted {
+        const char* year;
+        const char* what;
+    };
+    const Planted planted[] = {
+        {"2016", "link"},       // a link to a year's data file
+        {"2017", "garbage"},    // bytes that are no archive
+        {"2018", "folder"},     // a folder under the data file's name
+        {"2019", "only-isf"},   // another of the year's files, not the data file
+    };
+    for (const Planted& p : planted) {
+        SCOPED_TRACE(p.what);
+        const QString base = ArchiveFileNameFor("ct", p.year, "AD");
+        const std::string what = p.what;
+        if (what == "link") {
+            ASSERT_EQ(::symlink(QFile::encodeName(real).constData(), QFile::encodeName(base + ".ISD").constData()), 0);
+        } else if (what == "garbage") {
+            QFile file(base + ".ISD");
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(4096, 'x'));
+        } else if (what == "folder") {
+            ASSERT_TRUE(QDir().mkdir(base + ".ISD"));
+        } else {
+            QFile file(base + ".ISF");
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+    }
+    EXPECT_EQ(CompanyYears("AD"), QStringList({"2015"}));
+    EXPECT_EQ(CompanyYears("AF"), QStringList({"2016"}));
 }
 
 TEST_F(CompanyChoiceTest, CompanyListAndThePreselectionFromWww)

@@ -1,8 +1,9 @@
 // The program's style hands out the standard icons made at their first use;
 // what is drawn must be what the toolkit's own style draws, for the
-// direction the caller's option named when it asked. The image format
-// plugins are loaded beside the start-up, and the program never ends under
-// that load.
+// direction the caller's option named when it asked, at every size (the
+// toolbar's overflow arrow is read without the toolkit's image reader). The
+// image format plugins are loaded beside on demand, and the program never
+// ends under that load.
 #include "shell/DeferredIconStyle.h"
 #include "shell/Startup.h"
 
@@ -23,9 +24,9 @@
 
 namespace {
 
-QImage Drawn(const QIcon& icon)
+QImage Drawn(const QIcon& icon, int side = 16)
 {
-    return icon.pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
+    return icon.pixmap(QSize(side, side)).toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
 TEST(DeferredIconStyle, DrawsTheToolkitStylesIconsForTheDirectionAskedFor)
@@ -45,6 +46,8 @@ TEST(DeferredIconStyle, DrawsTheToolkitStylesIconsForTheDirectionAskedFor)
         {QStyle::SP_ToolBarHorizontalExtensionButton, nullptr},
         {QStyle::SP_ToolBarHorizontalExtensionButton, &leftToRight},
         {QStyle::SP_ToolBarHorizontalExtensionButton, &rightToLeft},
+        {QStyle::SP_ToolBarVerticalExtensionButton, nullptr},
+        {QStyle::SP_ToolBarVerticalExtensionButton, &rightToLeft},
         {QStyle::SP_ArrowBack, &leftToRight},
         {QStyle::SP_ArrowBack, &rightToLeft},
         {QStyle::SP_MessageBoxWarning, nullptr},
@@ -56,7 +59,11 @@ TEST(DeferredIconStyle, DrawsTheToolkitStylesIconsForTheDirectionAskedFor)
         const QIcon direct = base->standardIcon(c.which, c.option);
         ASSERT_FALSE(direct.isNull());
         EXPECT_FALSE(deferred.isNull());
-        EXPECT_EQ(Drawn(deferred), Drawn(direct));
+        // The sizes of the toolkit's pictures, those between and one beyond.
+        for (const int side : {5, 8, 10, 12, 16, 20, 24, 32, 48}) {
+            SCOPED_TRACE(side);
+            EXPECT_EQ(Drawn(deferred, side), Drawn(direct, side));
+        }
     }
     // The direction is kept as asked: the two arrows differ.
     EXPECT_NE(Drawn(style->standardIcon(QStyle::SP_ArrowBack, &leftToRight)),
@@ -102,6 +109,35 @@ TEST(ImageFormatsBeside, TheLoadEndsWithThePluginsMappedAndReadyForAPicture)
             _exit(!before && after && written && read.size() == QSize(8, 4) ? 0 : 1);
         },
         testing::ExitedWithCode(0), "before 0 after 1 written 1 read 8x4");
+}
+
+// The main window on a screen too narrow for its toolbar draws the
+// overflow arrow as it first paints: drawn, at every direction and size,
+// it loads no image format plugin.
+TEST(ImageFormatsBeside, TheToolbarsOverflowArrowIsDrawnWithoutThePlugins)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto style = std::make_unique<DeferredIconStyle>();
+            QStyleOption rightToLeft;
+            rightToLeft.direction = Qt::RightToLeft;
+            int drawn = 0;
+            for (const auto which :
+                 {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton}) {
+                for (const QStyleOption* option : {static_cast<const QStyleOption*>(nullptr),
+                                                   static_cast<const QStyleOption*>(&rightToLeft)}) {
+                    const QIcon icon = style->standardIcon(which, option);
+                    for (const int side : {8, 16, 32})
+                        drawn += Drawn(icon, side).isNull() ? 0 : 1;
+                }
+            }
+            const bool mapped = ImageFormatPluginMapped();
+            std::fprintf(stderr, "drawn %d mapped %d\n", drawn, mapped);
+            std::fflush(stderr);
+            _exit(drawn == 12 && !mapped ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "drawn 12 mapped 0");
 }
 
 TEST(ImageFormatsBeside, TheProgramEndedAtOnceMeanwhileEndsCleanly)

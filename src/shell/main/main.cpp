@@ -7,6 +7,7 @@
 #include "shell/main/Registrations.h"
 #include "shell/ShellPictures.h"
 #include "shell/Startup.h"
+#include "shell/StartTimes.h"
 #include "shell/Translations.h"
 #include "common/ScreenFit.h"
 #include "common/WindowSupport.h"
@@ -136,15 +137,16 @@ void TakeOfferedCompanyWhenShown()
 int main(int argc, char** argv)
 {
     // The heap the start will fill, its pages made ready beside it.
+    StartMark("main");
     PrepareHeapBeside(4 << 20);
     // Italian whatever the environment's language: Qt's system locale is
     // read as the application starts.
     ItalianSystemLocale italian;
     QApplication app(argc, argv);
-    // Beside the start-up: the first image file read would load them.
-    LoadImageFormatsBeside();
+    StartMark("application");
     QApplication::setStyle(new DeferredIconStyle);
     italian.settle();
+    StartMark("style");
     // The splash's and the toolbar's pictures, painted on the pool while
     // the translations load and the windows register, and the printer
     // check the load asks for.
@@ -152,17 +154,22 @@ int main(int argc, char** argv)
     MDIForm1::PaintToolbarBeside();
     MDIForm1::PaintWorkAreaBeside();
     CheckPrinterBeside();
+    StartMark("work beside started");
     InstallItalianTranslations();
     InstallWindowCaptions();
     // The wheel and the keys that scroll, the same in every window.
     InstallScrollRules();
+    StartMark("translations");
     // A registration that waits for another workstation's lock shows it.
     LockWaitHookScope lockWaits;
     RegisterAllWindows();
+    StartMark("windows registered");
     QWidget* splash = ShowSplash();
+    StartMark("splash shown");
     // The menus look for the point-of-sale component in the data folder.
     DataFolder = RealDataFolder(DataFolderFromRr(ProgramFolder()), nullptr);
     MDIForm1& main = MDIForm1::Instance();
+    StartMark("main window built");
     ScheduleScreenshot(main);
     ScheduleWindowScreenshots(main);
     const bool quitWhenShown = QuitWhenShown();
@@ -173,8 +180,13 @@ int main(int argc, char** argv)
     // Once the events of the showing are handled; exit() and not quit(),
     // which would close the main window and so run the exit steps.
     if (quitWhenShown)
-        QTimer::singleShot(0, &app, [] { QCoreApplication::exit(0); });
+        QTimer::singleShot(0, &app, [] {
+            StartMark("shown");
+            QCoreApplication::exit(0);
+        });
     const int code = app.exec();
     delete MDIForm1::Existing();
+    StartMark("end");
+    PrintStartMarks();
     return code;
 }
