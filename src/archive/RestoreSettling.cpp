@@ -201,14 +201,23 @@ bool InstallRestoredFiles(const std::vector<RestoredFile>& files, const QStringL
         return failed(DoorRefusalText(why) + QStringLiteral(" Gli archivi sono quelli di prima del ripristino."));
     Journal j;
     j.phase = QLatin1String(kRestoreMoveAside);
+    // The files extracted are on the disk before any archive moves: one the
+    // system cannot force there (an error of the disk, or no plain file any
+    // more) makes no restore.
     for (const RestoredFile& file : files) {
         j.names << file.name;
         j.sizes << file.size;
         j.checksums << file.checksum;
-        SyncPath(RestoreStagingFolder() + file.name);
+        if (!SyncPath(RestoreStagingFolder() + file.name))
+            return failed(QStringLiteral("il file %1 estratto dal backup non può essere scritto sul disco. Gli "
+                                         "archivi sono quelli di prima del ripristino.")
+                              .arg(RestoreStagingFolder() + file.name));
     }
     j.removed = removed;
-    SyncPath(RestoreStagingFolder());
+    if (!SyncPath(RestoreStagingFolder()))
+        return failed(QStringLiteral("la cartella %1 non può essere scritta sul disco. Gli archivi sono quelli di "
+                                     "prima del ripristino.")
+                          .arg(RestoreStagingFolder()));
     if (!WriteRestoreJournal(j)) {
         StepRemove(RestoreJournalPath());
         return failed(QStringLiteral("il file %1 non può essere scritto. Gli archivi sono quelli di prima del "

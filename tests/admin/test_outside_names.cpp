@@ -15,6 +15,7 @@
 #include "admin/ZipFiles.h"
 #include "archive/FileSteps.h"
 #include "archive/RestoreJournal.h"
+#include "archive/RestoreSettling.h"
 #include "platform/WholeFile.h"
 
 #include <QCryptographicHash>
@@ -318,6 +319,28 @@ TEST_F(OutsideNamesTest, FilesWithSuchNamesAreLeftOutOfTheBackupAndTold)
     CloseStandingArchives(kBackupArchivePositions);
     EXPECT_EQ(RestoreBackupZip(out + "prova.zip", false, {}, &restoreRefusal), 0) << restoreRefusal.toStdString();
     OpenStandingArchives(kBackupArchivePositions);
+}
+
+// A file extracted from the backup that cannot be forced to the disk (here
+// no plain file any more) makes no restore: nothing moved, no journal, and
+// the operator told which file.
+TEST_F(OutsideNamesTest, AStagedFileNotForcedToTheDiskMovesNothing)
+{
+    const RawState before = ReadRawState(folder);
+    ASSERT_TRUE(QDir().mkpath(RestoreStagingFolder()));
+    const QString staged = RestoreStagingFolder() + "2017ABma.ISD";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(staged).constData(), 0666), 0);
+    QString notDone;
+    bool halfway = true;
+    EXPECT_FALSE(InstallRestoredFiles({RestoredFile{"2017ABma.ISD", 7, 0}}, {}, &notDone, &halfway));
+    EXPECT_FALSE(halfway);
+    EXPECT_EQ(notDone.toStdString(), ("il file " + staged +
+                                      " estratto dal backup non può essere scritto sul disco. Gli archivi sono "
+                                      "quelli di prima del ripristino.")
+                                         .toStdString());
+    EXPECT_FALSE(QFileInfo::exists(RestoreJournalPath()));
+    ASSERT_TRUE(QDir(RestoreWorkFolder()).removeRecursively());
+    EXPECT_EQ(Differences(ReadRawState(folder), before), "");
 }
 
 // A staged file replaced by a link, removed, made a FIFO or given other
