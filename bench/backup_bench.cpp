@@ -49,18 +49,7 @@ int main(int argc, char** argv)
     const QString out = QString::fromStdString(folder) + QStringLiteral("out/");
     std::filesystem::create_directories(out.toStdString());
 
-    auto t0 = Clock::now();
-    FillBenchDocuments(1, documents);
-    FillBenchMovements(movements, articles);
-    OpenMa();
-    {
-        VmxGroup group({HandleMa});
-        for (int i = 0; i < articles; ++i) VmxPut(HandleMa, BenchArticleCode(i), BenchArticle(i), VmxMode::Insert);
-        group.Commit();
-    }
-    CloseMa();
-    std::fprintf(stderr, "filled %d documents, %d movements, %d articles in %.1f s\n", documents, movements,
-                 articles, Seconds(t0));
+    FillBenchShop(documents, movements, articles);
 
     const QStringList files = SelectBackupFiles(BackupPatterns(WorkingYear, CompanyCode, false));
     QStringList paths;
@@ -75,6 +64,7 @@ int main(int argc, char** argv)
     const QString ours = out + QStringLiteral("backup.zip");
     const QString theirs = out + QStringLiteral("zip6.zip");
     std::vector<double> backup, zip6;
+    auto t0 = Clock::now();
     // The time of each step of the backup, from one step's mark to the next.
     std::vector<std::pair<std::string, Clock::time_point>> marks;
     SetFileStepHook([&](const char* step) { marks.emplace_back(step, Clock::now()); });

@@ -86,3 +86,22 @@ inline void FillBenchMovements(int count, int articles)
     }
     CloseMm();
 }
+
+// A busy shop for the backup and the restore: `documents` ten-line
+// documents, `movements` movements and `articles` articles, the time it took
+// on the standard error.
+inline void FillBenchShop(int documents, int movements, int articles)
+{
+    const auto t0 = Clock::now();
+    FillBenchDocuments(1, documents);
+    FillBenchMovements(movements, articles);
+    OpenMa();
+    {
+        VmxGroup group({HandleMa});
+        for (int i = 0; i < articles; ++i) VmxPut(HandleMa, BenchArticleCode(i), BenchArticle(i), VmxMode::Insert);
+        group.Commit();
+    }
+    CloseMa();
+    std::fprintf(stderr, "filled %d documents, %d movements, %d articles in %.1f s\n", documents, movements,
+                 articles, Seconds(t0));
+}

@@ -55,18 +55,7 @@ int main(int argc, char** argv)
     const QString unzipped = QString::fromStdString(folder) + QStringLiteral("unzipped/");
     std::filesystem::create_directories(out.toStdString());
 
-    auto t0 = Clock::now();
-    FillBenchDocuments(1, documents);
-    FillBenchMovements(movements, articles);
-    OpenMa();
-    {
-        VmxGroup group({HandleMa});
-        for (int i = 0; i < articles; ++i) VmxPut(HandleMa, BenchArticleCode(i), BenchArticle(i), VmxMode::Insert);
-        group.Commit();
-    }
-    CloseMa();
-    std::fprintf(stderr, "filled %d documents, %d movements, %d articles in %.1f s\n", documents, movements,
-                 articles, Seconds(t0));
+    FillBenchShop(documents, movements, articles);
 
     const QStringList files = SelectBackupFiles(BackupPatterns(WorkingYear, CompanyCode, false));
     long long bytes = 0;
@@ -75,7 +64,7 @@ int main(int argc, char** argv)
     std::fflush(stdout);
 
     const QString zip = out + QStringLiteral("backup.zip");
-    t0 = Clock::now();
+    auto t0 = Clock::now();
     QString refusal;
     if (const int written = WriteBackupZip(zip, files, {}, &refusal); written != 0) {
         std::fprintf(stderr, "the backup failed: %d %s\n", written, qPrintable(refusal));
