@@ -215,6 +215,27 @@ bool LockHeldByAnother(int error)
     return error == EAGAIN || error == EACCES;
 }
 
+// The mark of a move in two steps still running: a read lock on this one
+// byte of the earlier file, far past any byte a file of the program holds
+// or another lock covers (SQLite locks bytes at 1 GiB), held by its mover
+// from before the file takes its second name (kKept), or a temporary's name
+// by an exchange, until that name is gone. A settling or a cleaning of
+// leftovers leaves a file so marked to its mover, which puts it back where
+// the file moved in fails its proof, or lets it go.
+constexpr off_t kMoverMark = off_t(1) << 62;
+
+// Whether another open file description holds a lock on the mover's byte
+// of the plain file open on `fd`.
+bool MarkedAsMoving(int fd)
+{
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kMoverMark;
+    fl.l_len = 1;
+    return ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+}
+
 // Removes the leftover of a killed write under the temporary name `name`
 // of the folder `dir`: true when nothing stands there afterwards. A plain
 // file goes only when its lock is free (no write holds it) and it is still
@@ -228,8 +249,11 @@ bool RemoveLeftover(int dir, const char* name)
         const int fd = ::openat(dir, name, O_RDONLY | kLook);
         if (fd < 0) return false;
         struct stat opened {};
+        // The earlier file of an exchange still running stands under a
+        // temporary's name too: its mover's mark keeps it.
         const bool abandoned = ::fstat(fd, &opened) == 0 && opened.st_dev == named.st_dev &&
-                               opened.st_ino == named.st_ino && LockOpened(fd, F_RDLCK) == 0;
+                               opened.st_ino == named.st_ino && LockOpened(fd, F_RDLCK) == 0 &&
+                               !MarkedAsMoving(fd);
         if (abandoned) {
             struct stat now {};
             if (::fstatat(dir, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == opened.st_dev &&
@@ -371,26 +395,6 @@ bool LinkAndUnlink(int dir, const char* from, const char* to)
     Step("link", from);
     UnlinkIfSame(dir, from, st);
     return true;
-}
-
-// The mark of a move in two steps still running: a read lock on this one
-// byte of the earlier file, far past any byte a file of the program holds
-// or another lock covers (SQLite locks bytes at 1 GiB), held by its mover
-// from before the file takes its second name (kKept) until that name is
-// gone. A settling leaves a file so marked to its mover, which puts it back
-// where the file moved in fails its proof, or lets it go.
-constexpr off_t kMoverMark = off_t(1) << 62;
-
-// Whether another open file description holds a lock on the mover's byte
-// of the plain file open on `fd`.
-bool MarkedAsMoving(int fd)
-{
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = kMoverMark;
-    fl.l_len = 1;
-    return ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
 }
 
 // Whether the plain file `name` of `dir`, found as `named`, is the earlier
@@ -674,6 +678,13 @@ bool ReplaceProved(const DoorFolder& fromFolder, const std::string& from, const 
             return Refuse(why, from, FaultOf(errno), errno);
         if (!Same(source, proof))
             return Refuse(why, from, S_ISLNK(source.st_mode) ? DoorFault::Link : DoorFault::NotPlainFile);
+        // The file standing under `to` is marked as this move's before the
+        // exchange puts it under `from`: no cleaning of leftovers takes it
+        // there while the proof may yet want it back.
+        std::optional<MoverMark> mark;
+        struct stat standing {};
+        if (replace && ::fstatat(td, to.c_str(), &standing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(standing.st_mode))
+            mark.emplace(td, to.c_str(), standing);
         bool exchanged = false;
         if (replace && RenameWithFlags(fd, from.c_str(), td, to.c_str(), RENAME_EXCHANGE) == 0) {
             exchanged = true;

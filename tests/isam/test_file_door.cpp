@@ -752,8 +752,9 @@ TEST_F(DoorFixture, AMoveNeverUndoesTheSaveOfAWriterThatCameRightAfter)
 // The temporary files of a whole-file write are named from the file's name
 // alone, so a killed write's leftovers are found by their names: a file no
 // writer holds, a link (removed itself, never followed) and a FIFO go; the
-// temporary file a running write holds and a folder under such a name
-// stay, and the write takes a free name beside them.
+// temporary file a running write holds, the earlier file an exchange still
+// running put there, and a folder under such a name stay, and the write
+// takes a free name beside them.
 TEST_F(DoorFixture, LeftoversOfAWriteAreFoundByNameAndOnlyAbandonedOnesGo)
 {
     const auto slot = [&](int k) { return data + "/" + DoorTemporaryName("a.txt", k); };
@@ -771,6 +772,16 @@ TEST_F(DoorFixture, LeftoversOfAWriteAreFoundByNameAndOnlyAbandonedOnesGo)
     fs::create_symlink(outside + "/canary.txt", slot(2));
     ASSERT_EQ(::mkfifo(slot(3).c_str(), 0666), 0);
     fs::create_directories(slot(4));
+    // The earlier file of an exchange still running, its mover's mark on it.
+    Write(slot(5), "earlier");
+    const int mover = ::open(slot(5).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(mover, 0);
+    struct flock mark {};
+    mark.l_type = F_RDLCK;
+    mark.l_whence = SEEK_SET;
+    mark.l_start = off_t(1) << 62;
+    mark.l_len = 1;
+    ASSERT_EQ(::fcntl(mover, F_OFD_SETLK, &mark), 0);
     const auto outsideBefore = Tree(outside);
 
     DoorRefusal why;
@@ -779,15 +790,19 @@ TEST_F(DoorFixture, LeftoversOfAWriteAreFoundByNameAndOnlyAbandonedOnesGo)
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(data)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{DoorTemporaryName("a.txt", 1), DoorTemporaryName("a.txt", 4), "a.txt",
-                                               "work"}));
+    EXPECT_EQ(names, (std::vector<std::string>{DoorTemporaryName("a.txt", 1), DoorTemporaryName("a.txt", 4),
+                                               DoorTemporaryName("a.txt", 5), "a.txt", "work"}));
     EXPECT_EQ(Read(slot(1)), "running");
+    EXPECT_EQ(Read(slot(5)), "earlier");
     EXPECT_EQ(Tree(outside), outsideBefore);
 
-    // Once the running write ends without its name, its file is a leftover.
+    // Once the running write and the move end without their names, their
+    // files are leftovers.
     ::close(running);
+    ::close(mover);
     DoorRemoveLeftovers(Data(), "a.txt");
     EXPECT_FALSE(fs::exists(fs::symlink_status(slot(1))));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(slot(5))));
     EXPECT_TRUE(fs::is_directory(slot(4)));
 }
 
