@@ -67,6 +67,11 @@ BACK1::BACK1(QWidget* parent) : WorkWindow(parent)
     grid->addWidget(new QLabel(QStringLiteral("Unità"), this), 3, 0);
     drive1_ = new QComboBox(this);
     drive1_->setObjectName(QStringLiteral("Drive1"));
+    // A volume mounted under a long path (a share of the desktop's, a
+    // removable disk's label) is shown cut, never widening the window past
+    // the screen.
+    drive1_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    drive1_->setMinimumContentsLength(24);
     grid->addWidget(drive1_, 3, 1, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("Directory"), this), 4, 0, Qt::AlignTop);
     dir1_ = new FolderList(this);

@@ -370,6 +370,20 @@ TEST_F(BackupTest, BarFollowsTheCheckOfTheCopies)
     EXPECT_EQ(messages.Texts(), QStringList{"Operazione effettuata"});
 }
 
+// A volume mounted under a long path (a desktop's share, a disk's label)
+// is offered among the drives without widening the window past the screen.
+TEST_F(BackupTest, AVolumeUnderALongPathLeavesTheWindowAsWide)
+{
+    const int width = OpenWindow()->sizeHint().width();
+    auto* w = Keep(new BACK1);
+    auto* drives = w->findChild<QComboBox*>("Drive1");
+    const QString mounted = "/run/user/1000/gvfs/smb-share:server=server-ufficio.studio.local,share=contabilita-"
+                            "clienti-archivi-zundo";
+    drives->addItem(mounted, mounted);
+    w->show();
+    EXPECT_EQ(w->sizeHint().width(), width);
+}
+
 // A zip the restore would refuse is no backup: the window names what is
 // missing, and the backup of the same name made before stays as it was.
 TEST_F(BackupTest, AZipTheRestoreWouldRefuseIsAnErrorNamingWhatIsMissing)
