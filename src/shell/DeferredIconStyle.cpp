@@ -20,6 +20,8 @@
 
 namespace {
 
+constexpr bool kArrowFromToolkitPictures = QT_VERSION < QT_VERSION_CHECK(6, 5, 0);
+
 // A PNG picture read by libpng, not by the toolkit's image reader: that
 // reader asks every image format plugin whether it reads the picture before
 // its own PNG reader does, and so loads them all. Null when it does not read.
@@ -48,6 +50,9 @@ QImage ReadPng(const QByteArray& bytes)
 // when a picture does not read: the style makes it then.
 QIcon ToolbarArrowIcon(const QStyle* style, QStyle::StandardPixmap which, const QStyleOption* option)
 {
+    // Later versions of the toolkit make the arrow otherwise than from these
+    // pictures: their style makes it.
+    if (!kArrowFromToolkitPictures) return QIcon();
     if (!style || style->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
         return QIcon();
     const bool rightToLeft =

@@ -7,8 +7,9 @@
 // window asks for the overflow arrow as its menu bar is made, and seldom
 // shows it. The toolbar's overflow arrow, which the main window shows as
 // it first paints on a screen too narrow for the whole toolbar, is read
-// from the toolkit's own pictures without the plugins: the start loads
-// none of them.
+// from the toolkit's own pictures without the plugins where the toolkit
+// makes it from them (Qt before 6.5, Debian 12's): the start loads none of
+// them there.
 #include <QProxyStyle>
 
 class DeferredIconStyle : public QProxyStyle {

@@ -116,6 +116,8 @@ TEST(ImageFormatsBeside, TheLoadEndsWithThePluginsMappedAndReadyForAPicture)
 // it loads no image format plugin.
 TEST(ImageFormatsBeside, TheToolbarsOverflowArrowIsDrawnWithoutThePlugins)
 {
+    if (QT_VERSION >= QT_VERSION_CHECK(6, 5, 0))
+        GTEST_SKIP() << "this version of the toolkit makes the arrow in its style, not from its pictures";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
