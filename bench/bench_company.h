@@ -7,14 +7,23 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 using Clock = std::chrono::steady_clock;
+// The middle of the runs' times.
+inline double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 inline double Seconds(Clock::time_point a) { return std::chrono::duration<double>(Clock::now() - a).count(); }
 
 inline std::string BenchArticleCode(int i)
