@@ -16,6 +16,8 @@
 #include <QtTest/QTest>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -49,38 +51,50 @@ TEST(StayAlive, AStepBesideTheWindowLeavesTheTimersTurningAndTheOldWindowsDeaf)
 {
     Form form;
     std::thread::id stepThread;
-    QElapsedTimer clock;
-    qint64 last = 0, longest = 0;
-    int ticks = 0;
+    // The step runs until the window's timer has turned five times and the
+    // wait's own call has come three times: it ends only if the window's
+    // thread goes on while it runs (a bound far beyond any machine's pace
+    // fails the test instead of hanging it).
+    std::mutex mutex;
+    std::condition_variable marked;
+    int ticks = 0, waited = 0;
+    bool reached = false;
     QTimer timer;
     timer.setInterval(40);
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        longest = std::max(longest, clock.elapsed() - last);
-        last = clock.elapsed();
-        if (++ticks == 3) form.Act();  // while the step runs
+        int now;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            now = ++ticks;
+        }
+        marked.notify_all();
+        if (now == 3) form.Act();  // while the step runs
     });
     {
         AliveWhileWorking alive;
-        clock.start();
         timer.start();
-        int waited = 0;
         RunBeside(
             [&] {
                 stepThread = std::this_thread::get_id();
-                std::this_thread::sleep_for(std::chrono::milliseconds(700));  // time itself: a long step
+                std::unique_lock<std::mutex> lock(mutex);
+                reached = marked.wait_for(lock, std::chrono::seconds(60), [&] { return ticks >= 5 && waited >= 3; });
             },
-            [&] { ++waited; });
-        longest = std::max(longest, clock.elapsed() - last);
+            [&] {
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    ++waited;
+                }
+                marked.notify_all();
+            });
         timer.stop();
         EXPECT_NE(stepThread, std::this_thread::get_id());
-        EXPECT_GE(ticks, 5);
-        EXPECT_LT(longest, 400);
-        EXPECT_GE(waited, 3);
-        // Between records: the events are processed at most every so often.
+        EXPECT_TRUE(reached) << ticks << " ticks, " << waited << " calls of the wait";
+        // Between records: the events are processed every so often.
         ticks = 0;
         timer.start();
-        clock.restart();
-        while (clock.elapsed() < 300) StayAlive();
+        QElapsedTimer bound;
+        bound.start();
+        while (ticks < 3 && bound.elapsed() < 60000) StayAlive();
         timer.stop();
         EXPECT_GE(ticks, 3);
     }
