@@ -36,17 +36,16 @@ inline void NeedGuiApplication()
     (void)app;
 }
 
-// An empty folder of this process's own, emptied again at every call.
+// An empty folder of this process's own, emptied again at every call and
+// removed when the process ends.
 inline QString FreshScratch()
 {
-    static QTemporaryDir* dir = [] {
-        const QString base = QDir("/dev/shm").exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
-        return new QTemporaryDir(base + QStringLiteral("/zundo-fuzz-XXXXXX"));
-    }();
-    QDir folder(dir->path());
+    static QTemporaryDir dir((QDir("/dev/shm").exists() ? QStringLiteral("/dev/shm") : QDir::tempPath()) +
+                             QStringLiteral("/zundo-fuzz-XXXXXX"));
+    QDir folder(dir.path());
     folder.removeRecursively();
     folder.mkpath(QStringLiteral("."));
-    return dir->path() + u'/';
+    return dir.path() + u'/';
 }
 
 // Writes `bytes` to `path`; false when the file could not be written.
