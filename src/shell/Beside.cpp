@@ -1,7 +1,9 @@
 #include "shell/Beside.h"
 
 #include "shell/DeferredIconStyle.h"
+#include "shell/StartTimes.h"
 
+#include <fontconfig/fontconfig.h>
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -16,6 +18,13 @@ namespace {
 std::mutex workMutex;
 std::condition_variable workEnded;
 int working = 0;
+
+// The fontconfig start of the FontsBeside standing, if any.
+std::mutex fontsMutex;
+std::condition_variable fontsStarted;
+bool fontsUnderWay = false;
+std::thread fontsThread;
+constexpr std::chrono::seconds kLongestFontsWait{10};
 
 }  // namespace
 
@@ -43,6 +52,51 @@ void WaitWorkBeside()
     WaitImageFormatsBeside();
     std::unique_lock<std::mutex> lock(workMutex);
     workEnded.wait_for(lock, std::chrono::seconds(10), [] { return working == 0; });
+}
+
+FontsBeside::FontsBeside()
+{
+    const std::lock_guard<std::mutex> lock(fontsMutex);
+    if (fontsThread.joinable())
+        return;
+    fontsUnderWay = true;
+    fontsThread = std::thread([] {
+        FcInit();
+        StartMark("fonts started");
+        {
+            const std::lock_guard<std::mutex> done(fontsMutex);
+            fontsUnderWay = false;
+        }
+        fontsStarted.notify_all();
+    });
+}
+
+FontsBeside::~FontsBeside()
+{
+    Join();
+}
+
+void FontsBeside::Join()
+{
+    std::unique_lock<std::mutex> lock(fontsMutex);
+    if (!fontsThread.joinable())
+        return;
+    const bool ended = fontsStarted.wait_for(lock, kLongestFontsWait, [] { return !fontsUnderWay; });
+    std::thread thread = std::move(fontsThread);
+    // One that has not ended holds no one up any more.
+    fontsUnderWay = false;
+    lock.unlock();
+    fontsStarted.notify_all();
+    if (ended)
+        thread.join();
+    else
+        thread.detach();
+}
+
+void WaitFontsBeside()
+{
+    std::unique_lock<std::mutex> lock(fontsMutex);
+    fontsStarted.wait_for(lock, kLongestFontsWait, [] { return !fontsUnderWay; });
 }
 
 void PrepareHeapBeside(std::size_t bytes)

@@ -73,6 +73,8 @@ const ToolButtonDef kToolButtons[] = {
 std::vector<QImage> ToolbarImages()
 {
     StartMark("toolbar pictures begun");
+    // Their glyphs are text.
+    WaitFontsBeside();
     std::vector<QImage> images;
     for (const ToolButtonDef& def : kToolButtons)
         images.push_back(ToolbarImage(QString::fromUtf8(def.glyph), QColor::fromRgb(def.colour)));
@@ -137,8 +139,16 @@ protected:
         const QPixmap shown = picture();
         const QBrush brush = shown.isNull() ? background() : QBrush(shown);
         QPainter painter(viewport());
-        for (const QRect& exposed : event->region())
-            painter.fillRect(exposed, brush);
+        for (const QRect& exposed : event->region()) {
+            // Within the picture, copied as it lies: the same pixels as the
+            // brush gives, without the toolkit splitting a tall fill over
+            // threads of its own (made, and waited for, at the first paint).
+            const QRect copied = shown.isNull() ? QRect() : exposed & shown.rect();
+            if (!copied.isEmpty())
+                painter.drawPixmap(copied.topLeft(), shown, copied);
+            for (const QRect& rest : QRegion(exposed).subtracted(copied))
+                painter.fillRect(rest, brush);
+        }
     }
 
 private:
