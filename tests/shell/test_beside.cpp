@@ -249,9 +249,11 @@ QImage IconPicture(const QIcon& icon)
 
 TEST_F(MainWindowPictures, TheToolbarPaintedBesideIsTheOnePaintedHere)
 {
-    // `main` was made with the pictures painted where it was made.
+    // `main` was made with the pictures painted where it was made; the
+    // other has its buttons' pictures given as it first shows.
     MDIForm1::PaintToolbarBeside();
     auto* other = new MDIForm1(false);
+    other->show();
     int buttons = 0;
     for (int index = 0; index <= 21; ++index) {
         QToolButton* here = main->toolbarButton(index);
