@@ -19,12 +19,37 @@ std::mutex workMutex;
 std::condition_variable workEnded;
 int working = 0;
 
-// The fontconfig start of the FontsBeside standing, if any.
+// The fontconfig start of the FontsBeside standing, if any. Its thread is
+// never destroyed: a program that ends by exit() with it not joined would
+// be stopped by its destructor.
 std::mutex fontsMutex;
 std::condition_variable fontsStarted;
 bool fontsUnderWay = false;
-std::thread fontsThread;
+std::thread& FontsThread()
+{
+    static auto* thread = new std::thread;
+    return *thread;
+}
 constexpr std::chrono::seconds kLongestFontsWait{10};
+
+// Waits for the fontconfig start, for at most a few seconds, and joins its
+// thread (left to end alone when it has not); nothing when none stands.
+void JoinFonts()
+{
+    std::unique_lock<std::mutex> lock(fontsMutex);
+    if (!FontsThread().joinable())
+        return;
+    const bool ended = fontsStarted.wait_for(lock, kLongestFontsWait, [] { return !fontsUnderWay; });
+    std::thread thread = std::move(FontsThread());
+    // One that has not ended holds no one up any more.
+    fontsUnderWay = false;
+    lock.unlock();
+    fontsStarted.notify_all();
+    if (ended)
+        thread.join();
+    else
+        thread.detach();
+}
 
 }  // namespace
 
@@ -49,6 +74,7 @@ void End()
 
 void WaitWorkBeside()
 {
+    JoinFonts();
     WaitImageFormatsBeside();
     std::unique_lock<std::mutex> lock(workMutex);
     workEnded.wait_for(lock, std::chrono::seconds(10), [] { return working == 0; });
@@ -57,10 +83,10 @@ void WaitWorkBeside()
 FontsBeside::FontsBeside()
 {
     const std::lock_guard<std::mutex> lock(fontsMutex);
-    if (fontsThread.joinable())
+    if (FontsThread().joinable())
         return;
     fontsUnderWay = true;
-    fontsThread = std::thread([] {
+    FontsThread() = std::thread([] {
         FcInit();
         StartMark("fonts started");
         {
@@ -73,24 +99,12 @@ FontsBeside::FontsBeside()
 
 FontsBeside::~FontsBeside()
 {
-    Join();
+    JoinFonts();
 }
 
 void FontsBeside::Join()
 {
-    std::unique_lock<std::mutex> lock(fontsMutex);
-    if (!fontsThread.joinable())
-        return;
-    const bool ended = fontsStarted.wait_for(lock, kLongestFontsWait, [] { return !fontsUnderWay; });
-    std::thread thread = std::move(fontsThread);
-    // One that has not ended holds no one up any more.
-    fontsUnderWay = false;
-    lock.unlock();
-    fontsStarted.notify_all();
-    if (ended)
-        thread.join();
-    else
-        thread.detach();
+    JoinFonts();
 }
 
 void WaitFontsBeside()

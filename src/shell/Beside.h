@@ -156,10 +156,11 @@ private:
     std::shared_ptr<Beside<Result>> m_started;
 };
 
-// Waits, for at most a few seconds, for the work the pool does beside the
-// start (this work, the image format plugins' load): called before the
-// program ends without leaving the toolkit's event loop, which would take
-// the libraries and the fonts away from under the thread.
+// Waits, for at most a few seconds, for the work done beside the start
+// (this work, the image format plugins' load, fontconfig's start, whose
+// thread it joins): called before the program ends without leaving the
+// toolkit's event loop, which would take the libraries and the fonts away
+// from under the thread.
 void WaitWorkBeside();
 
 // Fontconfig's own start (its configuration and its cache of the installed
@@ -168,8 +169,9 @@ void WaitWorkBeside();
 // the first to read fonts waits for it (WaitFontsBeside), so that the
 // toolkit does not make the same start again at the same time; fontconfig's
 // start is safe from any thread, so a reader that does not wait only
-// repeats it. Joined, at the latest, as it goes: it must go before the
-// application, whose end takes fontconfig's configuration away.
+// repeats it. Joined, at the latest, as it goes (it must go before the
+// application, whose end takes fontconfig's configuration away), or by
+// WaitWorkBeside; a program ended by exit() before either leaves it be.
 class FontsBeside {
 public:
     FontsBeside();

@@ -179,6 +179,26 @@ TEST(Beside, FontconfigsStartIsJoinedHoweverItEnds)
     EXPECT_TRUE(SamePicture(icon, ToolbarIcon(QStringLiteral("A"), QColor(0x1f618d)).pixmap(64, 64).toImage()));
 }
 
+// A program ended by exit() from inside its start, fontconfig's start
+// standing and never joined, ends with its own status.
+TEST(Beside, AProgramEndedAtOnceWithFontconfigsStartStandingEndsWithItsStatus)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            [[maybe_unused]] auto* fonts = new FontsBeside;
+            std::exit(3);
+        },
+        testing::ExitedWithCode(3), "");
+    EXPECT_EXIT(
+        {
+            [[maybe_unused]] auto* fonts = new FontsBeside;
+            SetProgramEndHook(nullptr);
+            EndProgramAtOnce();
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 TEST(Beside, TheSplashShowsItsSkyAtOnceAndItsPictureOncePainted)
 {
     QWidget* here = ShowSplash();
