@@ -1,7 +1,9 @@
 #include "shell/Beside.h"
 
 #include "shell/DeferredIconStyle.h"
+#include "shell/StartTimes.h"
 
+#include <fontconfig/fontconfig.h>
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -16,6 +18,38 @@ namespace {
 std::mutex workMutex;
 std::condition_variable workEnded;
 int working = 0;
+
+// The fontconfig start of the FontsBeside standing, if any. Its thread is
+// never destroyed: a program that ends by exit() with it not joined would
+// be stopped by its destructor.
+std::mutex fontsMutex;
+std::condition_variable fontsStarted;
+bool fontsUnderWay = false;
+std::thread& FontsThread()
+{
+    static auto* thread = new std::thread;
+    return *thread;
+}
+constexpr std::chrono::seconds kLongestFontsWait{10};
+
+// Waits for the fontconfig start, for at most a few seconds, and joins its
+// thread (left to end alone when it has not); nothing when none stands.
+void JoinFonts()
+{
+    std::unique_lock<std::mutex> lock(fontsMutex);
+    if (!FontsThread().joinable())
+        return;
+    const bool ended = fontsStarted.wait_for(lock, kLongestFontsWait, [] { return !fontsUnderWay; });
+    std::thread thread = std::move(FontsThread());
+    // One that has not ended holds no one up any more.
+    fontsUnderWay = false;
+    lock.unlock();
+    fontsStarted.notify_all();
+    if (ended)
+        thread.join();
+    else
+        thread.detach();
+}
 
 }  // namespace
 
@@ -40,9 +74,43 @@ void End()
 
 void WaitWorkBeside()
 {
+    JoinFonts();
     WaitImageFormatsBeside();
     std::unique_lock<std::mutex> lock(workMutex);
     workEnded.wait_for(lock, std::chrono::seconds(10), [] { return working == 0; });
+}
+
+FontsBeside::FontsBeside()
+{
+    const std::lock_guard<std::mutex> lock(fontsMutex);
+    if (FontsThread().joinable())
+        return;
+    fontsUnderWay = true;
+    FontsThread() = std::thread([] {
+        FcInit();
+        StartMark("fonts started");
+        {
+            const std::lock_guard<std::mutex> done(fontsMutex);
+            fontsUnderWay = false;
+        }
+        fontsStarted.notify_all();
+    });
+}
+
+FontsBeside::~FontsBeside()
+{
+    JoinFonts();
+}
+
+void FontsBeside::Join()
+{
+    JoinFonts();
+}
+
+void WaitFontsBeside()
+{
+    std::unique_lock<std::mutex> lock(fontsMutex);
+    fontsStarted.wait_for(lock, kLongestFontsWait, [] { return !fontsUnderWay; });
 }
 
 void PrepareHeapBeside(std::size_t bytes)

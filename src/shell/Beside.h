@@ -35,10 +35,12 @@ public:
     using Work = std::function<Result()>;
 
     // Starts the work on the pool; when the pool has no thread to give, it
-    // is done where it is taken.
-    static std::shared_ptr<Beside> Start(Work work)
+    // is done where it is taken. `whenDone`, when given, is called on the
+    // pool's thread once the result is there to take (never when the work
+    // was done where it was taken).
+    static std::shared_ptr<Beside> Start(Work work, std::function<void()> whenDone = {})
     {
-        std::shared_ptr<Beside> beside(new Beside(std::move(work)));
+        std::shared_ptr<Beside> beside(new Beside(std::move(work), std::move(whenDone)));
         std::weak_ptr<Beside> weak = beside;
         StartOnPool([weak] {
             if (const std::shared_ptr<Beside> self = weak.lock())
@@ -66,6 +68,19 @@ public:
         return std::move(*m_result);
     }
 
+    // The result, taken, when the thread has done the work; nothing, and
+    // the work left to the thread, while it has not.
+    std::optional<Result> takeIfDone()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_state != State::Done)
+            return std::nullopt;
+        m_state = State::TakenHere;
+        std::optional<Result> result = std::move(m_result);
+        m_result.reset();
+        return result;
+    }
+
     // Whether the thread has begun it (for the tests).
     bool begunBeside() const
     {
@@ -77,7 +92,7 @@ private:
     enum class State { Waiting, UnderWay, Done, TakenHere };
     static constexpr std::chrono::seconds kLongestWait{10};
 
-    explicit Beside(Work work) : m_work(std::move(work)) {}
+    Beside(Work work, std::function<void()> whenDone) : m_work(std::move(work)), m_whenDone(std::move(whenDone)) {}
 
     void doBeside()
     {
@@ -95,10 +110,13 @@ private:
             m_state = State::Done;
         }
         m_done.notify_all();
+        if (m_whenDone)
+            m_whenDone();
         beside::End();
     }
 
     const Work m_work;
+    const std::function<void()> m_whenDone;
     mutable std::mutex m_mutex;
     std::condition_variable m_done;
     State m_state = State::Waiting;
@@ -111,10 +129,22 @@ private:
 template <class Result>
 class StartedBeside {
 public:
-    void Start(typename Beside<Result>::Work work)
+    void Start(typename Beside<Result>::Work work, std::function<void()> whenDone = {})
     {
         if (!m_started)
-            m_started = Beside<Result>::Start(std::move(work));
+            m_started = Beside<Result>::Start(std::move(work), std::move(whenDone));
+    }
+    bool Started() const { return m_started != nullptr; }
+    // The result when the pool has done it; nothing while it is under way
+    // or waiting for a thread (it stays started), or when never started.
+    std::optional<Result> TakeIfDone()
+    {
+        if (!m_started)
+            return std::nullopt;
+        std::optional<Result> result = m_started->takeIfDone();
+        if (result)
+            m_started.reset();
+        return result;
     }
     Result Take(const typename Beside<Result>::Work& here)
     {
@@ -126,11 +156,36 @@ private:
     std::shared_ptr<Beside<Result>> m_started;
 };
 
-// Waits, for at most a few seconds, for the work the pool does beside the
-// start (this work, the image format plugins' load): called before the
-// program ends without leaving the toolkit's event loop, which would take
-// the libraries and the fonts away from under the thread.
+// Waits, for at most a few seconds, for the work done beside the start
+// (this work, the image format plugins' load, fontconfig's start, whose
+// thread it joins): called before the program ends without leaving the
+// toolkit's event loop, which would take the libraries and the fonts away
+// from under the thread.
 void WaitWorkBeside();
+
+// Fontconfig's own start (its configuration and its cache of the installed
+// fonts read, 8 to 12 ms in a fresh process), begun on a thread of its own
+// at the top of main, beside the application's construction. Work that is
+// the first to read fonts waits for it (WaitFontsBeside), so that the
+// toolkit does not make the same start again at the same time; fontconfig's
+// start is safe from any thread, so a reader that does not wait only
+// repeats it. Joined, at the latest, as it goes (it must go before the
+// application, whose end takes fontconfig's configuration away), or by
+// WaitWorkBeside; a program ended by exit() before either leaves it be.
+class FontsBeside {
+public:
+    FontsBeside();
+    ~FontsBeside();
+    FontsBeside(const FontsBeside&) = delete;
+    FontsBeside& operator=(const FontsBeside&) = delete;
+    // Waits for the thread, for at most a few seconds, and joins it (left
+    // to end alone when it has not); again, nothing.
+    void Join();
+};
+
+// Waits, for at most a few seconds, for the fontconfig start a FontsBeside
+// has begun; at once when none is under way. From any thread.
+void WaitFontsBeside();
 
 // The memory the start takes from the heap, made ready beside it: the heap
 // grows at once by `bytes` (and by as much beyond what it needs each time it

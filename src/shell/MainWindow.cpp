@@ -69,14 +69,15 @@ const ToolButtonDef kToolButtons[] = {
     {20, 8415, "Importi fuori Iva", "b8", "FI", 0x7b7d7d},
 };
 
-// The buttons' pictures, in their order, and the program's icon last.
+// The buttons' pictures, in their order.
 std::vector<QImage> ToolbarImages()
 {
     StartMark("toolbar pictures begun");
+    // Their glyphs are text.
+    WaitFontsBeside();
     std::vector<QImage> images;
     for (const ToolButtonDef& def : kToolButtons)
         images.push_back(ToolbarImage(QString::fromUtf8(def.glyph), QColor::fromRgb(def.colour)));
-    images.push_back(ProductImage());
     StartMark("toolbar pictures painted");
     return images;
 }
@@ -84,6 +85,20 @@ std::vector<QImage> ToolbarImages()
 StartedBeside<std::vector<QImage>>& ToolbarBeside()
 {
     static StartedBeside<std::vector<QImage>> beside;
+    return beside;
+}
+
+// The program's icon, painted beside on its own: every window shows it,
+// where the buttons' pictures are needed only once the main window shows.
+QImage ProductIconImage()
+{
+    WaitFontsBeside();
+    return ProductImage();
+}
+
+StartedBeside<QImage>& ProductIconBeside()
+{
+    static StartedBeside<QImage> beside;
     return beside;
 }
 
@@ -137,8 +152,16 @@ protected:
         const QPixmap shown = picture();
         const QBrush brush = shown.isNull() ? background() : QBrush(shown);
         QPainter painter(viewport());
-        for (const QRect& exposed : event->region())
-            painter.fillRect(exposed, brush);
+        for (const QRect& exposed : event->region()) {
+            // Within the picture, copied as it lies: the same pixels as the
+            // brush gives, without the toolkit splitting a tall fill over
+            // threads of its own (made, and waited for, at the first paint).
+            const QRect copied = shown.isNull() ? QRect() : exposed & shown.rect();
+            if (!copied.isEmpty())
+                painter.drawPixmap(copied.topLeft(), shown, copied);
+            for (const QRect& rest : QRegion(exposed).subtracted(copied))
+                painter.fillRect(rest, brush);
+        }
     }
 
 private:
@@ -321,15 +344,11 @@ void MDIForm1::buildToolbar()
         palette.setBrush(QPalette::Window, QBrush(ToolbarPanelPicture(QSize(64, height))));
         canvas->setPalette(palette);
     }
-    StartMark("main: toolbar pictures asked");
-    const std::vector<QImage> images = ToolbarBeside().Take(ToolbarImages);
-    StartMark("main: toolbar pictures taken");
     for (const ToolButtonDef& def : kToolButtons) {
         auto* button = new QToolButton(canvas);
         button->setObjectName(QStringLiteral("Button"));
         button->setProperty("index", def.index);
         button->setToolTip(QString::fromUtf8(def.tooltip));
-        button->setIcon(QIcon(QPixmap::fromImage(images.at(std::size_t(&def - kToolButtons)))));
         button->setIconSize(QSize(side - 6, side - 6));
         button->setAutoRaise(true);
         // Picture buttons, clicked with the mouse: they never take the focus,
@@ -343,7 +362,39 @@ void MDIForm1::buildToolbar()
     m_toolbar->addWidget(canvas);
     addToolBar(Qt::TopToolBarArea, m_toolbar);
     // The program's icon, on every window.
-    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(images.back())));
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(ProductIconBeside().Take(ProductIconImage))));
+    // The buttons' pictures painted beside the start: given as the window
+    // first shows (the start meanwhile opens the registry and reads the
+    // parameters); else painted here.
+    m_toolbarPicturesBeside = ToolbarBeside().Started();
+    if (!m_toolbarPicturesBeside)
+        setToolbarPictures(ToolbarImages());
+}
+
+void MDIForm1::GiveToolbarPictures()
+{
+    if (!std::exchange(m_toolbarPicturesBeside, false))
+        return;
+    StartMark("main: toolbar pictures asked");
+    const std::vector<QImage> images = ToolbarBeside().Take(ToolbarImages);
+    StartMark("main: toolbar pictures taken");
+    setToolbarPictures(images);
+}
+
+void MDIForm1::setToolbarPictures(const std::vector<QImage>& images)
+{
+    for (QToolButton* button : m_toolbar->findChildren<QToolButton*>(QStringLiteral("Button"))) {
+        const int index = button->property("index").toInt();
+        for (const ToolButtonDef& def : kToolButtons)
+            if (def.index == index)
+                button->setIcon(QIcon(QPixmap::fromImage(images.at(std::size_t(&def - kToolButtons)))));
+    }
+}
+
+void MDIForm1::showEvent(QShowEvent* event)
+{
+    GiveToolbarPictures();
+    QMainWindow::showEvent(event);
 }
 
 void MDIForm1::buildStatusBar()
@@ -521,6 +572,7 @@ void MDIForm1::PaintWorkAreaBeside()
 
 void MDIForm1::PaintToolbarBeside()
 {
+    ProductIconBeside().Start(ProductIconImage);
     ToolbarBeside().Start(ToolbarImages);
 }
 

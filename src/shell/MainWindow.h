@@ -69,6 +69,9 @@ public:
     QAction* menuAction(const QString& key) const;
     // The toolbar button of an index (0..21), or nullptr.
     QToolButton* toolbarButton(int index) const;
+    // The toolbar's pictures painted beside the start given to its buttons
+    // (done as the window first shows); nothing when given.
+    void GiveToolbarPictures();
     QLabel* helpLabel() const { return m_label1; }
 
     // The handlers of the menu bar, the toolbar and the popups.
@@ -125,8 +128,9 @@ public:
     // bar stays visible on a small screen.
     void FitToScreen();
 
-    // Starts painting the toolbar's pictures on a thread of the pool, for
-    // the main window made next to take.
+    // Starts painting the toolbar's pictures and the program's icon on
+    // threads of the pool, for the main window made next to take: the icon
+    // as it is made, the buttons' pictures as it first shows.
     static void PaintToolbarBeside();
     // The next work area's first picture painted on a thread of the pool,
     // for that area's first paint to take.
@@ -135,11 +139,13 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildToolbar();
     void buildStatusBar();
+    void setToolbarPictures(const std::vector<QImage>& images);
     void layoutStatusBar();
     void updateMdiBackground();
     // Painted here, or on a thread of the pool for the area's first paint
@@ -150,6 +156,7 @@ private:
 
     MainWorkArea* m_mdi = nullptr;
     QToolBar* m_toolbar = nullptr;
+    bool m_toolbarPicturesBeside = false;
     QFrame* m_panel = nullptr;  // XPPanel3
     QLabel* m_label1 = nullptr;
     QLabel* m_label2 = nullptr;

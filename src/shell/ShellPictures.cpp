@@ -11,6 +11,15 @@ QImage::Format ScreenPictureFormat()
     return QPixmap(1, 1).toImage().format();
 }
 
+QLinearGradient MainBackgroundSky(const QSize& size)
+{
+    QLinearGradient sky(0, 0, size.width(), size.height());
+    sky.setColorAt(0.0, QColor(34, 74, 122));
+    sky.setColorAt(0.55, QColor(66, 120, 170));
+    sky.setColorAt(1.0, QColor(150, 190, 215));
+    return sky;
+}
+
 QImage MainBackgroundImage(const QSize& size, QImage::Format format)
 {
     if (size.isEmpty())
@@ -18,11 +27,7 @@ QImage MainBackgroundImage(const QSize& size, QImage::Format format)
     QImage picture(size, format);
     QPainter p(&picture);
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient sky(0, 0, size.width(), size.height());
-    sky.setColorAt(0.0, QColor(34, 74, 122));
-    sky.setColorAt(0.55, QColor(66, 120, 170));
-    sky.setColorAt(1.0, QColor(150, 190, 215));
-    p.fillRect(picture.rect(), sky);
+    p.fillRect(picture.rect(), MainBackgroundSky(size));
 
     // Soft bands across the lower part.
     for (int i = 0; i < 3; ++i) {

@@ -3,6 +3,7 @@
 // background (Picture1), the three window backgrounds "Stile 1".."Stile 3"
 // (Picture2..Picture4), the toolbar panel (Picture5) and the toolbar icons.
 #include <QIcon>
+#include <QLinearGradient>
 #include <QImage>
 #include <QPixmap>
 #include <QSize>
@@ -13,6 +14,9 @@ QImage::Format ScreenPictureFormat();
 QPixmap MainBackgroundPicture(const QSize& size);
 // The same picture painted into an image, on any thread.
 QImage MainBackgroundImage(const QSize& size, QImage::Format format);
+// Its sky alone, the gradient beneath everything else it shows (no text:
+// drawn without reading any font).
+QLinearGradient MainBackgroundSky(const QSize& size);
 // style 1, 2 or 3; a null pixmap for any other value.
 QPixmap WindowStylePicture(int style);
 QPixmap ToolbarPanelPicture(const QSize& size);

@@ -404,6 +404,8 @@ const QSize kSplashSize(480, 300);
 QImage SplashImage(QImage::Format format, int dpiX, int dpiY)
 {
     StartMark("splash picture begun");
+    // The first text the start draws.
+    WaitFontsBeside();
     QImage picture = MainBackgroundImage(kSplashSize, format);
     StartMark("splash background painted");
     const double inchesPerMetre = 1 / 0.0254;
@@ -435,6 +437,8 @@ Beside<QImage>::Work SplashPainter()
     };
 }
 
+// The splash: its picture when there is one, else the picture's sky alone,
+// which it paints at once, without the fonts the product's name needs.
 class SplashWindow : public QWidget {
 public:
     SplashWindow() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint)
@@ -443,11 +447,22 @@ public:
         setAttribute(Qt::WA_DeleteOnClose);
         resize(kSplashSize);
         StartMark("splash window");
-        QImage image = SplashBeside().Take(SplashPainter());
-        StartMark("splash picture taken");
-        m_picture = QPixmap::fromImage(std::move(image));
-        // The picture covers the whole window.
+        // Painted beside: taken when the pool has done it, else given when
+        // it has (the start goes on meanwhile). Not begun beside: painted
+        // here.
+        std::optional<QImage> image = SplashBeside().Started() ? SplashBeside().TakeIfDone()
+                                                               : std::optional<QImage>(SplashPainter()());
+        StartMark(image ? "splash picture taken" : "splash picture under way");
+        if (image)
+            m_picture = QPixmap::fromImage(std::move(*image));
+        // The picture, or the sky, covers the whole window.
         setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+    void setPicture(QImage image)
+    {
+        m_picture = QPixmap::fromImage(std::move(image));
+        update();
     }
 
 protected:
@@ -465,6 +480,18 @@ protected:
     void paintEvent(QPaintEvent* event) override
     {
         QPainter painter(this);
+        if (m_picture.isNull()) {
+            // In bands of a few lines: a taller fill the toolkit splits over
+            // threads of its own, which the start would wait for as they
+            // are made.
+            const QLinearGradient sky = MainBackgroundSky(kSplashSize);
+            constexpr int kBand = 48;
+            for (const QRect& exposed : event->region())
+                for (int top = exposed.top(); top <= exposed.bottom(); top += kBand)
+                    painter.fillRect(QRect(exposed.left(), top, exposed.width(), qMin(kBand, exposed.bottom() + 1 - top)),
+                                     sky);
+            return;
+        }
         for (const QRect& exposed : event->region())
             painter.drawPixmap(exposed.topLeft(), m_picture, exposed);
     }
@@ -474,17 +501,37 @@ private:
     QPixmap m_picture;
 };
 
+// The splash standing, if any.
+QPointer<SplashWindow>& StandingSplash()
+{
+    static QPointer<SplashWindow> splash;
+    return splash;
+}
+
+// On the window thread, once the pool has painted the splash's picture:
+// the splash standing shows it (the picture is let go when none stands).
+void GiveSplashPicture()
+{
+    std::optional<QImage> image = SplashBeside().TakeIfDone();
+    if (image && StandingSplash())
+        StandingSplash()->setPicture(std::move(*image));
+}
+
 }  // namespace
 
 void PaintSplashBeside()
 {
-    SplashBeside().Start(SplashPainter());
+    SplashBeside().Start(SplashPainter(), [] {
+        if (QCoreApplication* application = QCoreApplication::instance())
+            QMetaObject::invokeMethod(application, &GiveSplashPicture, Qt::QueuedConnection);
+    });
 }
 
 QWidget* ShowSplash()
 {
     StartMark("splash asked");
     auto* splash = new SplashWindow;
+    StandingSplash() = splash;
     StartMark("splash built");
     splash->show();
     StartMark("splash show");

@@ -9,6 +9,7 @@
 #include "shell_fixture.h"
 
 #include <QMdiArea>
+#include <QPainter>
 #include <QThreadPool>
 #include <QToolButton>
 
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <future>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -80,6 +82,34 @@ TEST(Beside, APictureThePoolHasNotBegunIsPaintedWhereTakenAndNotAgain)
     pool->setMaxThreadCount(threads);
 }
 
+TEST(Beside, APictureUnderWayIsLeftToThePoolAndToldWhenDone)
+{
+    StartedBeside<int> started;
+    EXPECT_FALSE(started.TakeIfDone().has_value());
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    std::promise<std::thread::id> told;
+    std::atomic<int> paintings{0};
+    started.Start(
+        [&paintings, opened] {
+            opened.wait();
+            ++paintings;
+            return 5;
+        },
+        [&told] { told.set_value(std::this_thread::get_id()); });
+    // Not done yet: nothing taken, and still the pool's to do.
+    EXPECT_FALSE(started.TakeIfDone().has_value());
+    EXPECT_TRUE(started.Started());
+    gate.set_value();
+    std::future<std::thread::id> done = told.get_future();
+    ASSERT_EQ(done.wait_for(60s), std::future_status::ready);
+    EXPECT_NE(done.get(), std::this_thread::get_id());
+    EXPECT_EQ(started.TakeIfDone(), std::optional<int>(5));
+    EXPECT_FALSE(started.Started());
+    EXPECT_FALSE(started.TakeIfDone().has_value());
+    EXPECT_EQ(paintings.load(), 1);
+}
+
 // The same picture: the same size, and the same pixels but for the edges
 // of the letters, whose shades the font engines of two threads may round
 // apart by a few levels.
@@ -134,6 +164,79 @@ TEST(Beside, PicturesPaintedOnThePoolAreThoseOfTheWindowThread)
     EXPECT_TRUE(SamePicture(icon, ToolbarIcon(QStringLiteral("+\u2212"), QColor(0x7d6608)).pixmap(64, 64).toImage()));
 }
 
+TEST(Beside, FontconfigsStartIsJoinedHoweverItEnds)
+{
+    // Ended before anyone waited for it: joined, not left running.
+    { const FontsBeside fonts; }
+    FontsBeside fonts;
+    WaitFontsBeside();
+    fonts.Join();
+    fonts.Join();
+    // None under way: no wait.
+    WaitFontsBeside();
+    // Text painted on the pool after it is the text painted here.
+    const QImage icon = PaintedOnThePool([] { return ToolbarImage(QStringLiteral("A"), QColor(0x1f618d)); });
+    EXPECT_TRUE(SamePicture(icon, ToolbarIcon(QStringLiteral("A"), QColor(0x1f618d)).pixmap(64, 64).toImage()));
+}
+
+// A program ended by exit() from inside its start, fontconfig's start
+// standing and never joined, ends with its own status.
+TEST(Beside, AProgramEndedAtOnceWithFontconfigsStartStandingEndsWithItsStatus)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            [[maybe_unused]] auto* fonts = new FontsBeside;
+            std::exit(3);
+        },
+        testing::ExitedWithCode(3), "");
+    EXPECT_EXIT(
+        {
+            [[maybe_unused]] auto* fonts = new FontsBeside;
+            SetProgramEndHook(nullptr);
+            EndProgramAtOnce();
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+TEST(Beside, TheSplashShowsItsSkyAtOnceAndItsPictureOncePainted)
+{
+    QWidget* here = ShowSplash();
+    const QImage painted = here->grab().toImage();
+    here->close();
+    QImage sky(painted.size(), QImage::Format_ARGB32_Premultiplied);
+    QPainter(&sky).fillRect(sky.rect(), MainBackgroundSky(sky.size()));
+
+    // The pool's one thread held: the splash's picture waits for it.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    std::promise<void> held;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    StartOnPool([&held, released] {
+        held.set_value();
+        released.wait();
+    });
+    ASSERT_EQ(held.get_future().wait_for(60s), std::future_status::ready);
+    PaintSplashBeside();
+    QWidget* splash = ShowSplash();
+    const QImage atOnce = splash->grab().toImage();
+
+    // Painted: handed to the splash standing by the window thread's events.
+    // (The pictures are compared once the pool is free: the toolkit's own
+    // conversions of large pictures use its threads.)
+    release.set_value();
+    ASSERT_TRUE(pool->waitForDone(60000));
+    pool->setMaxThreadCount(threads);
+    EXPECT_TRUE(SamePicture(atOnce, sky));
+    EXPECT_FALSE(SamePicture(atOnce, painted));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(SamePicture(splash->grab().toImage(), painted));
+    splash->close();
+    QCoreApplication::processEvents();
+}
+
 TEST(Beside, TheSplashPaintedBesideIsTheOnePaintedHere)
 {
     QWidget* here = ShowSplash();
@@ -166,9 +269,11 @@ QImage IconPicture(const QIcon& icon)
 
 TEST_F(MainWindowPictures, TheToolbarPaintedBesideIsTheOnePaintedHere)
 {
-    // `main` was made with the pictures painted where it was made.
+    // `main` was made with the pictures painted where it was made; the
+    // other has its buttons' pictures given as it first shows.
     MDIForm1::PaintToolbarBeside();
     auto* other = new MDIForm1(false);
+    other->show();
     int buttons = 0;
     for (int index = 0; index <= 21; ++index) {
         QToolButton* here = main->toolbarButton(index);

@@ -21,6 +21,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
 #include <cstdlib>
@@ -139,10 +140,15 @@ int main(int argc, char** argv)
     // The heap the start will fill, its pages made ready beside it.
     StartMark("main");
     PrepareHeapBeside(4 << 20);
+    // Fontconfig's own start, beside the application's construction.
+    FontsBeside fonts;
     // Italian whatever the environment's language: Qt's system locale is
     // read as the application starts.
     ItalianSystemLocale italian;
     QApplication app(argc, argv);
+    // Joined before the application ends: its end takes fontconfig's
+    // configuration away.
+    const auto joinFonts = qScopeGuard([&fonts] { fonts.Join(); });
     StartMark("application");
     QApplication::setStyle(new DeferredIconStyle);
     italian.settle();
