@@ -136,12 +136,29 @@ std::optional<QString> RecalculatedPriceRefusal(double price, std::string_view c
                                  ValueSign::Any});
 }
 
-// The codes of the articles the recalculation takes, in code order, each
-// new price checked on the way: a refused one ends the walk with `refusal`.
+// An article the recalculation takes: its primary key, the price it held
+// when the list was computed and its new price.
+struct Taken {
+    std::string key;
+    double held = 0;
+    double price = 0;
+};
+
+// The new price of list n of an article whose bytes `fields` located: the
+// one computed before when the article still holds the price it had then.
+double NewPrice(const ListFields& fields, std::size_t n, const Taken& taken, const PriceListRecalculation& r)
+{
+    const double held = fields.Price(n);
+    if (std::memcmp(&held, &taken.held, sizeof held) == 0) return taken.price;
+    return ComputeListPrice(held, r.percents, r.rounding);
+}
+
+// The articles the recalculation takes, in code order, each new price
+// checked on the way: a refused one ends the walk with `refusal`.
 // Answers NotFound at the end of the archive, as the walks of the articles
 // do, or the status of the read that failed (LayoutMismatch for an article
 // that does not follow its layout).
-int ListCodes(const PriceListRecalculation& r, std::vector<std::string>& codes, QString& refusal)
+int ListCodes(const PriceListRecalculation& r, std::vector<Taken>& codes, QString& refusal)
 {
     const std::size_t n = std::size_t(r.list);
     const std::vector<VmxField>* layout = VmxLayoutOf(HandleMa);
@@ -157,12 +174,13 @@ int ListCodes(const PriceListRecalculation& r, std::vector<std::string>& codes, 
             whole = bytes.Read(0, read.size(), read.data()) && fields.Locate(read);
             if (!whole) return false;
             if (fields.Matches(r.filters)) {
-                const double price = ComputeListPrice(fields.Price(n), r.percents, r.rounding);
+                const double held = fields.Price(n);
+                const double price = ComputeListPrice(held, r.percents, r.rounding);
                 if (auto refused = RecalculatedPriceRefusal(price, fields.Code())) {
                     refusal = *refused;
                     return false;
                 }
-                codes.push_back(key);
+                codes.push_back({key, held, price});
             }
             return --left > 0;
         }, VmxWalkRead::Whole);
@@ -175,21 +193,23 @@ int ListCodes(const PriceListRecalculation& r, std::vector<std::string>& codes, 
 }
 
 // Inside the group: the articles walked again in the order of their code,
-// each of `codes` decoded as it stands now, its new price computed from the
-// price it holds and written; the records are read once, a run at a time,
-// and written after their run. An article the filters no longer take, or
-// deleted meanwhile, is left alone; a price refused now stops the writing
-// (the caller rolls back). Answers 0 or the failed status.
-int RewriteListInGroup(const std::vector<std::string>& codes, const PriceListRecalculation& r, int& rewritten,
+// each of `codes` as it stands now, its new price computed from the price it
+// holds (the one computed before while it holds the same) and written where
+// the walk found it; the records are read once, a run at a time, and written
+// after their run. An article the filters no longer take, or deleted
+// meanwhile, is left alone; a price refused now stops the writing (the
+// caller rolls back). Answers 0 or the failed status.
+int RewriteListInGroup(std::vector<Taken>& codes, const PriceListRecalculation& r, int& rewritten,
                        QString& refusal)
 {
     const std::size_t n = std::size_t(r.list);
     const std::vector<VmxField>* layout = VmxLayoutOf(HandleMa);
     if (!layout) return VmxStat::BadHandle;
-    std::vector<std::string> taken(codes);
-    std::sort(taken.begin(), taken.end());
+    const auto byKey = [](const Taken& a, const Taken& b) { return a.key < b.key; };
+    std::sort(codes.begin(), codes.end(), byKey);
     struct Read {
-        std::string key;
+        const Taken* taken = nullptr;
+        VmxRow row = 0;
         std::string bytes;
     };
     std::vector<Read> run;
@@ -200,10 +220,12 @@ int RewriteListInGroup(const std::vector<std::string>& codes, const PriceListRec
         used = 0;
         int left = kRewriteRun;
         const VmxStatus walked = VmxWalkRecords(HandleMa, kArticleCodeOrder, at, [&](const std::string& key, VmxRecordBytes& bytes) {
-            if (std::binary_search(taken.begin(), taken.end(), key)) {
+            const auto found = std::lower_bound(codes.begin(), codes.end(), Taken{key}, byKey);
+            if (found != codes.end() && found->key == key) {
                 if (used == run.size()) run.emplace_back();
                 Read& read = run[used++];
-                read.key = key;
+                read.taken = &*found;
+                read.row = at.row;
                 read.bytes.resize(bytes.Size());
                 if (!bytes.Read(0, bytes.Size(), read.bytes.data())) return false;
             }
@@ -217,13 +239,13 @@ int RewriteListInGroup(const std::vector<std::string>& codes, const PriceListRec
             std::string& bytes = run[i].bytes;
             if (!fields.Locate(bytes)) return VmxStat::LayoutMismatch;
             if (!fields.Matches(r.filters)) continue;
-            const double price = ComputeListPrice(fields.Price(n), r.percents, r.rounding);
+            const double price = NewPrice(fields, n, *run[i].taken, r);
             if (auto refused = RecalculatedPriceRefusal(price, fields.Code())) {
                 refusal = *refused;
                 return VmxStat::Ok;
             }
             std::memcpy(bytes.data() + fields.PriceOffset(n), &price, sizeof price);
-            const int status = VmxPutEncoded(HandleMa, run[i].key, bytes, VmxMode::Replace);
+            const int status = VmxReplaceAt(HandleMa, run[i].row, run[i].taken->key, bytes);
             if (status != VmxStat::Ok) return status;
             ++rewritten;
         }
@@ -362,7 +384,7 @@ PriceListRecalculationResult RecalculatePriceList(const PriceListRecalculation& 
 
     // First the whole list is computed, so that a price the field cannot
     // hold refuses the recalculation before anything is written.
-    std::vector<std::string> codes;
+    std::vector<plu::Taken> codes;
     const VmxStatus walked = plu::ListCodes(r, codes, result.refusal);
     if (walked != VmxStat::NotFound) {
         ArchiveStatus = walked;
@@ -377,7 +399,10 @@ PriceListRecalculationResult RecalculatePriceList(const PriceListRecalculation& 
     // twice to part of the list.
     result.failed = int(codes.size());
     if (codes.empty()) return result;
-    ArticleLocks locks(codes);
+    std::vector<std::string> keys;
+    keys.reserve(codes.size());
+    for (const plu::Taken& taken : codes) keys.push_back(taken.key);
+    ArticleLocks locks(std::move(keys));
     if (locks.status() != VmxStat::Ok) return result;  // reported by the locks
     VmxGroup group({HandleMa});
     ArchiveStatus = group.Status();
