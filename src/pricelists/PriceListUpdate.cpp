@@ -103,6 +103,104 @@ int64_t HalfUpTo(int64_t raw, int64_t step)
     return FloorDiv(raw + step / 2, step) * step;
 }
 
+// The new price of a list from a stored one: the percentages' factors are
+// found once for the whole list.
+class ListPriceFormula {
+public:
+    ListPriceFormula(const std::array<double, 3>& percents, ListRounding rounding)
+        : m_percents(percents), m_rounding(rounding)
+    {
+        for (std::size_t i = 0; i < percents.size(); ++i) m_factors[i] = Currency::CheckedFromDouble(1 + percents[i] / 100);
+    }
+
+    double operator()(double stored) const;
+
+private:
+    std::array<double, 3> m_percents;
+    std::array<std::optional<Currency>, 3> m_factors;
+    ListRounding m_rounding;
+};
+
+double ListPriceFormula::operator()(double stored) const
+{
+    // On exact decimals: a price of the list lives in ten-thousandths (the
+    // currency type), each percentage is a factor of four decimals, and every
+    // rounding below works on whole ten-thousandths, so that an exact half
+    // (29,25 + 10 % = 32,175) goes up as it reads, never down through a
+    // binary double just under it.
+    std::optional<Currency> p = Currency::CheckedFromDouble(stored);
+    for (const std::optional<Currency>& factor : m_factors) {
+        if (!p) break;
+        p = factor ? Currency::CheckedMultiply(*p, *factor) : std::nullopt;
+    }
+    if (!p) {
+        // Beyond what any price may hold: the caller's limit refuses it.
+        double beyond = stored;
+        for (const double s : m_percents) beyond = beyond + s * beyond / 100;
+        return beyond;
+    }
+    const int64_t r = p->raw();
+    // Far beyond any price: left as it is, for the caller's limit to refuse.
+    if (r > std::numeric_limits<int64_t>::max() / 2 || r < std::numeric_limits<int64_t>::min() / 2)
+        return p->ToDouble();
+    constexpr int64_t cent = Currency::Scale / 100;
+    constexpr int64_t unit = Currency::Scale;
+    int64_t rounded = r;
+    switch (m_rounding) {
+    case ListRounding::None:
+        break;
+    case ListRounding::Cents:
+        rounded = RoundHalfUpCents(*p).raw();
+        break;
+    case ListRounding::FiveCents: {
+        const int64_t c = FloorDiv(r, cent);
+        const int64_t d = FloorDiv(c, 10);
+        const int digit = LastDigit(c);
+        if (digit <= 2)
+            rounded = d * 10 * cent;
+        else if (digit <= 7)
+            rounded = (d * 10 + 5) * cent;
+        else
+            rounded = (d + 1) * 10 * cent;
+        break;
+    }
+    case ListRounding::TenCents:
+        rounded = HalfUpTo(r, 10 * cent);
+        break;
+    case ListRounding::HalfUnit: {
+        const int64_t w = FloorDiv(r, unit);
+        const int64_t f = r - w * unit;
+        if (f <= unit / 4)
+            rounded = w * unit;
+        else if (f <= unit * 3 / 4)
+            rounded = w * unit + unit / 2;
+        else
+            rounded = (w + 1) * unit;
+        break;
+    }
+    case ListRounding::Unit:
+        rounded = HalfUpTo(r, unit);
+        break;
+    case ListRounding::FiveUnits: {
+        const int64_t w = FloorDiv(r, unit);
+        const int64_t t = FloorDiv(w, 10);
+        const int digit = LastDigit(w);
+        if (digit <= 2)
+            rounded = t * 10 * unit;
+        else if (digit <= 7)
+            rounded = (t * 10 + 5) * unit;
+        else
+            rounded = (t + 1) * 10 * unit;
+        break;
+    }
+    case ListRounding::TenUnits:
+        rounded = HalfUpTo(r, 10 * unit);
+        break;
+    }
+    return Currency::FromRaw(rounded).ToDouble();
+}
+
+
 // `ma` open on the shared handle while the object lives.
 class OpenArticles {
 public:
@@ -146,11 +244,11 @@ struct Taken {
 
 // The new price of list n of an article whose bytes `fields` located: the
 // one computed before when the article still holds the price it had then.
-double NewPrice(const ListFields& fields, std::size_t n, const Taken& taken, const PriceListRecalculation& r)
+double NewPrice(const ListFields& fields, std::size_t n, const Taken& taken, const ListPriceFormula& formula)
 {
     const double held = fields.Price(n);
     if (std::memcmp(&held, &taken.held, sizeof held) == 0) return taken.price;
-    return ComputeListPrice(held, r.percents, r.rounding);
+    return formula(held);
 }
 
 // The articles the recalculation takes, in code order, each new price
@@ -161,6 +259,7 @@ double NewPrice(const ListFields& fields, std::size_t n, const Taken& taken, con
 int ListCodes(const PriceListRecalculation& r, std::vector<Taken>& codes, QString& refusal)
 {
     const std::size_t n = std::size_t(r.list);
+    const ListPriceFormula formula(r.percents, r.rounding);
     const std::vector<VmxField>* layout = VmxLayoutOf(HandleMa);
     if (!layout) return VmxStat::BadHandle;
     ListFields fields(*layout);
@@ -175,7 +274,7 @@ int ListCodes(const PriceListRecalculation& r, std::vector<Taken>& codes, QStrin
             if (!whole) return false;
             if (fields.Matches(r.filters)) {
                 const double held = fields.Price(n);
-                const double price = ComputeListPrice(held, r.percents, r.rounding);
+                const double price = formula(held);
                 if (auto refused = RecalculatedPriceRefusal(price, fields.Code())) {
                     refusal = *refused;
                     return false;
@@ -203,6 +302,7 @@ int RewriteListInGroup(std::vector<Taken>& codes, const PriceListRecalculation& 
                        QString& refusal)
 {
     const std::size_t n = std::size_t(r.list);
+    const ListPriceFormula formula(r.percents, r.rounding);
     const std::vector<VmxField>* layout = VmxLayoutOf(HandleMa);
     if (!layout) return VmxStat::BadHandle;
     const auto byKey = [](const Taken& a, const Taken& b) { return a.key < b.key; };
@@ -239,7 +339,7 @@ int RewriteListInGroup(std::vector<Taken>& codes, const PriceListRecalculation& 
             std::string& bytes = run[i].bytes;
             if (!fields.Locate(bytes)) return VmxStat::LayoutMismatch;
             if (!fields.Matches(r.filters)) continue;
-            const double price = NewPrice(fields, n, *run[i].taken, r);
+            const double price = NewPrice(fields, n, *run[i].taken, formula);
             if (auto refused = RecalculatedPriceRefusal(price, fields.Code())) {
                 refusal = *refused;
                 return VmxStat::Ok;
@@ -290,82 +390,7 @@ double PercentFieldValue(const QString& text)
 
 double ComputeListPrice(double stored, const std::array<double, 3>& percents, ListRounding rounding)
 {
-    // On exact decimals: a price of the list lives in ten-thousandths (the
-    // currency type), each percentage is a factor of four decimals, and every
-    // rounding below works on whole ten-thousandths, so that an exact half
-    // (29,25 + 10 % = 32,175) goes up as it reads, never down through a
-    // binary double just under it.
-    std::optional<Currency> p = Currency::CheckedFromDouble(stored);
-    for (const double s : percents) {
-        if (!p) break;
-        const std::optional<Currency> factor = Currency::CheckedFromDouble(1 + s / 100);
-        p = factor ? Currency::CheckedMultiply(*p, *factor) : std::nullopt;
-    }
-    if (!p) {
-        // Beyond what any price may hold: the caller's limit refuses it.
-        double beyond = stored;
-        for (const double s : percents) beyond = beyond + s * beyond / 100;
-        return beyond;
-    }
-    const int64_t r = p->raw();
-    // Far beyond any price: left as it is, for the caller's limit to refuse.
-    if (r > std::numeric_limits<int64_t>::max() / 2 || r < std::numeric_limits<int64_t>::min() / 2)
-        return p->ToDouble();
-    constexpr int64_t cent = Currency::Scale / 100;
-    constexpr int64_t unit = Currency::Scale;
-    int64_t rounded = r;
-    switch (rounding) {
-    case ListRounding::None:
-        break;
-    case ListRounding::Cents:
-        rounded = RoundHalfUpCents(*p).raw();
-        break;
-    case ListRounding::FiveCents: {
-        const int64_t c = plu::FloorDiv(r, cent);
-        const int64_t d = plu::FloorDiv(c, 10);
-        const int digit = plu::LastDigit(c);
-        if (digit <= 2)
-            rounded = d * 10 * cent;
-        else if (digit <= 7)
-            rounded = (d * 10 + 5) * cent;
-        else
-            rounded = (d + 1) * 10 * cent;
-        break;
-    }
-    case ListRounding::TenCents:
-        rounded = plu::HalfUpTo(r, 10 * cent);
-        break;
-    case ListRounding::HalfUnit: {
-        const int64_t w = plu::FloorDiv(r, unit);
-        const int64_t f = r - w * unit;
-        if (f <= unit / 4)
-            rounded = w * unit;
-        else if (f <= unit * 3 / 4)
-            rounded = w * unit + unit / 2;
-        else
-            rounded = (w + 1) * unit;
-        break;
-    }
-    case ListRounding::Unit:
-        rounded = plu::HalfUpTo(r, unit);
-        break;
-    case ListRounding::FiveUnits: {
-        const int64_t w = plu::FloorDiv(r, unit);
-        const int64_t t = plu::FloorDiv(w, 10);
-        const int digit = plu::LastDigit(w);
-        if (digit <= 2)
-            rounded = t * 10 * unit;
-        else if (digit <= 7)
-            rounded = (t * 10 + 5) * unit;
-        else
-            rounded = (t + 1) * 10 * unit;
-        break;
-    }
-    case ListRounding::TenUnits:
-        rounded = plu::HalfUpTo(r, 10 * unit);
-        break;
-    }
-    return Currency::FromRaw(rounded).ToDouble();
+    return plu::ListPriceFormula(percents, rounding)(stored);
 }
 
 std::optional<QString> ListPriceRefusal(double price, const QString& what)
