@@ -874,14 +874,16 @@ void DropReadAhead(Handle& h)
 // the layout.
 bool KeyValues(const Meta& m, const std::string& d, std::vector<std::string>& values)
 {
-    std::vector<std::string_view> texts;
-    if (!FieldTexts(m.layout, d, texts)) return false;
+    // The whole record checked against the layout; only the keys' fields read.
+    VmxStoredFields fields(m.layout);
+    if (!fields.LocateWhole(d)) return false;
     values.clear();
+    std::string joined;
     for (const auto& [n, k] : m.keys) {
-        std::string joined;
+        joined.clear();
         for (int field : k.fields) {
-            if (field < 1 || static_cast<std::size_t>(field) > texts.size()) return false;
-            joined.append(texts[static_cast<std::size_t>(field - 1)]);
+            if (field < 1 || static_cast<std::size_t>(field) > m.layout.size()) return false;
+            joined.append(fields.Text(field));
         }
         values.push_back(SortKey(joined));
     }
