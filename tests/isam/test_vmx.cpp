@@ -504,6 +504,80 @@ TEST_F(Archive, ARecordStoredAgainAndKilledIsItsOldOrItsNewSelf)
     ASSERT_EQ(VmxOpen(name, 0, 3, h, kPassword), VmxStat::Ok);
 }
 
+// In a child: SQLite's own writes, with the process killed at the `killAt`th
+// write into a data file (an archive's .ISD, not its journal) once `armed`.
+std::atomic<bool> g_killArmed{false};
+int g_killAt = 0;
+int g_dataWrites = 0;
+using PwriteCall = ssize_t (*)(int, const void*, size_t, off_t);
+PwriteCall g_pwrite = nullptr;
+
+ssize_t KillingPwrite(int fd, const void* data, size_t size, off_t offset)
+{
+    if (g_killArmed) {
+        char link[64], target[4096];
+        std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        const ssize_t n = ::readlink(link, target, sizeof target - 1);
+        if (n > 4 && std::string_view(target, std::size_t(n)).ends_with(".ISD") && ++g_dataWrites == g_killAt)
+            ::kill(::getpid(), SIGKILL);
+    }
+    return g_pwrite(fd, data, size, offset);
+}
+
+// A group whose commit is killed while it writes the data file, its
+// journal already whole: the next opening rolls the group back from the
+// journal, every record as it was before the group, the archive sound.
+// Each page's old content reaches the journal as SQLite wrote it, whichever
+// pieces the engine's file layer joined.
+TEST_F(Archive, AGroupKilledWhileItsCommitWritesTheDataFileIsRolledBackWhole)
+{
+    const int records = 300;
+    const auto version = [](int i, int n) {
+        TestRecord r = Rec("R" + std::to_string(i), n % 2 ? "a" : "b", n);
+        r.Lines = {std::to_string(n), std::string(std::size_t(1500 + i % 9), char('a' + n)), ""};
+        return r;
+    };
+    for (int i = 0; i < records; ++i) ASSERT_EQ(Put(std::to_string(1000 + i), version(i, 0)), VmxStat::Ok);
+    VmxClose(h);
+    const std::string archive = name;
+    for (const int killAt : {1, 7, 40}) {
+        SCOPED_TRACE("killed at data write " + std::to_string(killAt));
+        auto child = testsupport::Workstation::Fork([&archive, &version, killAt] {
+            sqlite3_vfs* unix = sqlite3_vfs_find("unix");
+            if (!unix || unix->iVersion < 3) return 2;
+            for (const char* call : {"pwrite", "pwrite64"}) {
+                const auto current = reinterpret_cast<PwriteCall>(unix->xGetSystemCall(unix, call));
+                if (!current) continue;
+                g_pwrite = current;
+                if (unix->xSetSystemCall(unix, call, reinterpret_cast<sqlite3_syscall_ptr>(KillingPwrite)) != SQLITE_OK)
+                    return 3;
+            }
+            if (!g_pwrite) return 4;
+            g_killAt = killAt;
+            VmxHandle ch;
+            if (VmxOpen(archive, 0, 3, ch, kPassword) != VmxStat::Ok) return 5;
+            VmxGroup group({ch});
+            if (group.Status() != VmxStat::Ok) return 6;
+            for (int i = 0; i < records; ++i)
+                if (VmxPut(ch, std::to_string(1000 + i), version(i, 1), VmxMode::Replace) != VmxStat::Ok) return 7;
+            g_killArmed = true;
+            group.Commit();
+            return 8;  // the commit wrote fewer pages than asked
+        });
+        const int status = child.Wait();
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself: " << WEXITSTATUS(status);
+        ASSERT_TRUE(std::filesystem::exists(name + ".ISD-journal")) << "no journal left to roll back";
+        ASSERT_EQ(VmxOpen(name, 0, 3, h, kPassword), VmxStat::Ok);
+        for (int i = 0; i < records; ++i) {
+            ASSERT_EQ(Get(0, VmxOp::Find, std::to_string(1000 + i)), VmxStat::Ok);
+            ASSERT_EQ(rec, version(i, 0)) << "record " << i;
+        }
+        VmxClose(h);
+        EXPECT_EQ(VmxVerify(name), VmxStat::Ok);
+    }
+    ASSERT_EQ(VmxOpen(name, 0, 3, h, kPassword), VmxStat::Ok);
+}
+
 TEST_F(Archive, WalksInKeyOrderBothWaysAndFromTheStart)
 {
     for (auto [k, n] : std::vector<std::pair<std::string, std::string>>{
