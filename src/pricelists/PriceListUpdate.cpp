@@ -320,7 +320,8 @@ int RewriteListInGroup(std::vector<Taken>& codes, const PriceListRecalculation& 
         used = 0;
         int left = kRewriteRun;
         const VmxStatus walked = VmxWalkRecords(HandleMa, kArticleCodeOrder, at, [&](const std::string& key, VmxRecordBytes& bytes) {
-            const auto found = std::lower_bound(codes.begin(), codes.end(), Taken{key}, byKey);
+            const auto found = std::lower_bound(codes.begin(), codes.end(), key,
+                                                [](const Taken& a, const std::string& k) { return a.key < k; });
             if (found != codes.end() && found->key == key) {
                 if (used == run.size()) run.emplace_back();
                 Read& read = run[used++];
