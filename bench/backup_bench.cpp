@@ -11,6 +11,7 @@
 // time of each step of the backup goes to the standard error.
 // Run a Release build: build/bench/backup_bench [documents] [movements];
 // `taskset -c 0 build/bench/backup_bench` for one core.
+#include "common/HeapPolicy.h"
 #include "admin/Backup.h"
 #include "archive/Archives.h"
 #include "archive/FileSteps.h"
@@ -31,6 +32,8 @@
 
 int main(int argc, char** argv)
 {
+    // The program's own heap policy, under which its functions run.
+    SetHeapPolicy();
     QCoreApplication app(argc, argv);
     const int documents = argc > 1 ? std::max(1, std::atoi(argv[1])) : 12000;
     const int movements = argc > 2 ? std::max(1, std::atoi(argv[2])) : 600000;

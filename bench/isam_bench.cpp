@@ -27,6 +27,7 @@
 // per write, the commits not forced to the disk (VmxDeferSync), so that the
 // figure is the engine's own work:
 //   microseconds single_store|single_insert|single_delete <t>
+#include "common/HeapPolicy.h"
 #include "isam/vmx.h"
 #include "isam/vmx_record.h"
 
@@ -487,6 +488,8 @@ int SingleBench(int writes)
 
 int main(int argc, char** argv)
 {
+    // The program's own heap policy, under which its functions run.
+    SetHeapPolicy();
     if (argc > 1 && std::string(argv[1]) == "single") return SingleBench(argc > 2 ? std::atoi(argv[2]) : 20000);
     if (argc > 1 && std::string(argv[1]) == "check") return CheckBench(argc > 2 ? std::atoi(argv[2]) : 200);
     if (argc > 1 && std::string(argv[1]) == "walk")

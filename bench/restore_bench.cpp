@@ -13,6 +13,7 @@
 // time of each step of the restore goes to the standard error.
 // Run a Release build: build/bench/restore_bench [documents] [movements];
 // `taskset -c 0 build/bench/restore_bench` for one core.
+#include "common/HeapPolicy.h"
 #include "admin/Backup.h"
 #include "admin/Restore.h"
 #include "archive/Archives.h"
@@ -36,6 +37,8 @@
 
 int main(int argc, char** argv)
 {
+    // The program's own heap policy, under which its functions run.
+    SetHeapPolicy();
     QCoreApplication app(argc, argv);
     const int documents = argc > 1 ? std::max(1, std::atoi(argv[1])) : 12000;
     const int movements = argc > 2 ? std::max(1, std::atoi(argv[2])) : 600000;

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Whole-record writes: every call of the engine that may write a record over
-one already stored (VmxPut or VmxPutEncoded in any mode but VmxMode::Insert)
+one already stored (VmxPut or VmxPutEncoded in any mode but VmxMode::Insert, VmxReplaceAt)
 outside src/isam/ is listed, by file and function, in scripts/rewrite-sites.txt
 with the reason it may write the whole record. Fails naming file:line for a
 write the list does not hold, and naming the line of the list for an entry
@@ -36,7 +36,9 @@ import sys
 from collections import defaultdict
 
 SOURCE_SUFFIXES = ('.h', '.hpp', '.cpp', '.cc', '.cxx')
-WRITERS = ('VmxPut', 'VmxPutEncoded')
+WRITERS = ('VmxPut', 'VmxPutEncoded', 'VmxReplaceAt')
+# The writers that take no mode: they always write over a stored record.
+REPLACERS = {'VmxReplaceAt': 'VmxMode::Replace'}
 
 TOKEN_RE = re.compile(r'''
     (?P<ws>\s+)
@@ -256,6 +258,8 @@ def call_sites(text, macro_writers=None, macros=True):
                 if j < len(toks) and toks[j][1] == '(':
                     args = call_arguments(toks, j)
                     mode = ''.join(args[-1]) if args else ''
+                    if value in REPLACERS:
+                        mode = REPLACERS[value]
                     if value in writers and writers[value] is not None:
                         mode = writers[value]
                     if mode != 'VmxMode::Insert':
@@ -427,7 +431,8 @@ int Save(Rec& r) {
     return VmxPutEncoded(h, k, e,
                          VmxMode::Store);
 }
-''', [(4, 'Save', 'VmxMode::Replace'), (5, 'Save', 'VmxMode::Store')]),
+void Again(const Walked& w) { VmxReplaceAt(h, w.row, w.key, w.bytes); }
+''', [(4, 'Save', 'VmxMode::Replace'), (5, 'Save', 'VmxMode::Store'), (8, 'Again', 'VmxMode::Replace')]),
         ('a mode held in a variable counts; comments and texts do not', '''
 // VmxPut(h, k, r, VmxMode::Replace);
 void Write(int mode) { const char* t = "VmxPut(h, k, r, 0)"; VmxPut(h, k, R{}, mode); }

@@ -874,14 +874,16 @@ void DropReadAhead(Handle& h)
 // the layout.
 bool KeyValues(const Meta& m, const std::string& d, std::vector<std::string>& values)
 {
-    std::vector<std::string_view> texts;
-    if (!FieldTexts(m.layout, d, texts)) return false;
+    // The whole record checked against the layout; only the keys' fields read.
+    VmxStoredFields fields(m.layout);
+    if (!fields.LocateWhole(d)) return false;
     values.clear();
+    std::string joined;
     for (const auto& [n, k] : m.keys) {
-        std::string joined;
+        joined.clear();
         for (int field : k.fields) {
-            if (field < 1 || static_cast<std::size_t>(field) > texts.size()) return false;
-            joined.append(texts[static_cast<std::size_t>(field - 1)]);
+            if (field < 1 || static_cast<std::size_t>(field) > m.layout.size()) return false;
+            joined.append(fields.Text(field));
         }
         values.push_back(SortKey(joined));
     }
@@ -2225,12 +2227,15 @@ VmxStatus VmxWalkRecords(VmxHandle handle, int keyNumber, VmxWalkFrom& at,
     // through its row as far as `visit` asks; read whole, with its row.
     const bool whole = read == VmxWalkRead::Whole;
     const std::string first = whole ? "SELECT d, pk, " : "SELECT rowid, pk, ";
+    const std::string last = whole ? ", rowid" : "";
+    const int rowColumn = whole ? 3 : 0;
     const std::string table = ex.schema + ".r";
     std::string sql;
     if (keyNumber == 0)
-        sql = first + "pk FROM " + table + (at.resume ? " WHERE pk > ?1" : " WHERE pk >= ?1") + " ORDER BY pk";
+        sql = first + "pk" + last + " FROM " + table + (at.resume ? " WHERE pk > ?1" : " WHERE pk >= ?1") +
+              " ORDER BY pk";
     else
-        sql = first + kd->column + " FROM " + table +
+        sql = first + kd->column + last + " FROM " + table +
               (at.resume ? " WHERE (" + kd->column + ", pk) > (?2, ?1)" : " WHERE " + kd->column + " >= ?2") +
               " ORDER BY " + kd->column + ", pk";
     int rc;
@@ -2253,13 +2258,14 @@ VmxStatus VmxWalkRecords(VmxHandle handle, int keyNumber, VmxWalkFrom& at,
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
         AssignBlob(at.primaryKey, s, 1);
         AssignBlob(at.sortKey, s, 2);
+        at.row = sqlite3_column_int64(s, rowColumn);
         at.resume = true;
         if (whole) {
             row.Set(sqlite3_column_blob(s, 0), sqlite3_column_bytes(s, 0));
             if (!visit(at.primaryKey, row)) break;
             continue;
         }
-        err = bytes.MoveTo(sqlite3_column_int64(s, 0));
+        err = bytes.MoveTo(at.row);
         if (err != SQLITE_OK) break;
         const bool more = visit(at.primaryKey, bytes);
         err = bytes.ReadStatus();
@@ -2307,11 +2313,39 @@ VmxStatus StoredKeyValues(const Exe& ex, const Meta& m, const std::string& prima
     return err == SQLITE_OK ? VmxStat::Ok : StatusOf(err, sysErr);
 }
 
-}  // namespace
-
-VmxStatus VmxPutEncoded(VmxHandle handle, const std::string& primaryKey, const std::string& record, int mode)
+// Inside a write: the bytes of the record of `primaryKey` written over
+// those at `row` when it lies there with each key value of `values`; `done`
+// false (nothing written) when it does not.
+VmxStatus ReplaceAtRow(const Exe& ex, const Meta& m, VmxRow row, const std::string& primaryKey,
+                       const std::string& record, const std::vector<std::string>& values, bool& done)
 {
-    std::lock_guard lock(g_mutex);
+    // Blobs compare by their bytes: a key value held as anything but the
+    // blob the engine writes differs, and the search by key writes it again.
+    std::string sql = "UPDATE " + ex.schema + ".r SET d = ?2 WHERE rowid = ?1 AND pk = ?3";
+    std::size_t i = 0;
+    for (const auto& [n, k] : m.keys) sql += " AND " + k.column + " = ?" + std::to_string(4 + i++);
+    int rc;
+    sqlite3_stmt* s = ex.stmts->Get(sql, rc);
+    if (!s) return StepStatus(ex.db, rc);
+    sqlite3_bind_int64(s, 1, row);
+    BindKeptBlob(s, 2, record);
+    BindKeptBlob(s, 3, primaryKey);
+    for (i = 0; i < values.size(); ++i) BindKeptBlob(s, int(4 + i), values[i]);
+    rc = sqlite3_step(s);
+    const int err = rc == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(ex.db);
+    const int sysErr = sqlite3_system_errno(ex.db);
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    if (err != SQLITE_OK) return StatusOf(err, sysErr);
+    done = sqlite3_changes(ex.db) == 1;
+    return VmxStat::Ok;
+}
+
+// The write of VmxPutEncoded and VmxReplaceAt (`row` given), under the
+// engine's lock.
+VmxStatus PutEncoded(VmxHandle handle, const std::string& primaryKey, const std::string& record, int mode,
+                     const VmxRow* row)
+{
     Handle* h = FindHandle(handle);
     if (!h) return VmxStat::BadHandle;
     if (mode != VmxMode::Store && mode != VmxMode::Insert && mode != VmxMode::Replace) return VmxStat::BadArgument;
@@ -2325,6 +2359,17 @@ VmxStatus VmxPutEncoded(VmxHandle handle, const std::string& primaryKey, const s
     if (const VmxStatus shape = StillOwnShape(f, ex); shape != VmxStat::Ok) return shape;
     ShapeChecked("write", f.base);
     const std::string table = ex.schema + ".r";
+    if (row) {
+        bool done = false;
+        const VmxStatus replaced = ReplaceAtRow(ex, f.meta, *row, primaryKey, record, values, done);
+        if (replaced != VmxStat::Ok) return replaced;
+        if (done) {
+            ++f.generation;
+            if (const int committed = write.End(true); committed != SQLITE_OK)
+                return StatusOf(committed, write.SysErrno());
+            return VmxStat::Ok;
+        }
+    }
     // A record stored again: its row, and which of its key values change.
     // Only the index entries of those are written again (a record whose
     // keys stay, a price changed, rewrites its row alone); the read and the
@@ -2372,6 +2417,20 @@ VmxStatus VmxPutEncoded(VmxHandle handle, const std::string& primaryKey, const s
     if (stored && sqlite3_changes(ex.db) == 0) return VmxStat::KeyMissing;
     if (const int committed = write.End(true); committed != SQLITE_OK) return StatusOf(committed, write.SysErrno());
     return VmxStat::Ok;
+}
+
+}  // namespace
+
+VmxStatus VmxPutEncoded(VmxHandle handle, const std::string& primaryKey, const std::string& record, int mode)
+{
+    std::lock_guard lock(g_mutex);
+    return PutEncoded(handle, primaryKey, record, mode, nullptr);
+}
+
+VmxStatus VmxReplaceAt(VmxHandle handle, VmxRow row, const std::string& primaryKey, const std::string& record)
+{
+    std::lock_guard lock(g_mutex);
+    return PutEncoded(handle, primaryKey, record, VmxMode::Replace, &row);
 }
 
 VmxStatus VmxDelete(VmxHandle handle, const std::string& primaryKey)

@@ -164,10 +164,14 @@ public:
 // Where VmxWalkRecords starts: from the first record whose key is `from` or
 // comes after it; or, once `resume` is set (as the walk leaves it), just
 // after the record visited last.
+// Where a record lies in its archive's file, as a walk found it.
+using VmxRow = std::int64_t;
+
 struct VmxWalkFrom {
     std::string from;
     bool resume = false;
     std::string sortKey, primaryKey;  // of the record visited last
+    VmxRow row = 0;                   // where it lies (for VmxReplaceAt)
 };
 
 // Hands the records of the archive to `visit` in the order of key
@@ -189,6 +193,13 @@ VmxStatus VmxWalkRecords(VmxHandle handle, int keyNumber, VmxWalkFrom& at,
 
 VmxStatus VmxPutEncoded(VmxHandle handle, const std::string& primaryKey, const std::string& record,
                         int mode);
+
+// VmxPutEncoded(handle, primaryKey, record, VmxMode::Replace) for a record
+// a walk found at `row` (VmxWalkFrom::row, read as `visit` ran): while the
+// record of `primaryKey` lies there with every key value `record` gives, its
+// bytes are written there alone, without a search by its key; otherwise
+// (moved, deleted, a key changed) the write is VmxPutEncoded's.
+VmxStatus VmxReplaceAt(VmxHandle handle, VmxRow row, const std::string& primaryKey, const std::string& record);
 
 VmxStatus VmxDelete(VmxHandle handle, const std::string& primaryKey);
 

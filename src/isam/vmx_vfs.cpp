@@ -1,5 +1,6 @@
 #include "isam/vmx_vfs.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -65,6 +66,11 @@ struct EngineFile {
     sqlite3_file header;
     Identity identity;
     bool known = false;
+    bool journal = false;  // an archive's rollback journal
+    int heldSize = 0;
+    int heldCapacity = 0;
+    char* held = nullptr;  // (sqlite3_malloc) see HoldWrite
+    sqlite3_int64 heldAt = 0;
     sqlite3_file* base() { return reinterpret_cast<sqlite3_file*>(this + 1); }
 };
 static_assert(sizeof(EngineFile) % 8 == 0);
@@ -74,48 +80,117 @@ sqlite3_file* Base(sqlite3_file* f)
     return reinterpret_cast<EngineFile*>(f)->base();
 }
 
+// A rollback journal takes the old content of each page as one record
+// written by SQLite in three calls: the page's number (4 bytes), the page,
+// its checksum (4 bytes). The layer holds the first two and writes the
+// record whole by one call as its checksum comes: a third of the system's
+// calls. Held bytes are written before any other call on the journal, so
+// the file reads, syncs and measures as if each piece had been written at
+// once; SQLite writes nothing else between the pieces of one record, so a
+// page of the data file is never written while its record is held. A
+// process killed between the pieces leaves a record cut short either way.
+int WriteHeld(EngineFile* e)
+{
+    if (e->heldSize == 0) return SQLITE_OK;
+    const int size = e->heldSize;
+    e->heldSize = 0;
+    sqlite3_file* b = e->base();
+    return b->pMethods->xWrite(b, e->held, size, e->heldAt);
+}
+
+// Appends `amount` bytes written at `offset` (just after those held, or the
+// first): false, nothing held, when there is no memory for them.
+bool HoldWrite(EngineFile* e, const void* in, int amount, sqlite3_int64 offset)
+{
+    const int size = e->heldSize + amount;
+    if (size > e->heldCapacity) {
+        const int capacity = std::max(size + 4, 8 * 1024);
+        char* grown = static_cast<char*>(sqlite3_realloc(e->held, capacity));
+        if (!grown) return false;
+        e->held = grown;
+        e->heldCapacity = capacity;
+    }
+    if (e->heldSize == 0) e->heldAt = offset;
+    std::memcpy(e->held + e->heldSize, in, std::size_t(amount));
+    e->heldSize = size;
+    return true;
+}
+
+// The held bytes written, before a call on the journal other than its
+// record's next piece.
+int Settled(sqlite3_file* f)
+{
+    auto* e = reinterpret_cast<EngineFile*>(f);
+    return e->heldSize == 0 ? SQLITE_OK : WriteHeld(e);
+}
+
 int FileClose(sqlite3_file* f)
 {
-    sqlite3_file* b = Base(f);
-    return b->pMethods ? b->pMethods->xClose(b) : SQLITE_OK;
+    auto* e = reinterpret_cast<EngineFile*>(f);
+    const int settled = Settled(f);
+    sqlite3_free(e->held);
+    e->held = nullptr;
+    e->heldCapacity = 0;
+    sqlite3_file* b = e->base();
+    const int rc = b->pMethods ? b->pMethods->xClose(b) : SQLITE_OK;
+    return settled != SQLITE_OK ? settled : rc;
 }
 int FileRead(sqlite3_file* f, void* out, int amount, sqlite3_int64 offset)
 {
+    if (const int rc = Settled(f); rc != SQLITE_OK) return rc;
     sqlite3_file* b = Base(f);
     return b->pMethods->xRead(b, out, amount, offset);
 }
 int FileWrite(sqlite3_file* f, const void* in, int amount, sqlite3_int64 offset)
 {
-    sqlite3_file* b = Base(f);
+    auto* e = reinterpret_cast<EngineFile*>(f);
+    if (e->journal) {
+        constexpr int kNumber = 4;  // a page's number, or its checksum
+        if (e->heldSize > 0 && offset == e->heldAt + e->heldSize) {
+            // The page after its number: held too.
+            if (e->heldSize == kNumber && amount >= 512 && HoldWrite(e, in, amount, offset)) return SQLITE_OK;
+            // The checksum after its page: the record written whole.
+            if (e->heldSize > kNumber && amount == kNumber && HoldWrite(e, in, amount, offset)) return WriteHeld(e);
+        }
+        if (const int rc = Settled(f); rc != SQLITE_OK) return rc;
+        if (amount == kNumber && HoldWrite(e, in, amount, offset)) return SQLITE_OK;
+    }
+    sqlite3_file* b = e->base();
     return b->pMethods->xWrite(b, in, amount, offset);
 }
 int FileTruncate(sqlite3_file* f, sqlite3_int64 size)
 {
+    if (const int rc = Settled(f); rc != SQLITE_OK) return rc;
     sqlite3_file* b = Base(f);
     return b->pMethods->xTruncate(b, size);
 }
 int FileSync(sqlite3_file* f, int flags)
 {
+    if (const int rc = Settled(f); rc != SQLITE_OK) return rc;
     sqlite3_file* b = Base(f);
     return b->pMethods->xSync(b, flags);
 }
 int FileSize(sqlite3_file* f, sqlite3_int64* size)
 {
+    if (const int rc = Settled(f); rc != SQLITE_OK) return rc;
     sqlite3_file* b = Base(f);
     return b->pMethods->xFileSize(b, size);
 }
 int FileLock(sqlite3_file* f, int level)
 {
+    if (const int rc = Settled(f); rc != SQLITE_OK) return rc;
     sqlite3_file* b = Base(f);
     return b->pMethods->xLock(b, level);
 }
 int FileUnlock(sqlite3_file* f, int level)
 {
+    if (const int rc = Settled(f); rc != SQLITE_OK) return rc;
     sqlite3_file* b = Base(f);
     return b->pMethods->xUnlock(b, level);
 }
 int FileCheckReservedLock(sqlite3_file* f, int* out)
 {
+    if (const int rc = Settled(f); rc != SQLITE_OK) return rc;
     sqlite3_file* b = Base(f);
     return b->pMethods->xCheckReservedLock(b, out);
 }
@@ -127,6 +202,7 @@ int FileControl(sqlite3_file* f, int op, void* arg)
         *static_cast<Identity*>(arg) = e->identity;
         return SQLITE_OK;
     }
+    if (const int rc = Settled(f); rc != SQLITE_OK) return rc;
     sqlite3_file* b = e->base();
     return b->pMethods->xFileControl(b, op, arg);
 }
@@ -142,6 +218,7 @@ int FileDeviceCharacteristics(sqlite3_file* f)
 }
 int FileShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** out)
 {
+    if (const int rc = Settled(f); rc != SQLITE_OK) return rc;
     sqlite3_file* b = Base(f);
     if (b->pMethods->iVersion < 2 || !b->pMethods->xShmMap) return SQLITE_IOERR;
     return b->pMethods->xShmMap(b, region, size, extend, out);
@@ -165,8 +242,9 @@ int FileShmUnmap(sqlite3_file* f, int deleteFlag)
 }
 int FileFetch(sqlite3_file* f, sqlite3_int64 offset, int amount, void** out)
 {
-    sqlite3_file* b = Base(f);
     *out = nullptr;
+    if (const int rc = Settled(f); rc != SQLITE_OK) return rc;
+    sqlite3_file* b = Base(f);
     if (b->pMethods->iVersion < 3 || !b->pMethods->xFetch) return SQLITE_OK;
     return b->pMethods->xFetch(b, offset, amount, out);
 }
@@ -207,6 +285,7 @@ int EngineOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* 
     Opening opening;
     opening.name = name;
     opening.ownMode = (flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_WAL)) != 0;
+    e->journal = (flags & SQLITE_OPEN_MAIN_JOURNAL) != 0;
     if (name && g_open) t_opening = &opening;
     const int rc = g_base->xOpen(g_base, name, b, flags, outFlags);
     t_opening = nullptr;

@@ -9,6 +9,10 @@
 // - It knows each file it opened by the device and inode of the very
 //   descriptor SQLite holds (seen as SQLite's open hands it back), asked
 //   through a file control of its own (EngineFileIdentity).
+// - It writes each record of a rollback journal (a page's number, its old
+//   content, its checksum: three writes of SQLite's) by one call to the
+//   system, the pieces held until the record is whole and written before
+//   any other call on the journal.
 
 #include <sqlite3.h>
 #include <sys/types.h>

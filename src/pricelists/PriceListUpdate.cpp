@@ -103,6 +103,104 @@ int64_t HalfUpTo(int64_t raw, int64_t step)
     return FloorDiv(raw + step / 2, step) * step;
 }
 
+// The new price of a list from a stored one: the percentages' factors are
+// found once for the whole list.
+class ListPriceFormula {
+public:
+    ListPriceFormula(const std::array<double, 3>& percents, ListRounding rounding)
+        : m_percents(percents), m_rounding(rounding)
+    {
+        for (std::size_t i = 0; i < percents.size(); ++i) m_factors[i] = Currency::CheckedFromDouble(1 + percents[i] / 100);
+    }
+
+    double operator()(double stored) const;
+
+private:
+    std::array<double, 3> m_percents;
+    std::array<std::optional<Currency>, 3> m_factors;
+    ListRounding m_rounding;
+};
+
+double ListPriceFormula::operator()(double stored) const
+{
+    // On exact decimals: a price of the list lives in ten-thousandths (the
+    // currency type), each percentage is a factor of four decimals, and every
+    // rounding below works on whole ten-thousandths, so that an exact half
+    // (29,25 + 10 % = 32,175) goes up as it reads, never down through a
+    // binary double just under it.
+    std::optional<Currency> p = Currency::CheckedFromDouble(stored);
+    for (const std::optional<Currency>& factor : m_factors) {
+        if (!p) break;
+        p = factor ? Currency::CheckedMultiply(*p, *factor) : std::nullopt;
+    }
+    if (!p) {
+        // Beyond what any price may hold: the caller's limit refuses it.
+        double beyond = stored;
+        for (const double s : m_percents) beyond = beyond + s * beyond / 100;
+        return beyond;
+    }
+    const int64_t r = p->raw();
+    // Far beyond any price: left as it is, for the caller's limit to refuse.
+    if (r > std::numeric_limits<int64_t>::max() / 2 || r < std::numeric_limits<int64_t>::min() / 2)
+        return p->ToDouble();
+    constexpr int64_t cent = Currency::Scale / 100;
+    constexpr int64_t unit = Currency::Scale;
+    int64_t rounded = r;
+    switch (m_rounding) {
+    case ListRounding::None:
+        break;
+    case ListRounding::Cents:
+        rounded = RoundHalfUpCents(*p).raw();
+        break;
+    case ListRounding::FiveCents: {
+        const int64_t c = FloorDiv(r, cent);
+        const int64_t d = FloorDiv(c, 10);
+        const int digit = LastDigit(c);
+        if (digit <= 2)
+            rounded = d * 10 * cent;
+        else if (digit <= 7)
+            rounded = (d * 10 + 5) * cent;
+        else
+            rounded = (d + 1) * 10 * cent;
+        break;
+    }
+    case ListRounding::TenCents:
+        rounded = HalfUpTo(r, 10 * cent);
+        break;
+    case ListRounding::HalfUnit: {
+        const int64_t w = FloorDiv(r, unit);
+        const int64_t f = r - w * unit;
+        if (f <= unit / 4)
+            rounded = w * unit;
+        else if (f <= unit * 3 / 4)
+            rounded = w * unit + unit / 2;
+        else
+            rounded = (w + 1) * unit;
+        break;
+    }
+    case ListRounding::Unit:
+        rounded = HalfUpTo(r, unit);
+        break;
+    case ListRounding::FiveUnits: {
+        const int64_t w = FloorDiv(r, unit);
+        const int64_t t = FloorDiv(w, 10);
+        const int digit = LastDigit(w);
+        if (digit <= 2)
+            rounded = t * 10 * unit;
+        else if (digit <= 7)
+            rounded = (t * 10 + 5) * unit;
+        else
+            rounded = (t + 1) * 10 * unit;
+        break;
+    }
+    case ListRounding::TenUnits:
+        rounded = HalfUpTo(r, 10 * unit);
+        break;
+    }
+    return Currency::FromRaw(rounded).ToDouble();
+}
+
+
 // `ma` open on the shared handle while the object lives.
 class OpenArticles {
 public:
@@ -136,14 +234,32 @@ std::optional<QString> RecalculatedPriceRefusal(double price, std::string_view c
                                  ValueSign::Any});
 }
 
-// The codes of the articles the recalculation takes, in code order, each
-// new price checked on the way: a refused one ends the walk with `refusal`.
+// An article the recalculation takes: its primary key, the price it held
+// when the list was computed and its new price.
+struct Taken {
+    std::string key;
+    double held = 0;
+    double price = 0;
+};
+
+// The new price of list n of an article whose bytes `fields` located: the
+// one computed before when the article still holds the price it had then.
+double NewPrice(const ListFields& fields, std::size_t n, const Taken& taken, const ListPriceFormula& formula)
+{
+    const double held = fields.Price(n);
+    if (std::memcmp(&held, &taken.held, sizeof held) == 0) return taken.price;
+    return formula(held);
+}
+
+// The articles the recalculation takes, in code order, each new price
+// checked on the way: a refused one ends the walk with `refusal`.
 // Answers NotFound at the end of the archive, as the walks of the articles
 // do, or the status of the read that failed (LayoutMismatch for an article
 // that does not follow its layout).
-int ListCodes(const PriceListRecalculation& r, std::vector<std::string>& codes, QString& refusal)
+int ListCodes(const PriceListRecalculation& r, std::vector<Taken>& codes, QString& refusal)
 {
     const std::size_t n = std::size_t(r.list);
+    const ListPriceFormula formula(r.percents, r.rounding);
     const std::vector<VmxField>* layout = VmxLayoutOf(HandleMa);
     if (!layout) return VmxStat::BadHandle;
     ListFields fields(*layout);
@@ -157,12 +273,13 @@ int ListCodes(const PriceListRecalculation& r, std::vector<std::string>& codes, 
             whole = bytes.Read(0, read.size(), read.data()) && fields.Locate(read);
             if (!whole) return false;
             if (fields.Matches(r.filters)) {
-                const double price = ComputeListPrice(fields.Price(n), r.percents, r.rounding);
+                const double held = fields.Price(n);
+                const double price = formula(held);
                 if (auto refused = RecalculatedPriceRefusal(price, fields.Code())) {
                     refusal = *refused;
                     return false;
                 }
-                codes.push_back(key);
+                codes.push_back({key, held, price});
             }
             return --left > 0;
         }, VmxWalkRead::Whole);
@@ -175,21 +292,24 @@ int ListCodes(const PriceListRecalculation& r, std::vector<std::string>& codes, 
 }
 
 // Inside the group: the articles walked again in the order of their code,
-// each of `codes` decoded as it stands now, its new price computed from the
-// price it holds and written; the records are read once, a run at a time,
-// and written after their run. An article the filters no longer take, or
-// deleted meanwhile, is left alone; a price refused now stops the writing
-// (the caller rolls back). Answers 0 or the failed status.
-int RewriteListInGroup(const std::vector<std::string>& codes, const PriceListRecalculation& r, int& rewritten,
+// each of `codes` as it stands now, its new price computed from the price it
+// holds (the one computed before while it holds the same) and written where
+// the walk found it; the records are read once, a run at a time, and written
+// after their run. An article the filters no longer take, or deleted
+// meanwhile, is left alone; a price refused now stops the writing (the
+// caller rolls back). Answers 0 or the failed status.
+int RewriteListInGroup(std::vector<Taken>& codes, const PriceListRecalculation& r, int& rewritten,
                        QString& refusal)
 {
     const std::size_t n = std::size_t(r.list);
+    const ListPriceFormula formula(r.percents, r.rounding);
     const std::vector<VmxField>* layout = VmxLayoutOf(HandleMa);
     if (!layout) return VmxStat::BadHandle;
-    std::vector<std::string> taken(codes);
-    std::sort(taken.begin(), taken.end());
+    const auto byKey = [](const Taken& a, const Taken& b) { return a.key < b.key; };
+    std::sort(codes.begin(), codes.end(), byKey);
     struct Read {
-        std::string key;
+        const Taken* taken = nullptr;
+        VmxRow row = 0;
         std::string bytes;
     };
     std::vector<Read> run;
@@ -200,10 +320,13 @@ int RewriteListInGroup(const std::vector<std::string>& codes, const PriceListRec
         used = 0;
         int left = kRewriteRun;
         const VmxStatus walked = VmxWalkRecords(HandleMa, kArticleCodeOrder, at, [&](const std::string& key, VmxRecordBytes& bytes) {
-            if (std::binary_search(taken.begin(), taken.end(), key)) {
+            const auto found = std::lower_bound(codes.begin(), codes.end(), key,
+                                                [](const Taken& a, const std::string& k) { return a.key < k; });
+            if (found != codes.end() && found->key == key) {
                 if (used == run.size()) run.emplace_back();
                 Read& read = run[used++];
-                read.key = key;
+                read.taken = &*found;
+                read.row = at.row;
                 read.bytes.resize(bytes.Size());
                 if (!bytes.Read(0, bytes.Size(), read.bytes.data())) return false;
             }
@@ -217,13 +340,13 @@ int RewriteListInGroup(const std::vector<std::string>& codes, const PriceListRec
             std::string& bytes = run[i].bytes;
             if (!fields.Locate(bytes)) return VmxStat::LayoutMismatch;
             if (!fields.Matches(r.filters)) continue;
-            const double price = ComputeListPrice(fields.Price(n), r.percents, r.rounding);
+            const double price = NewPrice(fields, n, *run[i].taken, formula);
             if (auto refused = RecalculatedPriceRefusal(price, fields.Code())) {
                 refusal = *refused;
                 return VmxStat::Ok;
             }
             std::memcpy(bytes.data() + fields.PriceOffset(n), &price, sizeof price);
-            const int status = VmxPutEncoded(HandleMa, run[i].key, bytes, VmxMode::Replace);
+            const int status = VmxReplaceAt(HandleMa, run[i].row, run[i].taken->key, bytes);
             if (status != VmxStat::Ok) return status;
             ++rewritten;
         }
@@ -268,82 +391,7 @@ double PercentFieldValue(const QString& text)
 
 double ComputeListPrice(double stored, const std::array<double, 3>& percents, ListRounding rounding)
 {
-    // On exact decimals: a price of the list lives in ten-thousandths (the
-    // currency type), each percentage is a factor of four decimals, and every
-    // rounding below works on whole ten-thousandths, so that an exact half
-    // (29,25 + 10 % = 32,175) goes up as it reads, never down through a
-    // binary double just under it.
-    std::optional<Currency> p = Currency::CheckedFromDouble(stored);
-    for (const double s : percents) {
-        if (!p) break;
-        const std::optional<Currency> factor = Currency::CheckedFromDouble(1 + s / 100);
-        p = factor ? Currency::CheckedMultiply(*p, *factor) : std::nullopt;
-    }
-    if (!p) {
-        // Beyond what any price may hold: the caller's limit refuses it.
-        double beyond = stored;
-        for (const double s : percents) beyond = beyond + s * beyond / 100;
-        return beyond;
-    }
-    const int64_t r = p->raw();
-    // Far beyond any price: left as it is, for the caller's limit to refuse.
-    if (r > std::numeric_limits<int64_t>::max() / 2 || r < std::numeric_limits<int64_t>::min() / 2)
-        return p->ToDouble();
-    constexpr int64_t cent = Currency::Scale / 100;
-    constexpr int64_t unit = Currency::Scale;
-    int64_t rounded = r;
-    switch (rounding) {
-    case ListRounding::None:
-        break;
-    case ListRounding::Cents:
-        rounded = RoundHalfUpCents(*p).raw();
-        break;
-    case ListRounding::FiveCents: {
-        const int64_t c = plu::FloorDiv(r, cent);
-        const int64_t d = plu::FloorDiv(c, 10);
-        const int digit = plu::LastDigit(c);
-        if (digit <= 2)
-            rounded = d * 10 * cent;
-        else if (digit <= 7)
-            rounded = (d * 10 + 5) * cent;
-        else
-            rounded = (d + 1) * 10 * cent;
-        break;
-    }
-    case ListRounding::TenCents:
-        rounded = plu::HalfUpTo(r, 10 * cent);
-        break;
-    case ListRounding::HalfUnit: {
-        const int64_t w = plu::FloorDiv(r, unit);
-        const int64_t f = r - w * unit;
-        if (f <= unit / 4)
-            rounded = w * unit;
-        else if (f <= unit * 3 / 4)
-            rounded = w * unit + unit / 2;
-        else
-            rounded = (w + 1) * unit;
-        break;
-    }
-    case ListRounding::Unit:
-        rounded = plu::HalfUpTo(r, unit);
-        break;
-    case ListRounding::FiveUnits: {
-        const int64_t w = plu::FloorDiv(r, unit);
-        const int64_t t = plu::FloorDiv(w, 10);
-        const int digit = plu::LastDigit(w);
-        if (digit <= 2)
-            rounded = t * 10 * unit;
-        else if (digit <= 7)
-            rounded = (t * 10 + 5) * unit;
-        else
-            rounded = (t + 1) * 10 * unit;
-        break;
-    }
-    case ListRounding::TenUnits:
-        rounded = plu::HalfUpTo(r, 10 * unit);
-        break;
-    }
-    return Currency::FromRaw(rounded).ToDouble();
+    return plu::ListPriceFormula(percents, rounding)(stored);
 }
 
 std::optional<QString> ListPriceRefusal(double price, const QString& what)
@@ -362,7 +410,7 @@ PriceListRecalculationResult RecalculatePriceList(const PriceListRecalculation& 
 
     // First the whole list is computed, so that a price the field cannot
     // hold refuses the recalculation before anything is written.
-    std::vector<std::string> codes;
+    std::vector<plu::Taken> codes;
     const VmxStatus walked = plu::ListCodes(r, codes, result.refusal);
     if (walked != VmxStat::NotFound) {
         ArchiveStatus = walked;
@@ -377,7 +425,10 @@ PriceListRecalculationResult RecalculatePriceList(const PriceListRecalculation& 
     // twice to part of the list.
     result.failed = int(codes.size());
     if (codes.empty()) return result;
-    ArticleLocks locks(codes);
+    std::vector<std::string> keys;
+    keys.reserve(codes.size());
+    for (const plu::Taken& taken : codes) keys.push_back(taken.key);
+    ArticleLocks locks(std::move(keys));
     if (locks.status() != VmxStat::Ok) return result;  // reported by the locks
     VmxGroup group({HandleMa});
     ArchiveStatus = group.Status();

@@ -115,7 +115,8 @@ void WaitFontsBeside()
 
 void PrepareHeapBeside(std::size_t bytes)
 {
-    // Kept beyond what the heap needs when it grows, and when it shrinks.
+    // Kept beyond what the heap needs when it grows, and when it shrinks
+    // (it shrinks only past the heap policy's kKeptFreedHeap, far above).
     mallopt(M_TOP_PAD, int(bytes));
     // Blocks taken from the heap until it grows, then given back: it keeps
     // the pad, its pages not yet touched.

@@ -342,9 +342,110 @@ TEST_F(Archive, ARecordStoredAgainKeepsEveryIndexWithItsRecord)
     }
 }
 
+// Where a walk over every record finds `wanted`: its row, or 0.
+VmxRow WalkedRow(VmxHandle h, const std::string& wanted)
+{
+    VmxWalkFrom at;
+    VmxRow row = 0;
+    EXPECT_EQ(VmxWalkRecords(h, 0, at, [&](const std::string& pk, VmxRecordBytes&) {
+        if (pk == wanted) row = at.row;
+        return true;
+    }, VmxWalkRead::Whole), VmxStat::Ok);
+    return row;
+}
+
+std::string Encoded(VmxHandle h, const TestRecord& r)
+{
+    std::string encoded;
+    EXPECT_TRUE(VmxEncodeRecord(*VmxLayoutOf(h), r, encoded));
+    return encoded;
+}
+
+// A record written again where a walk found it: whichever of its keys
+// change and wherever the row given now points (its own, another record's,
+// none), the record of that primary key is the one written, its indexes
+// follow it, and no other record changes.
+TEST_F(Archive, ARecordReplacedWhereAWalkFoundItKeepsEveryIndexWithItsRecord)
+{
+    ASSERT_EQ(VmxDefineKey(name, kKindNameKey, {2, 1}), VmxStat::Ok);
+    const TestRecord stored = Rec("Rossi", "c", 1);
+    const TestRecord before = Rec("Abate", "a"), after = Rec("Zeta", "z"), twin = Rec("Rossi", "c", 5);
+    TestRecord amount = stored, renamed = stored, rekinded = stored, recased = stored;
+    amount.Amount = 2;
+    amount.Lines = {"a", "b", "c"};
+    renamed.Name = "Bianchi";
+    rekinded.Kind = "f";  // a field of the compound key alone
+    recased.Name = "ROSSI";
+    // Own: the record's row; Other, Twin: the row of another record, with
+    // other key values or with the same; Gone: a row no record holds.
+    enum class At { Own, Other, Twin, Gone };
+    struct Case {
+        const char* what;
+        TestRecord changed;
+        At at;
+        bool inGroup;
+    };
+    const Case cases[] = {
+        {"no key changed", amount, At::Own, false},
+        {"no key changed, in a group", amount, At::Own, true},
+        {"its own key changed", renamed, At::Own, false},
+        {"its own key changed, in a group", renamed, At::Own, true},
+        {"another key's field changed", rekinded, At::Own, false},
+        {"another key's field changed, in a group", rekinded, At::Own, true},
+        {"the name's capitals changed", recased, At::Own, false},
+        {"the row another record's", amount, At::Other, false},
+        {"the row another record's, a key changed, in a group", renamed, At::Other, true},
+        {"the row another record's with the same keys", amount, At::Twin, false},
+        {"the row another record's with the same keys, in a group", amount, At::Twin, true},
+        {"the row no record's", amount, At::Gone, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Put("1", before, VmxMode::Store), VmxStat::Ok);
+        ASSERT_EQ(Put("7", stored, VmxMode::Store), VmxStat::Ok);
+        const TestRecord& last = c.at == At::Twin ? twin : after;
+        ASSERT_EQ(Put("9", last, VmxMode::Store), VmxStat::Ok);
+        VmxRow row = WalkedRow(h, c.at == At::Other || c.at == At::Twin ? "9" : "7");
+        ASSERT_NE(row, 0);
+        if (c.at == At::Gone) {
+            ASSERT_EQ(Put("8", stored, VmxMode::Insert), VmxStat::Ok);
+            row = WalkedRow(h, "8");
+            ASSERT_EQ(VmxDelete(h, "8"), VmxStat::Ok);
+        }
+        {
+            std::optional<VmxGroup> group;
+            if (c.inGroup) group.emplace(std::vector<VmxHandle>{h});
+            ASSERT_EQ(VmxReplaceAt(h, row, "7", Encoded(h, c.changed)), VmxStat::Ok);
+            if (group) ASSERT_EQ(group->Commit(), VmxStat::Ok);
+        }
+        ASSERT_EQ(Get(0, VmxOp::Find, "7"), VmxStat::Ok);
+        EXPECT_EQ(rec, c.changed);
+        ASSERT_EQ(Get(0, VmxOp::Find, "1"), VmxStat::Ok);
+        EXPECT_EQ(rec, before);
+        ASSERT_EQ(Get(0, VmxOp::Find, "9"), VmxStat::Ok);
+        EXPECT_EQ(rec, last);
+        for (const KeyOfRecord& key : kKeysOfRecord) {
+            SCOPED_TRACE("key " + std::to_string(key.number));
+            EXPECT_EQ(Get(key.number, VmxOp::Find, key.value(c.changed)), VmxStat::Ok);
+            EXPECT_EQ(pk, "7");
+            if (c.at != At::Twin && VmxSortKey(key.value(stored)) != VmxSortKey(key.value(c.changed)))
+                EXPECT_EQ(Get(key.number, VmxOp::Find, key.value(stored)), VmxStat::NotFound);
+        }
+        ExpectIndexesFollowRecords(h, 3);
+        ASSERT_EQ(Put("7", stored, VmxMode::Replace), VmxStat::Ok);
+    }
+    // A record gone since the walk is not written back.
+    const VmxRow row = WalkedRow(h, "7");
+    ASSERT_EQ(VmxDelete(h, "7"), VmxStat::Ok);
+    EXPECT_EQ(VmxReplaceAt(h, row, "7", Encoded(h, amount)), VmxStat::KeyMissing);
+    EXPECT_EQ(Get(0, VmxOp::Find, "7"), VmxStat::NotFound);
+    ExpectIndexesFollowRecords(h, 2);
+}
+
 // The record of `pk` as a child writing in a loop stores it at its `n`th
 // write: the name changes every second write, the kind every third, the
-// amount at each, so that one write changes no key and another some.
+// amount at each, so that one write changes no key and another some; the
+// child stores, replaces, or writes where its walk found the record.
 TEST_F(Archive, ARecordStoredAgainAndKilledIsItsOldOrItsNewSelf)
 {
     ASSERT_EQ(VmxDefineKey(name, kKindNameKey, {2, 1}), VmxStat::Ok);
@@ -362,13 +463,26 @@ TEST_F(Archive, ARecordStoredAgainAndKilledIsItsOldOrItsNewSelf)
         auto child = testsupport::Workstation::Fork([&archive, &version] {
             VmxHandle ch;
             if (VmxOpen(archive, 0, 3, ch, kPassword) != VmxStat::Ok) return 1;
-            std::string k, k2, pk;
+            std::string k, k2, pk, encoded;
             TestRecord r;
+            // Every third record written where a walk found it.
+            std::vector<VmxRow> rows(records);
+            VmxWalkFrom at;
+            if (VmxWalkRecords(ch, 0, at, [&](const std::string& key, VmxRecordBytes&) {
+                    rows[std::size_t(std::stoi(key))] = at.row;
+                    return true;
+                }) != VmxStat::Ok)
+                return 4;
             for (int n = 1;; ++n) {
                 for (int i = 0; i < records; ++i) {
                     if (VmxGet(ch, 0, VmxOp::Find, k = std::to_string(i), k2, pk, r) != VmxStat::Ok) return 2;
-                    if (VmxPut(ch, pk, version(i, int(r.Amount) + 1), i % 2 ? VmxMode::Replace : VmxMode::Store))
+                    const TestRecord next = version(i, int(r.Amount) + 1);
+                    if (i % 3 == 2) {
+                        if (!VmxEncodeRecord(*VmxLayoutOf(ch), next, encoded)) return 5;
+                        if (VmxReplaceAt(ch, rows[std::size_t(i)], pk, encoded)) return 3;
+                    } else if (VmxPut(ch, pk, next, i % 2 ? VmxMode::Replace : VmxMode::Store)) {
                         return 3;
+                    }
                 }
                 testsupport::TellParent('w');
             }
@@ -387,6 +501,80 @@ TEST_F(Archive, ARecordStoredAgainAndKilledIsItsOldOrItsNewSelf)
     ExpectIndexesFollowRecords(h, records);
     VmxClose(h);
     EXPECT_EQ(VmxVerify(name), VmxStat::Ok);
+    ASSERT_EQ(VmxOpen(name, 0, 3, h, kPassword), VmxStat::Ok);
+}
+
+// In a child: SQLite's own writes, with the process killed at the `killAt`th
+// write into a data file (an archive's .ISD, not its journal) once `armed`.
+std::atomic<bool> g_killArmed{false};
+int g_killAt = 0;
+int g_dataWrites = 0;
+using PwriteCall = ssize_t (*)(int, const void*, size_t, off_t);
+PwriteCall g_pwrite = nullptr;
+
+ssize_t KillingPwrite(int fd, const void* data, size_t size, off_t offset)
+{
+    if (g_killArmed) {
+        char link[64], target[4096];
+        std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        const ssize_t n = ::readlink(link, target, sizeof target - 1);
+        if (n > 4 && std::string_view(target, std::size_t(n)).ends_with(".ISD") && ++g_dataWrites == g_killAt)
+            ::kill(::getpid(), SIGKILL);
+    }
+    return g_pwrite(fd, data, size, offset);
+}
+
+// A group whose commit is killed while it writes the data file, its
+// journal already whole: the next opening rolls the group back from the
+// journal, every record as it was before the group, the archive sound.
+// Each page's old content reaches the journal as SQLite wrote it, whichever
+// pieces the engine's file layer joined.
+TEST_F(Archive, AGroupKilledWhileItsCommitWritesTheDataFileIsRolledBackWhole)
+{
+    const int records = 300;
+    const auto version = [](int i, int n) {
+        TestRecord r = Rec("R" + std::to_string(i), n % 2 ? "a" : "b", n);
+        r.Lines = {std::to_string(n), std::string(std::size_t(1500 + i % 9), char('a' + n)), ""};
+        return r;
+    };
+    for (int i = 0; i < records; ++i) ASSERT_EQ(Put(std::to_string(1000 + i), version(i, 0)), VmxStat::Ok);
+    VmxClose(h);
+    const std::string archive = name;
+    for (const int killAt : {1, 7, 40}) {
+        SCOPED_TRACE("killed at data write " + std::to_string(killAt));
+        auto child = testsupport::Workstation::Fork([&archive, &version, killAt] {
+            sqlite3_vfs* unix = sqlite3_vfs_find("unix");
+            if (!unix || unix->iVersion < 3) return 2;
+            for (const char* call : {"pwrite", "pwrite64"}) {
+                const auto current = reinterpret_cast<PwriteCall>(unix->xGetSystemCall(unix, call));
+                if (!current) continue;
+                g_pwrite = current;
+                if (unix->xSetSystemCall(unix, call, reinterpret_cast<sqlite3_syscall_ptr>(KillingPwrite)) != SQLITE_OK)
+                    return 3;
+            }
+            if (!g_pwrite) return 4;
+            g_killAt = killAt;
+            VmxHandle ch;
+            if (VmxOpen(archive, 0, 3, ch, kPassword) != VmxStat::Ok) return 5;
+            VmxGroup group({ch});
+            if (group.Status() != VmxStat::Ok) return 6;
+            for (int i = 0; i < records; ++i)
+                if (VmxPut(ch, std::to_string(1000 + i), version(i, 1), VmxMode::Replace) != VmxStat::Ok) return 7;
+            g_killArmed = true;
+            group.Commit();
+            return 8;  // the commit wrote fewer pages than asked
+        });
+        const int status = child.Wait();
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself: " << WEXITSTATUS(status);
+        ASSERT_TRUE(std::filesystem::exists(name + ".ISD-journal")) << "no journal left to roll back";
+        ASSERT_EQ(VmxOpen(name, 0, 3, h, kPassword), VmxStat::Ok);
+        for (int i = 0; i < records; ++i) {
+            ASSERT_EQ(Get(0, VmxOp::Find, std::to_string(1000 + i)), VmxStat::Ok);
+            ASSERT_EQ(rec, version(i, 0)) << "record " << i;
+        }
+        VmxClose(h);
+        EXPECT_EQ(VmxVerify(name), VmxStat::Ok);
+    }
     ASSERT_EQ(VmxOpen(name, 0, 3, h, kPassword), VmxStat::Ok);
 }
 

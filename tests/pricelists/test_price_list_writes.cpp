@@ -40,13 +40,14 @@ protected:
 
     // Another workstation that holds the lock of `code` until this process
     // waits for it (`waiting` tells it), then adds a load of 7 pieces to its
-    // stock (reading it again under the lock) and lets go.
-    testsupport::Workstation LoadingWorkstation(const std::string& code)
+    // stock (reading it again under the lock), sets its price of list 2 to
+    // `listTwo` when given, and lets go.
+    testsupport::Workstation LoadingWorkstation(const std::string& code, std::optional<double> listTwo = {})
     {
         CloseHandles();
         const std::string ma = Name("ma");
         const std::string file = Name("waiting");
-        auto child = testsupport::Workstation::Fork([ma, code, file] {
+        auto child = testsupport::Workstation::Fork([ma, code, file, listTwo] {
             VmxHandle h = 0;
             if (VmxOpen(ma, 0, 3, h, ArchivePassword) != 0) return 2;
             if (VmxLock(h, code) != 0) return 3;
@@ -60,6 +61,7 @@ protected:
             a.StockQuantity += 7;
             a.AvailableQuantity += 7;
             a.ListPrices[5] = 55;  // a price of another list written meanwhile
+            if (listTwo) a.ListPrices[2] = *listTwo;
             if (VmxPut(h, primary, a, VmxMode::Replace) != 0) return 5;
             VmxUnlock(h, code);
             VmxClose(h);
@@ -224,6 +226,29 @@ TEST_F(PriceListWriteTest, RecalculationWaitsForAnotherWorkstationAndKeepsTheSto
     EXPECT_EQ(b.StockQuantity, 7);
     EXPECT_EQ(b.LoadValue, 70);
     EXPECT_DOUBLE_EQ(Article("A1").ListPrices[2], 7.56);
+}
+
+// The price of the list itself written by the other workstation while the
+// recalculation waited for its lock: the new price is computed from the
+// price written there, not from the one the list was first computed on.
+TEST_F(PriceListWriteTest, ARecalculationTakesThePriceWrittenMeanwhileByAnotherWorkstation)
+{
+    auto child = LoadingWorkstation("B2", 30.05);
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.WaitForMark('L'));
+    PriceListRecalculation r;
+    r.list = 2;
+    r.percents = {-10, 0, 0};
+    r.rounding = ListRounding::Cents;
+    EXPECT_EQ(RecalculatePriceList(r).rewritten, 4);
+    EXPECT_TRUE(waiting->waited()) << "the recalculation did not wait for the other workstation's lock";
+    const int status = child.Wait();
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const ArticleRecord b = Article("B2");
+    EXPECT_DOUBLE_EQ(b.ListPrices[2], 27.05);  // 27,045 up
+    EXPECT_EQ(b.StockQuantity, 7);
+    EXPECT_DOUBLE_EQ(Article("A1").ListPrices[2], 7.56);
+    EXPECT_DOUBLE_EQ(Article("C3").ListPrices[2], 90);
 }
 
 // A whole list of many articles takes the lock on every article: it waits

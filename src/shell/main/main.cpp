@@ -1,3 +1,4 @@
+#include "common/HeapPolicy.h"
 #include "common/RunState.h"
 #include "shell/Beside.h"
 #include "shell/CompanyChoiceWindow.h"
@@ -137,9 +138,13 @@ void TakeOfferedCompanyWhenShown()
 // runs the start-up up to the company and year choice.
 int main(int argc, char** argv)
 {
-    // The heap the start will fill, its pages made ready beside it.
+    // The freed heap kept for the next operation; the heap the start will
+    // fill, its pages made ready beside it.
+    SetHeapPolicy();
     StartMark("main");
-    PrepareHeapBeside(4 << 20);
+    constexpr std::size_t startHeap = std::size_t(4) << 20;
+    static_assert(startHeap < kKeptFreedHeap, "the pad the heap keeps lies within what the policy keeps");
+    PrepareHeapBeside(startHeap);
     // Fontconfig's own start, beside the application's construction.
     FontsBeside fonts;
     // Italian whatever the environment's language: Qt's system locale is
