@@ -73,6 +73,25 @@ protected:
         return child;
     }
 
+    // List 2 lowered by 10 % while the workstation above holds B2 (its price
+    // of list 2 set to `listTwo` when given): the recalculation waits for it,
+    // rewrites `rewritten` articles, and the workstation ends well.
+    void RecalculateWhileLoadingB2(int rewritten, std::optional<ListRounding> rounding = {},
+                                   std::optional<double> listTwo = {})
+    {
+        auto child = LoadingWorkstation("B2", listTwo);
+        ASSERT_TRUE(child.started());
+        ASSERT_TRUE(child.WaitForMark('L'));
+        PriceListRecalculation r;
+        r.list = 2;
+        r.percents = {-10, 0, 0};
+        if (rounding) r.rounding = *rounding;
+        EXPECT_EQ(RecalculatePriceList(r).rewritten, rewritten);
+        EXPECT_TRUE(waiting->waited()) << "the recalculation did not wait for the other workstation's lock";
+        const int status = child.Wait();
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+
     std::optional<testsupport::LockWaitMark> waiting;  // this process's wait, told
 };
 
@@ -208,17 +227,7 @@ TEST_F(PriceListWriteTest, ChangeWaitsForAnotherWorkstationAndKeepsTheStockItWro
 
 TEST_F(PriceListWriteTest, RecalculationWaitsForAnotherWorkstationAndKeepsTheStockItWrote)
 {
-    auto child = LoadingWorkstation("B2");
-    ASSERT_TRUE(child.started());
-    ASSERT_TRUE(child.WaitForMark('L'));
-    PriceListRecalculation r;
-    r.list = 2;
-    r.percents = {-10, 0, 0};
-    r.rounding = ListRounding::Cents;
-    EXPECT_EQ(RecalculatePriceList(r).rewritten, 4);
-    EXPECT_TRUE(waiting->waited()) << "the recalculation did not wait for the other workstation's lock";
-    const int status = child.Wait();
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_NO_FATAL_FAILURE(RecalculateWhileLoadingB2(4, ListRounding::Cents));
     const ArticleRecord b = Article("B2");
     EXPECT_DOUBLE_EQ(b.ListPrices[2], 17.99);  // 17,991
     EXPECT_EQ(b.ListPrices[3], 7);
@@ -233,17 +242,7 @@ TEST_F(PriceListWriteTest, RecalculationWaitsForAnotherWorkstationAndKeepsTheSto
 // price written there, not from the one the list was first computed on.
 TEST_F(PriceListWriteTest, ARecalculationTakesThePriceWrittenMeanwhileByAnotherWorkstation)
 {
-    auto child = LoadingWorkstation("B2", 30.05);
-    ASSERT_TRUE(child.started());
-    ASSERT_TRUE(child.WaitForMark('L'));
-    PriceListRecalculation r;
-    r.list = 2;
-    r.percents = {-10, 0, 0};
-    r.rounding = ListRounding::Cents;
-    EXPECT_EQ(RecalculatePriceList(r).rewritten, 4);
-    EXPECT_TRUE(waiting->waited()) << "the recalculation did not wait for the other workstation's lock";
-    const int status = child.Wait();
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_NO_FATAL_FAILURE(RecalculateWhileLoadingB2(4, ListRounding::Cents, 30.05));
     const ArticleRecord b = Article("B2");
     EXPECT_DOUBLE_EQ(b.ListPrices[2], 27.05);  // 27,045 up
     EXPECT_EQ(b.StockQuantity, 7);
@@ -256,16 +255,7 @@ TEST_F(PriceListWriteTest, ARecalculationTakesThePriceWrittenMeanwhileByAnotherW
 TEST_F(PriceListWriteTest, ARecalculationOfManyArticlesWaitsForAnotherWorkstationToo)
 {
     PutNumberedArticles(300, [](ArticleRecord& a) { a.ListPrices[2] = 1; });
-    auto child = LoadingWorkstation("B2");
-    ASSERT_TRUE(child.started());
-    ASSERT_TRUE(child.WaitForMark('L'));
-    PriceListRecalculation r;
-    r.list = 2;
-    r.percents = {-10, 0, 0};
-    EXPECT_EQ(RecalculatePriceList(r).rewritten, 304);
-    EXPECT_TRUE(waiting->waited()) << "the recalculation did not wait for the other workstation's lock";
-    const int status = child.Wait();
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_NO_FATAL_FAILURE(RecalculateWhileLoadingB2(304));
     const ArticleRecord b = Article("B2");
     EXPECT_DOUBLE_EQ(b.ListPrices[2], 17.99);
     EXPECT_EQ(b.ListPrices[5], 55);

@@ -25,6 +25,48 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The global pool cut to one thread, held by a job of its own until
+// released: what is started on the pool meanwhile waits. The pool's size is
+// given back at the end.
+class PoolHeld {
+public:
+    PoolHeld() : m_pool(QThreadPool::globalInstance()), m_threads(m_pool->maxThreadCount())
+    {
+        m_pool->setMaxThreadCount(1);
+        std::shared_future<void> released = m_release.get_future().share();
+        StartOnPool([this, released] {
+            m_held.set_value();
+            released.wait();
+        });
+    }
+    ~PoolHeld()
+    {
+        Release();
+        m_pool->setMaxThreadCount(m_threads);
+    }
+    PoolHeld(const PoolHeld&) = delete;
+    PoolHeld& operator=(const PoolHeld&) = delete;
+
+    // True once the job holds the pool's thread.
+    bool Held() { return m_held.get_future().wait_for(60s) == std::future_status::ready; }
+    // The job let go; true when the pool has then done everything started.
+    bool Release()
+    {
+        if (!m_released) {
+            m_released = true;
+            m_release.set_value();
+        }
+        return m_pool->waitForDone(60000);
+    }
+
+private:
+    QThreadPool* m_pool;
+    int m_threads;
+    std::promise<void> m_held;
+    std::promise<void> m_release;
+    bool m_released = false;
+};
+
 TEST(Beside, APictureThePoolHasBegunIsWaitedForAndPaintedOnce)
 {
     std::promise<void> began;
@@ -52,18 +94,8 @@ TEST(Beside, APictureThePoolHasBegunIsWaitedForAndPaintedOnce)
 
 TEST(Beside, APictureThePoolHasNotBegunIsPaintedWhereTakenAndNotAgain)
 {
-    QThreadPool* pool = QThreadPool::globalInstance();
-    const int threads = pool->maxThreadCount();
-    pool->setMaxThreadCount(1);
-    // The pool's one thread held by another job.
-    std::promise<void> held;
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    StartOnPool([&held, released] {
-        held.set_value();
-        released.wait();
-    });
-    ASSERT_EQ(held.get_future().wait_for(60s), std::future_status::ready);
+    PoolHeld pool;
+    ASSERT_TRUE(pool.Held());
 
     std::atomic<int> paintings{0};
     std::thread::id painter;
@@ -76,10 +108,8 @@ TEST(Beside, APictureThePoolHasNotBegunIsPaintedWhereTakenAndNotAgain)
     EXPECT_EQ(beside->take(), 7);
     EXPECT_EQ(painter, std::this_thread::get_id());
 
-    release.set_value();
-    EXPECT_TRUE(pool->waitForDone(60000));
+    EXPECT_TRUE(pool.Release());
     EXPECT_EQ(paintings.load(), 1);
-    pool->setMaxThreadCount(threads);
 }
 
 TEST(Beside, APictureUnderWayIsLeftToThePoolAndToldWhenDone)
@@ -208,17 +238,8 @@ TEST(Beside, TheSplashShowsItsSkyAtOnceAndItsPictureOncePainted)
     QPainter(&sky).fillRect(sky.rect(), MainBackgroundSky(sky.size()));
 
     // The pool's one thread held: the splash's picture waits for it.
-    QThreadPool* pool = QThreadPool::globalInstance();
-    const int threads = pool->maxThreadCount();
-    pool->setMaxThreadCount(1);
-    std::promise<void> held;
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    StartOnPool([&held, released] {
-        held.set_value();
-        released.wait();
-    });
-    ASSERT_EQ(held.get_future().wait_for(60s), std::future_status::ready);
+    PoolHeld pool;
+    ASSERT_TRUE(pool.Held());
     PaintSplashBeside();
     QWidget* splash = ShowSplash();
     const QImage atOnce = splash->grab().toImage();
@@ -226,9 +247,7 @@ TEST(Beside, TheSplashShowsItsSkyAtOnceAndItsPictureOncePainted)
     // Painted: handed to the splash standing by the window thread's events.
     // (The pictures are compared once the pool is free: the toolkit's own
     // conversions of large pictures use its threads.)
-    release.set_value();
-    ASSERT_TRUE(pool->waitForDone(60000));
-    pool->setMaxThreadCount(threads);
+    ASSERT_TRUE(pool.Release());
     EXPECT_TRUE(SamePicture(atOnce, sky));
     EXPECT_FALSE(SamePicture(atOnce, painted));
     QCoreApplication::processEvents();
