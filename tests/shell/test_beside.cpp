@@ -216,13 +216,19 @@ TEST(Beside, AProgramEndedAtOnceWithFontconfigsStartStandingEndsWithItsStatus)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            [[maybe_unused]] auto* fonts = new FontsBeside;
+            // Still standing at the end: never destroyed (held where the
+            // leak check finds it).
+            static FontsBeside* const standing = new FontsBeside;
+            (void)standing;
             std::exit(3);
         },
         testing::ExitedWithCode(3), "");
     EXPECT_EXIT(
         {
-            [[maybe_unused]] auto* fonts = new FontsBeside;
+            // Still standing at the end: never destroyed (held where the
+            // leak check finds it).
+            static FontsBeside* const standing = new FontsBeside;
+            (void)standing;
             SetProgramEndHook(nullptr);
             EndProgramAtOnce();
         },
