@@ -19,36 +19,35 @@ std::mutex workMutex;
 std::condition_variable workEnded;
 int working = 0;
 
-// The fontconfig start of the FontsBeside standing, if any. Its thread is
-// never destroyed: a program that ends by exit() with it not joined would
-// be stopped by its destructor.
-std::mutex fontsMutex;
-std::condition_variable fontsStarted;
-bool fontsUnderWay = false;
-std::thread& FontsThread()
+// The fontconfig start of the FontsBeside standing, if any, on a thread
+// left to end alone: a program may end by exit() with the start not
+// waited for. Never destroyed, its lock and condition included, so that a
+// start still running as the program ends tells a condition that stands.
+struct FontsStart {
+    std::mutex mutex;
+    std::condition_variable started;
+    bool underWay = false;
+    bool standing = false;  // begun and not yet waited for
+};
+FontsStart& Fonts()
 {
-    static auto* thread = new std::thread;
-    return *thread;
+    static auto* const start = new FontsStart;
+    return *start;
 }
 constexpr std::chrono::seconds kLongestFontsWait{10};
 
-// Waits for the fontconfig start, for at most a few seconds, and joins its
-// thread (left to end alone when it has not); nothing when none stands.
+// Waits for the fontconfig start, for at most a few seconds (one that has
+// not ended then holds no one up any more); nothing when none stands.
 void JoinFonts()
 {
-    std::unique_lock<std::mutex> lock(fontsMutex);
-    if (!FontsThread().joinable())
+    std::unique_lock<std::mutex> lock(Fonts().mutex);
+    if (!Fonts().standing)
         return;
-    const bool ended = fontsStarted.wait_for(lock, kLongestFontsWait, [] { return !fontsUnderWay; });
-    std::thread thread = std::move(FontsThread());
-    // One that has not ended holds no one up any more.
-    fontsUnderWay = false;
+    Fonts().started.wait_for(lock, kLongestFontsWait, [] { return !Fonts().underWay; });
+    Fonts().standing = false;
+    Fonts().underWay = false;
     lock.unlock();
-    fontsStarted.notify_all();
-    if (ended)
-        thread.join();
-    else
-        thread.detach();
+    Fonts().started.notify_all();
 }
 
 }  // namespace
@@ -82,19 +81,20 @@ void WaitWorkBeside()
 
 FontsBeside::FontsBeside()
 {
-    const std::lock_guard<std::mutex> lock(fontsMutex);
-    if (FontsThread().joinable())
+    const std::lock_guard<std::mutex> lock(Fonts().mutex);
+    if (Fonts().standing)
         return;
-    fontsUnderWay = true;
-    FontsThread() = std::thread([] {
+    Fonts().standing = true;
+    Fonts().underWay = true;
+    std::thread([] {
         FcInit();
         StartMark("fonts started");
         {
-            const std::lock_guard<std::mutex> done(fontsMutex);
-            fontsUnderWay = false;
+            const std::lock_guard<std::mutex> done(Fonts().mutex);
+            Fonts().underWay = false;
         }
-        fontsStarted.notify_all();
-    });
+        Fonts().started.notify_all();
+    }).detach();
 }
 
 FontsBeside::~FontsBeside()
@@ -109,8 +109,8 @@ void FontsBeside::Join()
 
 void WaitFontsBeside()
 {
-    std::unique_lock<std::mutex> lock(fontsMutex);
-    fontsStarted.wait_for(lock, kLongestFontsWait, [] { return !fontsUnderWay; });
+    std::unique_lock<std::mutex> lock(Fonts().mutex);
+    Fonts().started.wait_for(lock, kLongestFontsWait, [] { return !Fonts().underWay; });
 }
 
 void PrepareHeapBeside(std::size_t bytes)

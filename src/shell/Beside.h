@@ -157,8 +157,8 @@ private:
 };
 
 // Waits, for at most a few seconds, for the work done beside the start
-// (this work, the image format plugins' load, fontconfig's start, whose
-// thread it joins): called before the program ends without leaving the
+// (this work, the image format plugins' load, fontconfig's start, which
+// it waits for): called before the program ends without leaving the
 // toolkit's event loop, which would take the libraries and the fonts away
 // from under the thread.
 void WaitWorkBeside();
@@ -169,8 +169,8 @@ void WaitWorkBeside();
 // the first to read fonts waits for it (WaitFontsBeside), so that the
 // toolkit does not make the same start again at the same time; fontconfig's
 // start is safe from any thread, so a reader that does not wait only
-// repeats it. Joined, at the latest, as it goes (it must go before the
-// application, whose end takes fontconfig's configuration away), or by
+// repeats it. Waited for, at the latest, as it goes (it must go before
+// the application, whose end takes fontconfig's configuration away), or by
 // WaitWorkBeside; a program ended by exit() before either leaves it be.
 class FontsBeside {
 public:
@@ -178,8 +178,8 @@ public:
     ~FontsBeside();
     FontsBeside(const FontsBeside&) = delete;
     FontsBeside& operator=(const FontsBeside&) = delete;
-    // Waits for the thread, for at most a few seconds, and joins it (left
-    // to end alone when it has not); again, nothing.
+    // Waits for the start, for at most a few seconds (left to end alone
+    // when it has not); again, nothing.
     void Join();
 };
 

@@ -40,6 +40,7 @@
 #include <QPdfWriter>
 #include <QScreen>
 #include <QPointer>
+#include <QTimer>
 #include <QRegularExpression>
 #include <cerrno>
 #include <cstdlib>
@@ -521,9 +522,22 @@ void GiveSplashPicture()
 
 void PaintSplashBeside()
 {
-    SplashBeside().Start(SplashPainter(), [] {
-        if (QCoreApplication* application = QCoreApplication::instance())
-            QMetaObject::invokeMethod(application, &GiveSplashPicture, Qt::QueuedConnection);
+    // The pool's thread hands the picture over by starting a timer of the
+    // window thread, made here with its connection: the call it queues is
+    // made of Qt's own pieces, none of this thread's. The timer lives as
+    // long as the application, which waits for the pool before it goes.
+    static QPointer<QTimer> courier;
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application && !courier) {
+        courier = new QTimer(application);
+        courier->setSingleShot(true);
+        courier->setInterval(0);
+        QObject::connect(courier.data(), &QTimer::timeout, &GiveSplashPicture);
+    }
+    QTimer* const handOver = courier.data();
+    SplashBeside().Start(SplashPainter(), [handOver] {
+        if (handOver)
+            QMetaObject::invokeMethod(handOver, "start", Qt::QueuedConnection);
     });
 }
 

@@ -194,9 +194,9 @@ TEST(Beside, PicturesPaintedOnThePoolAreThoseOfTheWindowThread)
     EXPECT_TRUE(SamePicture(icon, ToolbarIcon(QStringLiteral("+\u2212"), QColor(0x7d6608)).pixmap(64, 64).toImage()));
 }
 
-TEST(Beside, FontconfigsStartIsJoinedHoweverItEnds)
+TEST(Beside, FontconfigsStartIsWaitedForHoweverItEnds)
 {
-    // Ended before anyone waited for it: joined, not left running.
+    // Ended before anyone waited for it, and waited for twice.
     { const FontsBeside fonts; }
     FontsBeside fonts;
     WaitFontsBeside();
@@ -210,7 +210,7 @@ TEST(Beside, FontconfigsStartIsJoinedHoweverItEnds)
 }
 
 // A program ended by exit() from inside its start, fontconfig's start
-// standing and never joined, ends with its own status.
+// standing and never waited for, ends with its own status.
 TEST(Beside, AProgramEndedAtOnceWithFontconfigsStartStandingEndsWithItsStatus)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -256,8 +256,7 @@ TEST(Beside, TheSplashShowsItsSkyAtOnceAndItsPictureOncePainted)
     ASSERT_TRUE(pool.Release());
     EXPECT_TRUE(SamePicture(atOnce, sky));
     EXPECT_FALSE(SamePicture(atOnce, painted));
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(SamePicture(splash->grab().toImage(), painted));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return SamePicture(splash->grab().toImage(), painted); }, 60000));
     splash->close();
     QCoreApplication::processEvents();
 }

@@ -151,7 +151,7 @@ int main(int argc, char** argv)
     // read as the application starts.
     ItalianSystemLocale italian;
     QApplication app(argc, argv);
-    // Joined before the application ends: its end takes fontconfig's
+    // Waited for before the application ends: its end takes fontconfig's
     // configuration away.
     const auto joinFonts = qScopeGuard([&fonts] { fonts.Join(); });
     StartMark("application");
