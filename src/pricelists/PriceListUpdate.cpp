@@ -103,6 +103,18 @@ int64_t HalfUpTo(int64_t raw, int64_t step)
     return FloorDiv(raw + step / 2, step) * step;
 }
 
+// `raw` in whole `step`s, its last digit to 0 or 5: 0 to 2 down to 0, 3 to 7
+// to 5, 8 and 9 up to the next ten.
+int64_t ToFive(int64_t raw, int64_t step)
+{
+    const int64_t steps = FloorDiv(raw, step);
+    const int64_t tens = FloorDiv(steps, 10);
+    const int digit = LastDigit(steps);
+    if (digit <= 2) return tens * 10 * step;
+    if (digit <= 7) return (tens * 10 + 5) * step;
+    return (tens + 1) * 10 * step;
+}
+
 // The new price of a list from a stored one: the percentages' factors are
 // found once for the whole list.
 class ListPriceFormula {
@@ -152,18 +164,9 @@ double ListPriceFormula::operator()(double stored) const
     case ListRounding::Cents:
         rounded = RoundHalfUpCents(*p).raw();
         break;
-    case ListRounding::FiveCents: {
-        const int64_t c = FloorDiv(r, cent);
-        const int64_t d = FloorDiv(c, 10);
-        const int digit = LastDigit(c);
-        if (digit <= 2)
-            rounded = d * 10 * cent;
-        else if (digit <= 7)
-            rounded = (d * 10 + 5) * cent;
-        else
-            rounded = (d + 1) * 10 * cent;
+    case ListRounding::FiveCents:
+        rounded = ToFive(r, cent);
         break;
-    }
     case ListRounding::TenCents:
         rounded = HalfUpTo(r, 10 * cent);
         break;
@@ -181,18 +184,9 @@ double ListPriceFormula::operator()(double stored) const
     case ListRounding::Unit:
         rounded = HalfUpTo(r, unit);
         break;
-    case ListRounding::FiveUnits: {
-        const int64_t w = FloorDiv(r, unit);
-        const int64_t t = FloorDiv(w, 10);
-        const int digit = LastDigit(w);
-        if (digit <= 2)
-            rounded = t * 10 * unit;
-        else if (digit <= 7)
-            rounded = (t * 10 + 5) * unit;
-        else
-            rounded = (t + 1) * 10 * unit;
+    case ListRounding::FiveUnits:
+        rounded = ToFive(r, unit);
         break;
-    }
     case ListRounding::TenUnits:
         rounded = HalfUpTo(r, 10 * unit);
         break;
