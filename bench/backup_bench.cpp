@@ -35,14 +35,11 @@ int main(int argc, char** argv)
     // The program's own heap policy, under which its functions run.
     SetHeapPolicy();
     QCoreApplication app(argc, argv);
-    const int documents = argc > 1 ? std::max(1, std::atoi(argv[1])) : 12000;
-    const int movements = argc > 2 ? std::max(1, std::atoi(argv[2])) : 600000;
-    const int articles = 25000;
     const std::string folder = StartBenchCompany("backup_bench");
     const QString out = QString::fromStdString(folder) + QStringLiteral("out/");
     std::filesystem::create_directories(out.toStdString());
 
-    FillBenchShop(documents, movements, articles);
+    FillBenchShopFromArguments(argc, argv);
 
     const QStringList files = SelectBackupFiles(BackupPatterns(WorkingYear, CompanyCode, false));
     QStringList paths;

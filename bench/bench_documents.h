@@ -8,6 +8,7 @@
 #include "bench_company.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 
@@ -104,4 +105,14 @@ inline void FillBenchShop(int documents, int movements, int articles)
     CloseMa();
     std::fprintf(stderr, "filled %d documents, %d movements, %d articles in %.1f s\n", documents, movements,
                  articles, Seconds(t0));
+}
+
+// The busy shop of the backup's and the restore's benchmarks, its size
+// from their arguments: [documents] (12,000) [movements] (600,000), and
+// 25,000 articles.
+inline void FillBenchShopFromArguments(int argc, char** argv)
+{
+    const int documents = argc > 1 ? std::max(1, std::atoi(argv[1])) : 12000;
+    const int movements = argc > 2 ? std::max(1, std::atoi(argv[2])) : 600000;
+    FillBenchShop(documents, movements, 25000);
 }
