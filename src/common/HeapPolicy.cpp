@@ -5,8 +5,13 @@
 void SetHeapPolicy()
 {
     // Freed memory at the top of the heap is given back only once more
-    // than this lies free there. Setting it also fixes glibc's threshold
-    // for blocks it maps on their own (128 kB), which otherwise rises with
-    // the largest block freed.
+    // than this lies free there.
     mallopt(M_TRIM_THRESHOLD, int(kKeptFreedHeap));
+    // Setting it also fixes glibc's threshold for blocks it maps on their
+    // own at 128 kB (the threshold no longer rises with the largest block
+    // freed): each larger block (a window's backing store, a picture, an
+    // archive's page cache) would be mapped afresh, every page of it
+    // faulted in, and unmapped at its free. Blocks up to the highest
+    // threshold glibc would rise to come from the heap, kept with it.
+    mallopt(M_MMAP_THRESHOLD, int(kLargestHeapBlock));
 }

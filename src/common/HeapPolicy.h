@@ -13,6 +13,9 @@
 // The freed heap kept beyond what the heap holds in use.
 inline constexpr std::size_t kKeptFreedHeap = std::size_t(64) << 20;
 
+// The largest block taken from the heap; a larger one is mapped on its own.
+inline constexpr std::size_t kLargestHeapBlock = std::size_t(32) << 20;
+
 // Sets the heap policy: called once, first thing in the program's main and
 // in every benchmark's main (they time the program's own functions). The
 // pad PrepareHeapBeside sets (shell/Beside.h) stays below kKeptFreedHeap,

@@ -21,6 +21,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -340,8 +341,13 @@ VmxStatus VmxGet(VmxHandle handle, int keyNumber, int operation, std::string& ke
         // keep their memory, then copied into the buffer, whose texts keep
         // theirs: no fresh record, and no allocation once a walk is under
         // way. What the fields do not cover stays as in a fresh record, as
-        // nothing but the decoding ever writes the kept record.
-        static thread_local R decoded{};
+        // nothing but the decoding ever writes the kept record. The record
+        // lies on the heap, made at a thread's first read: a record in the
+        // thread's own storage would be cleared at every thread's start,
+        // whether it reads or not (a document is tens of kilobytes).
+        static thread_local std::unique_ptr<R> kept;
+        if (!kept) kept = std::make_unique<R>();
+        R& decoded = *kept;
         if (!VmxDecodeRecord(*layout, encoded, decoded)) return VmxStat::LayoutMismatch;
         buffer = decoded;
     } else {

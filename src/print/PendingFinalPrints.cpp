@@ -55,9 +55,15 @@ bool PlainToken(const QString& token)
 // The files of the company and year in use.
 QStringList PendingPrintFiles()
 {
+    // The names "<prefix>*.DAT" in any case, as a name filter takes them,
+    // told apart here: a filter is a pattern compiled at each listing.
+    const QString prefix = FilePrefix();
+    const QString suffix = QStringLiteral(".DAT");
     QStringList out;
-    for (const QString& name : QDir(DataFolder).entryList({FilePrefix() + QStringLiteral("*.DAT")}, QDir::Files, QDir::Name))
-        out.append(DataFolder + name);
+    for (const QString& name : QDir(DataFolder).entryList(QDir::Files, QDir::Name))
+        if (name.size() >= prefix.size() + suffix.size() && name.startsWith(prefix, Qt::CaseInsensitive) &&
+            name.endsWith(suffix, Qt::CaseInsensitive))
+            out.append(DataFolder + name);
     return out;
 }
 

@@ -8,12 +8,33 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <thread>
 #include <vector>
 
 namespace {
+
+// The heap's pages PrepareHeapBeside left to be asked for, [from, to).
+std::atomic<std::uintptr_t> preparedFrom{0};
+std::atomic<std::uintptr_t> preparedTo{0};
+
+// Asks the system for the prepared pages, present as if written, their
+// contents untouched (the heap may already be handing them out); a piece
+// at a time, so that the window thread's own mappings, which wait for
+// each piece, are not held up. Refused by a system older than the
+// request: nothing is lost then.
+void MakePreparedHeapPresent()
+{
+    constexpr std::uintptr_t piece = 256 * 1024;
+    const std::uintptr_t from = preparedFrom.exchange(0);
+    const std::uintptr_t to = preparedTo.exchange(0);
+    for (std::uintptr_t at = from; at < to; at += piece)
+        if (madvise(reinterpret_cast<void*>(at), std::min(piece, to - at), MADV_POPULATE_WRITE) != 0)
+            return;
+}
 
 std::mutex workMutex;
 std::condition_variable workEnded;
@@ -94,6 +115,8 @@ FontsBeside::FontsBeside()
             Fonts().underWay = false;
         }
         Fonts().started.notify_all();
+        // Then, waited for by no one, the heap's pages the start will fill.
+        MakePreparedHeapPresent();
     }).detach();
 }
 
@@ -134,10 +157,6 @@ void PrepareHeapBeside(std::size_t bytes)
     const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(after) & ~pageMask;
     if (to <= from)
         return;
-    // Pages made present as if written, their contents untouched: the heap
-    // may already be handing them out. Refused by a system older than the
-    // request (nothing is lost then).
-    std::thread([from, to] {
-        madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
-    }).detach();
+    preparedFrom = from;
+    preparedTo = to;
 }

@@ -189,7 +189,8 @@ void WaitFontsBeside();
 
 // The memory the start takes from the heap, made ready beside it: the heap
 // grows at once by `bytes` (and by as much beyond what it needs each time it
-// grows later), and a thread of its own asks the system for the grown
-// pages while the start goes on; each page the start first writes would
-// cost a fault on the window thread otherwise. Called first in main.
+// grows later), and the thread of the FontsBeside made next asks the system
+// for the grown pages once fontconfig has started, while the start goes
+// on; each page the start first writes would cost a fault on the window
+// thread otherwise. Called first in main.
 void PrepareHeapBeside(std::size_t bytes);

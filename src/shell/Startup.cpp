@@ -41,7 +41,7 @@
 #include <QScreen>
 #include <QPointer>
 #include <QTimer>
-#include <QRegularExpression>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -138,11 +138,10 @@ void SetProgramFolder(const QString& folder)
 
 QString FirstItem(const QString& text)
 {
-    QString line = text;
-    const int lineEnd = line.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
-    if (lineEnd >= 0)
-        line.truncate(lineEnd);
-    const QString trimmed = line.trimmed();
+    // The first line, up to the first carriage return or line feed.
+    const auto lineEnd = std::find_if(text.cbegin(), text.cend(),
+                                      [](QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n'); });
+    const QString trimmed = QStringView(text.cbegin(), lineEnd).trimmed().toString();
     if (trimmed.startsWith(QLatin1Char('"'))) {
         const int close = trimmed.indexOf(QLatin1Char('"'), 1);
         return close < 0 ? trimmed.mid(1) : trimmed.mid(1, close - 1);
@@ -300,10 +299,21 @@ void CopyParametersToRun(const ParameterRecord& record)
     shell.ScreenSaverProgram = QString::fromStdString(record.ScreenSaverProgram);
 }
 
+namespace {
+
+// The font prints fall back on.
+const QString& DefaultPrintFont()
+{
+    static const QString courier = QStringLiteral("Courier New");
+    return courier;
+}
+
+}  // namespace
+
 PrintFontChoice ChoosePrintFont(const QString& parameterFont,
                                 const std::function<bool(const QString&)>& printerHasFont)
 {
-    const QString courier = QStringLiteral("Courier New");
+    const QString& courier = DefaultPrintFont();
     if (!parameterFont.isEmpty() && printerHasFont(parameterFont))
         return {parameterFont, false};
     if (printerHasFont(courier))
@@ -338,11 +348,36 @@ StartedBeside<bool>& PrinterCheck()
     return check;
 }
 
+// Whether "Courier New" can be printed with, asked beside the start: the
+// font configuration's answer costs a millisecond of the window's thread.
+StartedBeside<bool>& DefaultPrintFontCheck()
+{
+    static StartedBeside<bool> check;
+    return check;
+}
+
+bool DefaultPrintFontPrintable()
+{
+    return PrinterHasFont(DefaultPrintFont());
+}
+
 }  // namespace
 
 void CheckPrinterBeside()
 {
     PrinterCheck().Start(PrinterAvailable);
+    DefaultPrintFontCheck().Start([] {
+        // Fontconfig's configuration is read first, by its own start.
+        WaitFontsBeside();
+        return DefaultPrintFontPrintable();
+    });
+}
+
+bool PrinterHasFontCheckedBeside(const QString& family)
+{
+    if (family == DefaultPrintFont())
+        return DefaultPrintFontCheck().Take(DefaultPrintFontPrintable);
+    return PrinterHasFont(family);
 }
 
 bool PrinterCheckedBeside()
@@ -704,7 +739,7 @@ bool LoadMainWindow(MDIForm1& main, QWidget* splash)
     StartMark("printer checked");
     const PrintFontChoice font =
         ChoosePrintFont(QString::fromStdString(ReadBufferParam.PrintFont),
-                        hooks.printerHasFont ? hooks.printerHasFont : PrinterHasFont);
+                        hooks.printerHasFont ? hooks.printerHasFont : PrinterHasFontCheckedBeside);
 
     // The working copies of the parameters (display, print settings...),
     // with the print font the check chose; the stored PrintFont is kept.

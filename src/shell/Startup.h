@@ -145,6 +145,9 @@ bool PrinterCheckedBeside();
 // name ("Courier New" to Liberation Mono, "Arial" to Liberation Sans), rather
 // than to the generic fallback every unknown name gets.
 bool PrinterHasFont(const QString& family);
+// The same, the answer for "Courier New" taken from the check
+// CheckPrinterBeside started (made here when not started).
+bool PrinterHasFontCheckedBeside(const QString& family);
 
 // Hooks of the start-up that tests replace (empty: the real ones).
 struct StartupHooks {

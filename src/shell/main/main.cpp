@@ -25,6 +25,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
+#include <QThreadPool>
 #include <cstdlib>
 
 namespace {
@@ -139,10 +140,11 @@ void TakeOfferedCompanyWhenShown()
 int main(int argc, char** argv)
 {
     // The freed heap kept for the next operation; the heap the start will
-    // fill, its pages made ready beside it.
+    // fill (the windows' backing stores and pictures among it), its pages
+    // made ready beside it.
     SetHeapPolicy();
     StartMark("main");
-    constexpr std::size_t startHeap = std::size_t(4) << 20;
+    constexpr std::size_t startHeap = std::size_t(8) << 20;
     static_assert(startHeap < kKeptFreedHeap, "the pad the heap keeps lies within what the policy keeps");
     PrepareHeapBeside(startHeap);
     // Fontconfig's own start, beside the application's construction.
@@ -151,6 +153,11 @@ int main(int argc, char** argv)
     // read as the application starts.
     ItalianSystemLocale italian;
     QApplication app(argc, argv);
+    // The pool's threads do the start's work beside it, then now and then
+    // a piece of work of their own: an idle thread ends at once instead of
+    // waiting half a minute for more, so that the application's end does
+    // not wait for each in turn (a new piece of work makes a new thread).
+    QThreadPool::globalInstance()->setExpiryTimeout(0);
     // Waited for before the application ends: its end takes fontconfig's
     // configuration away.
     const auto joinFonts = qScopeGuard([&fonts] { fonts.Join(); });
