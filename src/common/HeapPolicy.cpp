@@ -9,9 +9,8 @@ void SetHeapPolicy()
     mallopt(M_TRIM_THRESHOLD, int(kKeptFreedHeap));
     // Setting it also fixes glibc's threshold for blocks it maps on their
     // own at 128 kB (the threshold no longer rises with the largest block
-    // freed): each larger block (a window's backing store, a picture, an
-    // archive's page cache) would be mapped afresh, every page of it
-    // faulted in, and unmapped at its free. Blocks up to the highest
-    // threshold glibc would rise to come from the heap, kept with it.
+    // freed): each larger block (a window's backing store, a picture) would
+    // be mapped afresh, every page of it faulted in, and unmapped at its
+    // free. Blocks up to kLargestHeapBlock come from the heap, kept with it.
     mallopt(M_MMAP_THRESHOLD, int(kLargestHeapBlock));
 }

@@ -13,8 +13,10 @@
 // The freed heap kept beyond what the heap holds in use.
 inline constexpr std::size_t kKeptFreedHeap = std::size_t(64) << 20;
 
-// The largest block taken from the heap; a larger one is mapped on its own.
-inline constexpr std::size_t kLargestHeapBlock = std::size_t(32) << 20;
+// The largest block taken from the heap (a window's backing store on a
+// screen up to 2560 x 1080 among them); a larger one is mapped on its own,
+// where growing it by reallocation (a print's page data) moves no bytes.
+inline constexpr std::size_t kLargestHeapBlock = std::size_t(12) << 20;
 
 // Sets the heap policy: called once, first thing in the program's main and
 // in every benchmark's main (they time the program's own functions). The

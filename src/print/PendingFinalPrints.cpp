@@ -1031,6 +1031,10 @@ void SetPendingFinalPrintSettler(const QString& kind, std::function<void()> sett
 
 void SettleCompanyPendingFinalPrints()
 {
+    // Without an entry, nothing to settle and nothing to tell: the folder
+    // read once, not once for each kind.
+    if (PendingPrintFiles().isEmpty())
+        return;
     for (const auto& [kind, settle] : PendingPrintSettlers())
         if (settle && !PendingFinalPrints(kind).empty())
             settle();

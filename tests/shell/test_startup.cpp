@@ -565,6 +565,15 @@ TEST(PrintFont, Choice)
     EXPECT_TRUE(PrinterHasFont(QStringLiteral("Liberation Mono")));
     EXPECT_FALSE(PrinterHasFont(QStringLiteral("Zundo Font Che Non Esiste")));
     EXPECT_FALSE(PrinterHasFont(QString()));
+    // The start's own check: "Courier New" answered by the check begun
+    // beside with the printer's (and asked here again once taken), any
+    // other name asked at once.
+    CheckPrinterBeside();
+    EXPECT_TRUE(PrinterCheckedBeside());
+    for (int asked = 0; asked < 2; ++asked)
+        EXPECT_TRUE(PrinterHasFontCheckedBeside(QStringLiteral("Courier New"))) << asked;
+    EXPECT_TRUE(PrinterHasFontCheckedBeside(QStringLiteral("Liberation Mono")));
+    EXPECT_FALSE(PrinterHasFontCheckedBeside(QStringLiteral("Zundo Font Che Non Esiste")));
 }
 
 // The same check on a system whose only fonts are the Liberation ones: an
