@@ -28,7 +28,7 @@ std::atomic<std::uintptr_t> preparedTo{0};
 // request: nothing is lost then.
 void MakePreparedHeapPresent()
 {
-    constexpr std::uintptr_t piece = 256 * 1024;
+    constexpr std::uintptr_t piece = 64 * 1024;
     const std::uintptr_t from = preparedFrom.exchange(0);
     const std::uintptr_t to = preparedTo.exchange(0);
     for (std::uintptr_t at = from; at < to; at += piece)
