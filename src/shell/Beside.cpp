@@ -21,19 +21,44 @@ namespace {
 std::atomic<std::uintptr_t> preparedFrom{0};
 std::atomic<std::uintptr_t> preparedTo{0};
 
+// Reads the byte at `at` from this thread, by the processor alone: the heap
+// may be handing the page out meanwhile, the value is not used, and the
+// read stands outside the program's memory (no compiled access, checked by
+// no sanitizer). Nothing where no such read is written for the processor.
+void ReadThroughMapping(std::uintptr_t at)
+{
+#if defined(__x86_64__)
+    asm volatile("movb (%0), %%al" : : "r"(at) : "al");
+#elif defined(__aarch64__)
+    asm volatile("ldrb w16, [%0]" : : "r"(at) : "x16");
+#else
+    (void)at;
+#endif
+}
+
 // Asks the system for the prepared pages, present as if written, their
 // contents untouched (the heap may already be handing them out); a piece
 // at a time, so that the window thread's own mappings, which wait for
-// each piece, are not held up. Refused by a system older than the
-// request: nothing is lost then.
+// each piece, are not held up. Then reads a byte of each page through the
+// process's mapping: on a virtual machine whose hypervisor keeps its own
+// copy of the page tables, the first access to a page through it costs
+// again (5 microseconds a page on the machines measured, the backing
+// store's 560 pages 3 ms at the first paint), paid by whichever thread
+// comes first, any later access of any thread being free. Refused by a
+// system older than the request: nothing is lost then.
 void MakePreparedHeapPresent()
 {
     constexpr std::uintptr_t piece = 64 * 1024;
+    const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
     const std::uintptr_t from = preparedFrom.exchange(0);
     const std::uintptr_t to = preparedTo.exchange(0);
-    for (std::uintptr_t at = from; at < to; at += piece)
-        if (madvise(reinterpret_cast<void*>(at), std::min(piece, to - at), MADV_POPULATE_WRITE) != 0)
+    for (std::uintptr_t at = from; at < to; at += piece) {
+        const std::uintptr_t end = std::min(at + piece, to);
+        if (madvise(reinterpret_cast<void*>(at), end - at, MADV_POPULATE_WRITE) != 0)
             return;
+        for (std::uintptr_t read = at; read < end; read += page)
+            ReadThroughMapping(read);
+    }
 }
 
 std::mutex workMutex;
@@ -157,6 +182,27 @@ void PrepareHeapBeside(std::size_t bytes)
     const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(after) & ~pageMask;
     if (to <= from)
         return;
+    // Where the system gives the heap's memory in large pages (2 MB), each
+    // is faulted in, and mapped by a hypervisor, at once instead of page by
+    // page: asked for where the grown heap holds whole ones.
+    const std::uintptr_t largeMask = (std::uintptr_t(2) << 20) - 1;
+    const std::uintptr_t largeFrom = (from + largeMask) & ~largeMask;
+    const std::uintptr_t largeTo = to & ~largeMask;
+    if (largeTo > largeFrom)
+        madvise(reinterpret_cast<void*>(largeFrom), largeTo - largeFrom, MADV_HUGEPAGE);
     preparedFrom = from;
     preparedTo = to;
+}
+
+CanvasMadeHere::CanvasMadeHere(const QSize& size, QImage::Format format)
+    : m_size(size), m_format(format), m_image(size, format)
+{
+}
+
+QImage CanvasMadeHere::Take()
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    QImage taken;
+    taken.swap(m_image);
+    return taken.isNull() ? QImage(m_size, m_format) : taken;
 }

@@ -35,6 +35,9 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <optional>
+#include <vector>
+
 namespace {
 
 MDIForm1* g_instance = nullptr;
@@ -393,8 +396,25 @@ void MDIForm1::setToolbarPictures(const std::vector<QImage>& images)
 
 void MDIForm1::showEvent(QShowEvent* event)
 {
-    GiveToolbarPictures();
+    // The buttons' pictures when the pool has painted them; else given as
+    // the window first paints (on its first exposure, or its first update),
+    // the work of the start (the company choice) going on meanwhile.
+    if (m_toolbarPicturesBeside) {
+        if (std::optional<std::vector<QImage>> images = ToolbarBeside().TakeIfDone()) {
+            m_toolbarPicturesBeside = false;
+            setToolbarPictures(*images);
+        } else if (windowHandle()) {
+            windowHandle()->installEventFilter(this);
+        }
+    }
     QMainWindow::showEvent(event);
+}
+
+bool MDIForm1::event(QEvent* event)
+{
+    if (event->type() == QEvent::UpdateRequest)
+        GiveToolbarPictures();
+    return QMainWindow::event(event);
 }
 
 void MDIForm1::buildStatusBar()
@@ -501,10 +521,16 @@ void MDIForm1::FitToScreen()
 
 bool MDIForm1::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == windowHandle() && event->type() == QEvent::Expose && m_toolbarPicturesBeside) {
+        GiveToolbarPictures();
+        if (!m_fitWhenExposed)
+            windowHandle()->removeEventFilter(this);
+    }
     if (m_fitWhenExposed && watched == windowHandle() && event->type() == QEvent::Expose &&
         windowHandle()->isExposed()) {
         m_fitWhenExposed = false;
-        windowHandle()->removeEventFilter(this);
+        if (!m_toolbarPicturesBeside)
+            windowHandle()->removeEventFilter(this);
         QTimer::singleShot(0, this, [this] { FitToScreen(); });
         return QMainWindow::eventFilter(watched, event);
     }
@@ -542,9 +568,9 @@ void MDIForm1::paintMdiBackground(bool beside)
             size = QSize(1024, 640);
         if (beside)
             m_mdi->setPictureBeside(Beside<QImage>::Start(
-                [size, format = ScreenPictureFormat()] {
+                [canvas = std::make_shared<CanvasMadeHere>(size, ScreenPictureFormat())] {
                     StartMark("work area picture begun");
-                    QImage image = MainBackgroundImage(size, format);
+                    QImage image = MainBackgroundImage(canvas->Take());
                     StartMark("work area picture painted");
                     return image;
                 }));

@@ -70,7 +70,8 @@ public:
     // The toolbar button of an index (0..21), or nullptr.
     QToolButton* toolbarButton(int index) const;
     // The toolbar's pictures painted beside the start given to its buttons
-    // (done as the window first shows); nothing when given.
+    // (done as the window first shows, or first paints when the pool has
+    // not done them by then); nothing when given.
     void GiveToolbarPictures();
     QLabel* helpLabel() const { return m_label1; }
 
@@ -140,6 +141,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -24,7 +24,14 @@ QImage MainBackgroundImage(const QSize& size, QImage::Format format)
 {
     if (size.isEmpty())
         return QImage();
-    QImage picture(size, format);
+    return MainBackgroundImage(QImage(size, format));
+}
+
+QImage MainBackgroundImage(QImage picture)
+{
+    if (picture.isNull())
+        return picture;
+    const QSize size = picture.size();
     QPainter p(&picture);
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(picture.rect(), MainBackgroundSky(size));

@@ -14,6 +14,8 @@ QImage::Format ScreenPictureFormat();
 QPixmap MainBackgroundPicture(const QSize& size);
 // The same picture painted into an image, on any thread.
 QImage MainBackgroundImage(const QSize& size, QImage::Format format);
+// The same painted over `picture`, at its size (a null picture stays null).
+QImage MainBackgroundImage(QImage picture);
 // Its sky alone, the gradient beneath everything else it shows (no text:
 // drawn without reading any font).
 QLinearGradient MainBackgroundSky(const QSize& size);

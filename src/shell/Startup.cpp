@@ -434,15 +434,16 @@ namespace {
 
 const QSize kSplashSize(480, 300);
 
-// The splash's picture, painted on any thread: the main window's background
-// with the product's name in the middle, its letters in points at the
-// screen's resolution (`dpiX`, `dpiY`) as on a picture made for the screen.
-QImage SplashImage(QImage::Format format, int dpiX, int dpiY)
+// The splash's picture, painted on any thread into `canvas` (the splash's
+// size): the main window's background with the product's name in the
+// middle, its letters in points at the screen's resolution (`dpiX`, `dpiY`)
+// as on a picture made for the screen.
+QImage SplashImage(QImage canvas, int dpiX, int dpiY)
 {
     StartMark("splash picture begun");
     // The first text the start draws.
     WaitFontsBeside();
-    QImage picture = MainBackgroundImage(kSplashSize, format);
+    QImage picture = MainBackgroundImage(std::move(canvas));
     StartMark("splash background painted");
     const double inchesPerMetre = 1 / 0.0254;
     picture.setDotsPerMeterX(qRound(dpiX * inchesPerMetre));
@@ -468,8 +469,9 @@ StartedBeside<QImage>& SplashBeside()
 Beside<QImage>::Work SplashPainter()
 {
     const QPixmap screenPicture(1, 1);
-    return [format = ScreenPictureFormat(), dpiX = screenPicture.logicalDpiX(), dpiY = screenPicture.logicalDpiY()] {
-        return SplashImage(format, dpiX, dpiY);
+    return [canvas = std::make_shared<CanvasMadeHere>(kSplashSize, ScreenPictureFormat()),
+            dpiX = screenPicture.logicalDpiX(), dpiY = screenPicture.logicalDpiY()] {
+        return SplashImage(canvas->Take(), dpiX, dpiY);
     };
 }
 

@@ -294,10 +294,13 @@ QImage IconPicture(const QIcon& icon)
 TEST_F(MainWindowPictures, TheToolbarPaintedBesideIsTheOnePaintedHere)
 {
     // `main` was made with the pictures painted where it was made; the
-    // other has its buttons' pictures given as it first shows.
+    // other has its buttons' pictures given as it first shows, or, when the
+    // pool has not done them by then, as it first paints.
     MDIForm1::PaintToolbarBeside();
     auto* other = new MDIForm1(false);
     other->show();
+    QEvent update(QEvent::UpdateRequest);
+    QApplication::sendEvent(other, &update);
     int buttons = 0;
     for (int index = 0; index <= 21; ++index) {
         QToolButton* here = main->toolbarButton(index);
@@ -310,6 +313,30 @@ TEST_F(MainWindowPictures, TheToolbarPaintedBesideIsTheOnePaintedHere)
     }
     EXPECT_GT(buttons, 10);
     EXPECT_FALSE(QApplication::windowIcon().isNull());
+    delete other;
+}
+
+TEST_F(MainWindowPictures, TheToolbarPicturesNotDoneAsTheWindowShowsAreGivenAsItFirstPaints)
+{
+    // (Without the work area's picture: the toolkit splits a large fill
+    // over the pool's threads, held here.)
+    CurrentShellParameters().ShowBackgroundImage = 0;
+    PoolHeld pool;
+    ASSERT_TRUE(pool.Held());
+    MDIForm1::PaintToolbarBeside();
+    auto* other = new MDIForm1(false);
+    other->show();
+    // The pool's thread held: the window shows without waiting for them.
+    QToolButton* button = other->toolbarButton(13);
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->icon().isNull());
+
+    // Its first paint takes them, painted by the pool once it is free (or
+    // painted there, had the pool not begun them).
+    pool.Release();
+    QEvent update(QEvent::UpdateRequest);
+    QApplication::sendEvent(other, &update);
+    EXPECT_TRUE(SamePicture(IconPicture(button->icon()), IconPicture(main->toolbarButton(13)->icon())));
     delete other;
 }
 

@@ -144,7 +144,7 @@ int main(int argc, char** argv)
     // made ready beside it.
     SetHeapPolicy();
     StartMark("main");
-    constexpr std::size_t startHeap = std::size_t(8) << 20;
+    constexpr std::size_t startHeap = std::size_t(12) << 20;
     static_assert(startHeap < kKeptFreedHeap, "the pad the heap keeps lies within what the policy keeps");
     PrepareHeapBeside(startHeap);
     // Fontconfig's own start, beside the application's construction.
