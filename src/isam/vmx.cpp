@@ -43,6 +43,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <string_view>
 #include <thread>
 #include <tuple>
 
@@ -252,14 +253,18 @@ struct Meta {
     // is wrong with it in `fault` (Italian, after "contiene ").
     bool Parse(const std::string& text, std::string& fault)
     {
-        std::istringstream in(text);
-        std::string line;
         keys.clear();
         layout.clear();
         bool haveLayout = false;
         fault = "un descrittore non valido";
         bool haveKeyLength = false, haveFlags = false;
-        while (std::getline(in, line)) {
+        // Line by line, the last one with or without its end of line (split
+        // here: a string stream's first use sets up the C++ locales, a
+        // third of a millisecond at the program's start).
+        for (std::string_view rest(text); !rest.empty();) {
+            const std::size_t end = rest.find('\n');
+            const std::string line(rest.substr(0, end));
+            rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
             // Only the lines the engine writes, each once.
             auto eq = line.find('=');
             if (eq == std::string::npos) return false;

@@ -364,24 +364,46 @@ void MDIForm1::buildToolbar()
     }
     m_toolbar->addWidget(canvas);
     addToolBar(Qt::TopToolBarArea, m_toolbar);
-    // The program's icon, on every window.
-    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(ProductIconBeside().Take(ProductIconImage))));
-    // The buttons' pictures painted beside the start: given as the window
-    // first shows (the start meanwhile opens the registry and reads the
-    // parameters); else painted here.
+    // The program's icon, on every window, and the buttons' pictures:
+    // painted beside the start, given when the pool has done them, else as
+    // the window first shows or paints (the start meanwhile opens the
+    // registry, reads the parameters and builds the company choice); not
+    // begun beside, painted here.
+    m_productIconBeside = ProductIconBeside().Started();
+    if (!m_productIconBeside)
+        QApplication::setWindowIcon(QIcon(QPixmap::fromImage(ProductIconImage())));
     m_toolbarPicturesBeside = ToolbarBeside().Started();
     if (!m_toolbarPicturesBeside)
         setToolbarPictures(ToolbarImages());
+    givePicturesBeside(false);
 }
 
 void MDIForm1::GiveToolbarPictures()
 {
-    if (!std::exchange(m_toolbarPicturesBeside, false))
-        return;
-    StartMark("main: toolbar pictures asked");
-    const std::vector<QImage> images = ToolbarBeside().Take(ToolbarImages);
-    StartMark("main: toolbar pictures taken");
-    setToolbarPictures(images);
+    givePicturesBeside(true);
+}
+
+void MDIForm1::givePicturesBeside(bool waitForThem)
+{
+    if (m_productIconBeside) {
+        std::optional<QImage> icon = waitForThem ? std::optional<QImage>(ProductIconBeside().Take(ProductIconImage))
+                                                 : ProductIconBeside().TakeIfDone();
+        if (icon) {
+            m_productIconBeside = false;
+            QApplication::setWindowIcon(QIcon(QPixmap::fromImage(std::move(*icon))));
+        }
+    }
+    if (m_toolbarPicturesBeside) {
+        if (waitForThem)
+            StartMark("main: toolbar pictures asked");
+        std::optional<std::vector<QImage>> images =
+            waitForThem ? std::optional<std::vector<QImage>>(ToolbarBeside().Take(ToolbarImages))
+                        : ToolbarBeside().TakeIfDone();
+        if (images) {
+            m_toolbarPicturesBeside = false;
+            setToolbarPictures(*images);
+        }
+    }
 }
 
 void MDIForm1::setToolbarPictures(const std::vector<QImage>& images)
@@ -396,24 +418,19 @@ void MDIForm1::setToolbarPictures(const std::vector<QImage>& images)
 
 void MDIForm1::showEvent(QShowEvent* event)
 {
-    // The buttons' pictures when the pool has painted them; else given as
-    // the window first paints (on its first exposure, or its first update),
-    // the work of the start (the company choice) going on meanwhile.
-    if (m_toolbarPicturesBeside) {
-        if (std::optional<std::vector<QImage>> images = ToolbarBeside().TakeIfDone()) {
-            m_toolbarPicturesBeside = false;
-            setToolbarPictures(*images);
-        } else if (windowHandle()) {
-            windowHandle()->installEventFilter(this);
-        }
-    }
+    // The pictures painted beside when the pool has done them; else given
+    // as the window first paints (on its first exposure, or its first
+    // update), the work of the start (the company choice) going on meanwhile.
+    givePicturesBeside(false);
+    if (picturesBesidePending() && windowHandle())
+        windowHandle()->installEventFilter(this);
     QMainWindow::showEvent(event);
 }
 
 bool MDIForm1::event(QEvent* event)
 {
-    if (event->type() == QEvent::UpdateRequest)
-        GiveToolbarPictures();
+    if (event->type() == QEvent::UpdateRequest && picturesBesidePending())
+        givePicturesBeside(true);
     return QMainWindow::event(event);
 }
 
@@ -521,15 +538,15 @@ void MDIForm1::FitToScreen()
 
 bool MDIForm1::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == windowHandle() && event->type() == QEvent::Expose && m_toolbarPicturesBeside) {
-        GiveToolbarPictures();
+    if (watched == windowHandle() && event->type() == QEvent::Expose && picturesBesidePending()) {
+        givePicturesBeside(true);
         if (!m_fitWhenExposed)
             windowHandle()->removeEventFilter(this);
     }
     if (m_fitWhenExposed && watched == windowHandle() && event->type() == QEvent::Expose &&
         windowHandle()->isExposed()) {
         m_fitWhenExposed = false;
-        if (!m_toolbarPicturesBeside)
+        if (!picturesBesidePending())
             windowHandle()->removeEventFilter(this);
         QTimer::singleShot(0, this, [this] { FitToScreen(); });
         return QMainWindow::eventFilter(watched, event);

@@ -69,9 +69,10 @@ public:
     QAction* menuAction(const QString& key) const;
     // The toolbar button of an index (0..21), or nullptr.
     QToolButton* toolbarButton(int index) const;
-    // The toolbar's pictures painted beside the start given to its buttons
-    // (done as the window first shows, or first paints when the pool has
-    // not done them by then); nothing when given.
+    // The program's icon and the toolbar's pictures painted beside the start
+    // given, to the application and the buttons (done as the window first
+    // shows, or first paints when the pool has not done them by then);
+    // nothing when given.
     void GiveToolbarPictures();
     QLabel* helpLabel() const { return m_label1; }
 
@@ -148,6 +149,10 @@ private:
     void buildToolbar();
     void buildStatusBar();
     void setToolbarPictures(const std::vector<QImage>& images);
+    // The pictures painted beside given: those the pool has done, or, when
+    // `waitForThem`, all (waited for, or painted here).
+    void givePicturesBeside(bool waitForThem);
+    bool picturesBesidePending() const { return m_toolbarPicturesBeside || m_productIconBeside; }
     void layoutStatusBar();
     void updateMdiBackground();
     // Painted here, or on a thread of the pool for the area's first paint
@@ -159,6 +164,7 @@ private:
     MainWorkArea* m_mdi = nullptr;
     QToolBar* m_toolbar = nullptr;
     bool m_toolbarPicturesBeside = false;
+    bool m_productIconBeside = false;
     QFrame* m_panel = nullptr;  // XPPanel3
     QLabel* m_label1 = nullptr;
     QLabel* m_label2 = nullptr;

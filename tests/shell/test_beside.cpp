@@ -316,20 +316,23 @@ TEST_F(MainWindowPictures, TheToolbarPaintedBesideIsTheOnePaintedHere)
     delete other;
 }
 
-TEST_F(MainWindowPictures, TheToolbarPicturesNotDoneAsTheWindowShowsAreGivenAsItFirstPaints)
+TEST_F(MainWindowPictures, ThePicturesNotDoneAsTheWindowShowsAreGivenAsItFirstPaints)
 {
     // (Without the work area's picture: the toolkit splits a large fill
     // over the pool's threads, held here.)
     CurrentShellParameters().ShowBackgroundImage = 0;
+    QApplication::setWindowIcon(QIcon());
     PoolHeld pool;
     ASSERT_TRUE(pool.Held());
     MDIForm1::PaintToolbarBeside();
     auto* other = new MDIForm1(false);
     other->show();
-    // The pool's thread held: the window shows without waiting for them.
+    // The pool's thread held: the window shows without waiting for them,
+    // nor for the program's icon.
     QToolButton* button = other->toolbarButton(13);
     ASSERT_NE(button, nullptr);
     EXPECT_TRUE(button->icon().isNull());
+    EXPECT_TRUE(QApplication::windowIcon().isNull());
 
     // Its first paint takes them, painted by the pool once it is free (or
     // painted there, had the pool not begun them).
@@ -337,6 +340,8 @@ TEST_F(MainWindowPictures, TheToolbarPicturesNotDoneAsTheWindowShowsAreGivenAsIt
     QEvent update(QEvent::UpdateRequest);
     QApplication::sendEvent(other, &update);
     EXPECT_TRUE(SamePicture(IconPicture(button->icon()), IconPicture(main->toolbarButton(13)->icon())));
+    EXPECT_TRUE(SamePicture(IconPicture(QApplication::windowIcon()),
+                            ProductImage().convertToFormat(QImage::Format_ARGB32_Premultiplied)));
     delete other;
 }
 
