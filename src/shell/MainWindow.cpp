@@ -54,7 +54,7 @@ struct ToolButtonDef {
 
 const ToolButtonDef kToolButtons[] = {
     {0, 240, "Esci", "", "Esc", 0xb03a2e},
-    {1, 740, "Disponi finestre", "", "\u25a4", 0x5d6d7e},
+    {1, 740, "Disponi finestre", "", "\u2261", 0x5d6d7e},
     {2, 1240, "Calcolatrice", "", "+\u2212", 0x7d6608},
     {3, 1740, "Riepilogo", "c2", "\u03a3", 0x1e8449},
     {5, 2265, "Agenda", "v1", "Ag", 0xaf601a},
