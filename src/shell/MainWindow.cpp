@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QLabel>
 #include <QMdiArea>
@@ -185,8 +186,14 @@ const ToolButtonDef* ToolButton(int index)
 
 QFont StatusFont()
 {
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans")});
+    // "MS Sans Serif" where it is installed, else its look-alike: asked of
+    // the font database once, where a family list would have the toolkit
+    // seek the missing family's fallbacks through the font configuration
+    // at the first text (half a millisecond of the start) before the next.
+    static const QString family = QFontDatabase::hasFamily(QStringLiteral("MS Sans Serif"))
+                                      ? QStringLiteral("MS Sans Serif")
+                                      : QStringLiteral("Liberation Sans");
+    QFont font(family);
     font.setPointSizeF(8.25);
     return font;
 }
