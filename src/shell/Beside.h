@@ -152,6 +152,11 @@ public:
         const std::shared_ptr<Beside<Result>> started = std::exchange(m_started, nullptr);
         return started ? started->take() : here();
     }
+    // Taken as by Take when `waitForIt`, else as by TakeIfDone.
+    std::optional<Result> Take(const typename Beside<Result>::Work& here, bool waitForIt)
+    {
+        return waitForIt ? std::optional<Result>(Take(here)) : TakeIfDone();
+    }
 
 private:
     std::shared_ptr<Beside<Result>> m_started;

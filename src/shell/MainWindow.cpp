@@ -393,9 +393,7 @@ void MDIForm1::GiveToolbarPictures()
 void MDIForm1::givePicturesBeside(bool waitForThem)
 {
     if (m_productIconBeside) {
-        std::optional<QImage> icon = waitForThem ? std::optional<QImage>(ProductIconBeside().Take(ProductIconImage))
-                                                 : ProductIconBeside().TakeIfDone();
-        if (icon) {
+        if (std::optional<QImage> icon = ProductIconBeside().Take(ProductIconImage, waitForThem)) {
             m_productIconBeside = false;
             QApplication::setWindowIcon(QIcon(QPixmap::fromImage(std::move(*icon))));
         }
@@ -403,10 +401,7 @@ void MDIForm1::givePicturesBeside(bool waitForThem)
     if (m_toolbarPicturesBeside) {
         if (waitForThem)
             StartMark("main: toolbar pictures asked");
-        std::optional<std::vector<QImage>> images =
-            waitForThem ? std::optional<std::vector<QImage>>(ToolbarBeside().Take(ToolbarImages))
-                        : ToolbarBeside().TakeIfDone();
-        if (images) {
+        if (std::optional<std::vector<QImage>> images = ToolbarBeside().Take(ToolbarImages, waitForThem)) {
             m_toolbarPicturesBeside = false;
             setToolbarPictures(*images);
         }
