@@ -10,6 +10,7 @@
 #include "archive/Archives.h"
 #include "common/LockWaitWindow.h"
 #include "common/RunState.h"
+#include "company_archives.h"
 #include "test_support.h"
 
 #include <QAbstractButton>
@@ -19,10 +20,12 @@
 #include <QFile>
 #include <QLabel>
 #include <QTest>
+#include <QPointer>
 #include <QTimer>
 
 #include <chrono>
 #include <functional>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace testsupport {
@@ -66,6 +69,65 @@ inline Workstation HoldCounterElsewhere(const char* counter)
     OpenArchive(HandlePc, "pc", 1);
     OpenArchive(HandlePr, "pr", 1);
     return other;
+}
+
+// Another workstation in the middle of its commit of archive `name` (the
+// data file's write lock held, as SQLite holds it while it writes: the lock
+// bytes from the pending byte on): every read and write of it here waits
+// inside the record engine, until LetTheLockGo (kLockHeldAtMost at most).
+// `reading`: a read held instead (the shared bytes only): reads go on,
+// a commit waits.
+inline Workstation HoldArchiveElsewhere(const char* name, bool reading = false)
+{
+    QFile::remove(LockReleaseFile());
+    const std::string file = ArchiveName(name) + ".ISD";
+    const QString release = LockReleaseFile();
+    auto other = Workstation::Fork([file, release, reading] {
+        alarm(60);
+        const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) return 2;
+        constexpr off_t kPendingByte = 0x40000000;
+        struct flock held {};
+        held.l_type = reading ? F_RDLCK : F_WRLCK;
+        held.l_whence = SEEK_SET;
+        held.l_start = reading ? kPendingByte + 2 : kPendingByte;
+        held.l_len = reading ? 510 : 512;
+        if (::fcntl(fd, F_SETLK, &held) != 0) return 3;
+        TellParent('s');
+        WaitForFile(release.toStdString(), kLockHeldAtMost);
+        ::close(fd);
+        return 0;
+    });
+    EXPECT_TRUE(other.WaitForMark('s')) << "the other workstation held no archive";
+    return other;
+}
+
+// Clicks `button` (which registers) while another workstation keeps the
+// engine waiting, and answers "Annulla" once, at the first wait window; the
+// rest of that turn is handled too. The number of wait windows shown.
+inline int ClickAndAnnullaOnce(QAbstractButton* button)
+{
+    int windows = 0;
+    QPointer<LockWaitWindow> last;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        LockWaitWindow* shown = ShownLockWaitWindow();
+        if (!shown || shown == last) return;
+        ++windows;
+        last = shown;
+        QTest::mouseClick(shown->cancelButton(), Qt::LeftButton);
+    });
+    watch.start();
+    QTest::mouseClick(button, Qt::LeftButton);
+    // What the click posted runs too (a second wait would be answered the
+    // same way, and counted).
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    watch.stop();
+    return windows;
 }
 
 // What the wait looked like from inside.

@@ -1,5 +1,6 @@
 #include "archive/ErrorReport.h"
 
+#include "common/LockWaitWindow.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
@@ -298,6 +299,7 @@ bool g_waitGivenUpThisTurn = false;
 
 void NoteWaitGivenUp()
 {
+    NoteLockWaitGivenUp();
     if (g_waitGivenUpThisTurn) return;
     g_waitGivenUpThisTurn = true;
     if (QCoreApplication* app = QCoreApplication::instance())
@@ -317,6 +319,9 @@ void ReportArchiveError(int operation, int archiveNumber, int position)
         NoteWaitGivenUp();
         return;
     }
+    // A call refused inside a wait (a timer run while the window waits):
+    // nothing was done and nothing failed; its caller tries again later.
+    if (status == VmxStat::InWait) return;
     // An archive whose opening was given up so answers "not open" to the
     // calls of the same operation that follow: the same wait given up, no
     // failure of its own.
@@ -382,7 +387,7 @@ QString NotAnArchiveText(const QString& where)
 
 bool ArchiveWaitGivenUp()
 {
-    return ArchiveStatus == VmxStat::WaitCancelled;
+    return ArchiveStatus == VmxStat::WaitCancelled || LockWaitGivenUpThisTurn();
 }
 
 QString LogFileName()

@@ -5,6 +5,7 @@
 #include "common/StayAlive.h"
 #include "common/WindowKit.h"
 #include "common/WindowSupport.h"
+#include "isam/vmx.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QThread>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -108,6 +110,7 @@ struct WaitState {
     bool active = false;
     bool processing = false;  // inside this wait's processing of events
     bool cancelled = false;
+    bool givenUpThisTurn = false;  // see LockWaitGivenUpThisTurn
     std::optional<WaitCursor> cursor;
     std::unique_ptr<WaitInputFilter> filter;
     QPointer<LockWaitWindow> window;
@@ -156,10 +159,13 @@ bool LockWaitTick(int elapsedMs)
 bool LockWaitTick(int elapsedMs, const QString& text)
 {
     WaitState& st = LockWaitState();
-    // A wait begun while this one processes events (a timer reading a locked
-    // record): it waits quietly, the outer wait's window stays as it is; so
-    // does a wait on a thread beside the window's.
+    // A wait begun while this one processes events: it waits quietly, the
+    // outer wait's window stays as it is; so does a wait on a thread beside
+    // the window's.
     if (st.processing || !qApp || QThread::currentThread() != qApp->thread()) return true;
+    // The operator gave this operation's wait up: every later wait of it is
+    // given up at once, with no window.
+    if (st.givenUpThisTurn) return false;
     if (!st.active) {
         st.active = true;
         st.cancelled = false;
@@ -182,9 +188,29 @@ bool LockWaitTick(int elapsedMs, const QString& text)
         SayWhatIsWaitedFor(st.window, text);
     }
     st.processing = true;
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    {
+        // What runs meanwhile makes no engine call (refused).
+        const VmxInsideWait inside;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
     st.processing = false;
-    return !st.cancelled;
+    if (!st.cancelled) return true;
+    NoteLockWaitGivenUp();
+    return false;
+}
+
+bool LockWaitGivenUpThisTurn()
+{
+    return LockWaitState().givenUpThisTurn;
+}
+
+void NoteLockWaitGivenUp()
+{
+    WaitState& st = LockWaitState();
+    if (st.givenUpThisTurn || !qApp || QThread::currentThread() != qApp->thread()) return;
+    st.givenUpThisTurn = true;
+    // Cleared once the event loop turns again: the operation is over.
+    QTimer::singleShot(0, qApp, [] { LockWaitState().givenUpThisTurn = false; });
 }
 
 void LockWaitEnded()

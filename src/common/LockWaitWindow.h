@@ -18,8 +18,18 @@
 // granted or given up) the window closes by itself and the pointer comes
 // back.
 //
-// A wait that begins inside the processing of another's events (a timer
-// that reads a locked record) waits without processing events of its own.
+// While a wait processes events, the record engine refuses this thread's
+// calls (VmxStat::InWait): a timer or a queued result that would read or
+// write meanwhile never re-enters the registration that waits. A wait that
+// begins inside the processing of another's events (a file's turn) waits
+// without processing events of its own.
+//
+// "Annulla" is one answer: in the turn of the event loop in which the
+// operator gave a wait up, every later wait of the same operation is given
+// up at once, without a window (LockWaitTick answers false), and the
+// windows add no "non è stata eseguita" of their own (ArchiveWaitGivenUp):
+// the operator is left where he was, with what he typed. What the operator
+// must still learn (a final print made but not recorded) is told.
 #include <QDialog>
 
 class QLabel;
@@ -56,5 +66,13 @@ bool LockWaitTick(int elapsedMs);
 bool LockWaitTick(int elapsedMs, const QString& text);
 // The wait is over: the window closes, the pointer comes back.
 void LockWaitEnded();
+// The operator gave a wait up in this turn of the event loop (or
+// NoteLockWaitGivenUp was called in it): the operation in progress stops
+// without a word.
+bool LockWaitGivenUpThisTurn();
+// A wait of the operation in progress was given up (an engine status that
+// says so, met by the archive layer): as after "Annulla", until the event
+// loop turns again.
+void NoteLockWaitGivenUp();
 // The window of the wait in progress, nullptr while none is shown.
 LockWaitWindow* ShownLockWaitWindow();

@@ -25,6 +25,7 @@
 #include "isam/vmx_record.h"
 #include "isam/vmx_shape.h"
 #include "isam/vmx_vfs.h"
+#include "isam/vmx_wait.h"
 
 #include <sqlite3.h>
 
@@ -139,16 +140,6 @@ constexpr int kNotAnArchiveRc = 0x7A00 | 0xFE;
 // are a few kilobytes).
 constexpr off_t kSnapshotDescriptorLimit = 16 * 1024 * 1024;
 
-// SQLite's wait for another process's transaction within the engine call
-// in progress on this thread (see BusyHandler): since when it waits, the
-// archive, whether the wait hook was told (it is told the wait ended once
-// the call is over), whether the hook gave it up (the call then answers
-// WaitCancelled).
-thread_local std::optional<std::chrono::steady_clock::time_point> g_busySince;
-thread_local bool g_busyHookCalled = false;
-thread_local bool g_busyGivenUp = false;
-thread_local std::string g_busyArchive;
-
 VmxStatus StatusOf(int rc, int sysErrno = 0)
 {
     if (rc == kNotAnArchiveRc) return VmxStat::NotAnArchive;
@@ -162,8 +153,8 @@ VmxStatus StatusOf(int rc, int sysErrno = 0)
     case SQLITE_NOMEM:
         return VmxStat::OutOfMemory;
     case SQLITE_BUSY:
-        // The operator gave SQLite's wait up (BusyHandler).
-        if (g_busyGivenUp) return VmxStat::WaitCancelled;
+        // The operator gave SQLite's wait up (isam/vmx_wait.h).
+        if (vmxwait::GivenUp()) return VmxStat::WaitCancelled;
         return VmxStat::FileBusy;
     case SQLITE_LOCKED:
         return VmxStat::FileBusy;
@@ -396,8 +387,6 @@ private:
     std::map<std::string, sqlite3_stmt*> m_map;
 };
 
-std::function<bool(const VmxWaitTick&)> g_waitHook;
-
 // The locks this process took through a wait, for the check of their order
 // and the bound of a wait made while holding them.
 struct HeldLock {
@@ -430,66 +419,7 @@ void ForgetHeld(const std::string& archive, bool whole, const std::string& key)
     std::erase_if(g_held, [&](const HeldLock& h) { return h.archive == archive && h.whole == whole && h.key == key; });
 }
 
-// The calls of the wait hook on this thread in progress: a wait that begins
-// inside one (a timer run by the hook's processing of events) waits
-// quietly, without the hook.
-thread_local int t_hookDepth = 0;
-struct InHook {
-    InHook() { ++t_hookDepth; }
-    ~InHook() { --t_hookDepth; }
-};
-// The thread that installed the wait hook (the program's window thread).
-std::atomic<std::thread::id> g_hookThread;
-
-// A busy wait shorter than this does not call the hook: the many waits of a
-// few milliseconds among workstations that register together stay unseen.
-constexpr auto kBusyHookAfter = std::chrono::milliseconds(50);
-// A wait without the hook (on another thread, inside the hook's own
-// processing of events) gives up after about thirty seconds.
-constexpr int kBusyQuietTries = 3000;
-
-// The archive a connection's busy wait is for: the file name of its
-// database, without folder and extension; empty for a group's connection
-// of several archives (which of them is held is not told).
-std::string BusyArchiveOf(sqlite3* db)
-{
-    if (!db || sqlite3_db_filename(db, "a1")) return {};
-    const char* file = sqlite3_db_filename(db, "main");
-    if (!file || !*file) return {};
-    return fs::path(file).stem().string();
-}
-
-// Waits for another process's transaction (SQLite's busy handler; `arg` is
-// the connection). On the thread that installed the wait hook, past a few
-// milliseconds, it is a wait as any other: the hook is called between
-// tries, told the archive, and the wait lasts as long as the other keeps
-// its transaction (a process stopped inside its commit included) until
-// the hook gives it up (answered as WaitCancelled). Elsewhere: short sleeps,
-// at most about thirty seconds in all.
-int BusyHandler(void* arg, int count)
-{
-    const auto now = std::chrono::steady_clock::now();
-    if (!g_busySince) {
-        g_busySince = now;
-        g_busyArchive = BusyArchiveOf(static_cast<sqlite3*>(arg));
-    }
-    const bool hooked = std::this_thread::get_id() == g_hookThread.load() && g_waitHook && t_hookDepth == 0;
-    if (!hooked && count > kBusyQuietTries) return 0;
-    std::this_thread::sleep_for(std::chrono::milliseconds(count < 10 ? 1 : 10));
-    if (!hooked || now - *g_busySince < kBusyHookAfter) return 1;
-    const auto hook = g_waitHook;
-    g_busyHookCalled = true;
-    VmxWaitTick tick;
-    tick.elapsedMs = int(std::min<long long>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - *g_busySince).count(),
-        INT32_MAX));
-    tick.busyArchive = g_busyArchive;
-    tick.engineBusy = true;
-    const InHook in;
-    if (hook(tick)) return 1;
-    g_busyGivenUp = true;
-    return 0;
-}
+using vmxwait::InHook;
 
 // What one connection reads or builds, bounded below SQLite's own limits to
 // what the engine ever writes or runs: a file from elsewhere declaring more
@@ -520,13 +450,13 @@ int OpenConnection(const std::string& isd, sqlite3** db, bool create, int flags 
     DefendConnection(*db);
     BoundConnection(*db);
     sqlite3_extended_result_codes(*db, 0);
-    sqlite3_busy_handler(*db, BusyHandler, *db);
+    sqlite3_busy_handler(*db, vmxwait::BusyHandler, *db);
     return SQLITE_OK;
 }
 
 int Exec(sqlite3* db, const std::string& sql)
 {
-    return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    return vmxwait::ExecWaiting(db, sql);
 }
 
 std::string ColumnBlob(sqlite3_stmt* s, int i)
@@ -636,7 +566,6 @@ struct Group {
 // The engine's mutex (recursive). When the outermost engine call of a
 // thread is over, what SQLite's wait left within it is cleared, and the
 // wait hook, if that wait called it, is told the wait ended.
-void EndBusyWait();
 thread_local int t_engineDepth = 0;
 class EngineMutex {
 public:
@@ -654,13 +583,9 @@ public:
     void unlock()
     {
         const bool outermost = --t_engineDepth == 0;
-        const bool hookCalled = outermost && g_busyHookCalled;
-        if (outermost) {
-            g_busySince.reset();
-            g_busyHookCalled = g_busyGivenUp = false;
-        }
+        const bool hookCalled = outermost && vmxwait::EndOfEngineCall();
         m_mutex.unlock();
-        if (hookCalled) EndBusyWait();
+        if (hookCalled) vmxwait::TellWaitEnded();
     }
 
 private:
@@ -684,6 +609,7 @@ void ForgetArchivesInChild()
     g_files.clear();
     g_handles.clear();
     g_held.clear();
+    vmxwait::ForgetWaitsInChild();
 }
 
 [[maybe_unused]] const int g_atForkRegistered = pthread_atfork(nullptr, nullptr, ForgetArchivesInChild);
@@ -767,7 +693,7 @@ void AssignBlob(std::string& out, sqlite3_stmt* s, int i)
 int Collect(sqlite3_stmt* s, RowBuffer& rows, bool withSk)
 {
     int rc;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    while ((rc = vmxwait::StepWaiting(s)) == SQLITE_ROW) {
         Row& r = rows.Append();
         AssignBlob(r.pk, s, 0);
         AssignBlob(r.d, s, 1);
@@ -840,7 +766,7 @@ VmxStatus Reposition(OpenFile& f, Cursor& c, int key)
     sqlite3_stmt* s = ex.stmts->Get("SELECT " + col + " FROM " + ex.schema + ".r WHERE pk = ?1", rc);
     if (!s) return StepStatus(ex.db, rc);
     BindBlob(s, 1, c.pk);
-    rc = sqlite3_step(s);
+    rc = vmxwait::StepWaiting(s);
     if (rc == SQLITE_ROW) {
         c.sk = ColumnBlob(s, 0);
         c.key = key;
@@ -939,11 +865,11 @@ int CreateSchema(sqlite3* db, const Meta& m)
         return rc;
     }
     sqlite3_stmt* s = nullptr;
-    rc = sqlite3_prepare_v2(db, "INSERT INTO meta(k, v) VALUES('descriptor', ?1)", -1, &s, nullptr);
+    rc = vmxwait::PrepareWaiting(db, "INSERT INTO meta(k, v) VALUES('descriptor', ?1)", -1, &s, nullptr);
     if (rc == SQLITE_OK) {
         std::string text = m.Serialize();
         sqlite3_bind_text(s, 1, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-        rc = sqlite3_step(s);
+        rc = vmxwait::StepWaiting(s);
         rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
     }
     sqlite3_finalize(s);
@@ -1071,10 +997,10 @@ int RefuseArchive(const std::string& base, std::string reason)
 int ReadDescriptorText(sqlite3* db, const std::string& base, std::string& text)
 {
     sqlite3_stmt* s = nullptr;
-    int rc = sqlite3_prepare_v2(db, "SELECT rowid FROM meta LIMIT 2", -1, &s, nullptr);
+    int rc = vmxwait::PrepareWaiting(db, "SELECT rowid FROM meta LIMIT 2", -1, &s, nullptr);
     if (rc != SQLITE_OK) return rc;
     std::vector<sqlite3_int64> rows;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW) rows.push_back(sqlite3_column_int64(s, 0));
+    while ((rc = vmxwait::StepWaiting(s)) == SQLITE_ROW) rows.push_back(sqlite3_column_int64(s, 0));
     sqlite3_finalize(s);
     if (rc != SQLITE_DONE) return rc;
     if (rows.empty()) return SQLITE_CORRUPT;
@@ -1222,7 +1148,7 @@ VmxStatus StillOwnShape(OpenFile& f, const Exe& ex, bool compareObjects = false)
     if (ex.stmts) {  // a single write: the statement kept with the connection's others
         sqlite3_stmt* st = ex.stmts->Get("PRAGMA " + ex.schema + ".schema_version", rc);
         if (!st) return StepStatus(ex.db, rc);
-        rc = sqlite3_step(st);
+        rc = vmxwait::StepWaiting(st);
         if (rc == SQLITE_ROW) version = sqlite3_column_int64(st, 0);
         sqlite3_reset(st);
         rc = rc == SQLITE_ROW ? SQLITE_OK : rc;
@@ -1286,7 +1212,7 @@ private:
         int rc = SQLITE_OK;
         sqlite3_stmt* s = m_ex.stmts->Get(sql, rc);
         if (!s) return rc;
-        rc = sqlite3_step(s);
+        rc = vmxwait::StepWaiting(s);
         const int err = rc == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(m_ex.db);
         sqlite3_reset(s);
         return err;
@@ -1693,6 +1619,7 @@ const std::vector<VmxField>* VmxLayoutOf(VmxHandle handle)
 VmxStatus VmxCreate(const std::string& fileName, int maxKeyLength, int flagWord, int, int,
                     const std::string& layout, bool deferSync)
 {
+    if (vmxwait::InsideWait()) return VmxStat::InWait;
     std::lock_guard lock(g_mutex);
     if (fileName.empty()) return VmxStat::BadArgument;
     Meta m;
@@ -1764,6 +1691,7 @@ VmxStatus VmxCreate(const std::string& fileName, int maxKeyLength, int flagWord,
 
 VmxStatus VmxOpen(const std::string& fileName, int, int, VmxHandle& handle, const std::string&)
 {
+    if (vmxwait::InsideWait()) return VmxStat::InWait;
     std::lock_guard lock(g_mutex);
     if (fileName.empty()) return VmxStat::BadArgument;
     const std::string base = BaseName(fileName);
@@ -1801,6 +1729,7 @@ VmxStatus VmxOpen(const std::string& fileName, int, int, VmxHandle& handle, cons
 
 VmxStatus VmxClose(VmxHandle handle)
 {
+    if (vmxwait::InsideWait()) return VmxStat::InWait;
     const TellWhenFree tell;
     std::lock_guard lock(g_mutex);
     Handle* h = FindHandle(handle);
@@ -1815,6 +1744,7 @@ VmxStatus VmxClose(VmxHandle handle)
 
 VmxStatus VmxKill(const std::string& fileName)
 {
+    if (vmxwait::InsideWait()) return VmxStat::InWait;
     std::lock_guard lock(g_mutex);
     if (fileName.empty()) return VmxStat::BadArgument;
     const std::string base = BaseName(fileName);
@@ -1832,6 +1762,7 @@ VmxStatus VmxKill(const std::string& fileName)
 
 VmxStatus VmxDefineKey(const std::string& fileName, int keyNumber, const std::vector<int>& fields, bool deferSync)
 {
+    if (vmxwait::InsideWait()) return VmxStat::InWait;
     std::lock_guard lock(g_mutex);
     const std::string base = BaseName(fileName);
     if (keyNumber <= 0 || fields.empty()) return VmxStat::BadArgument;
@@ -1895,11 +1826,11 @@ VmxStatus VmxDefineKey(const std::string& fileName, int keyNumber, const std::ve
     if (rc == SQLITE_OK) {
         sqlite3_stmt* sel = nullptr;
         sqlite3_stmt* upd = nullptr;
-        rc = sqlite3_prepare_v2(db, "SELECT pk, d FROM r", -1, &sel, nullptr);
+        rc = vmxwait::PrepareWaiting(db, "SELECT pk, d FROM r", -1, &sel, nullptr);
         if (rc == SQLITE_OK)
-            rc = sqlite3_prepare_v2(db, ("UPDATE r SET " + k.column + " = ?2 WHERE pk = ?1").c_str(), -1, &upd, nullptr);
+            rc = vmxwait::PrepareWaiting(db, ("UPDATE r SET " + k.column + " = ?2 WHERE pk = ?1").c_str(), -1, &upd, nullptr);
         std::vector<std::string_view> texts;
-        while (rc == SQLITE_OK && sqlite3_step(sel) == SQLITE_ROW) {
+        while (rc == SQLITE_OK && vmxwait::StepWaiting(sel) == SQLITE_ROW) {
             std::string pk = ColumnBlob(sel, 0), d = ColumnBlob(sel, 1);
             if (!FieldTexts(m.layout, d, texts)) {
                 rc = SQLITE_CORRUPT;
@@ -1909,7 +1840,7 @@ VmxStatus VmxDefineKey(const std::string& fileName, int keyNumber, const std::ve
             for (int field : fields) joined.append(texts[static_cast<std::size_t>(field - 1)]);
             BindBlob(upd, 1, pk);
             BindBlob(upd, 2, SortKey(joined));
-            int r2 = sqlite3_step(upd);
+            int r2 = vmxwait::StepWaiting(upd);
             sqlite3_reset(upd);
             if (r2 != SQLITE_DONE) rc = r2;
         }
@@ -1920,11 +1851,11 @@ VmxStatus VmxDefineKey(const std::string& fileName, int keyNumber, const std::ve
         rc = Exec(db, "CREATE INDEX i" + std::to_string(keyNumber) + " ON r(" + k.column + ", pk)");
     if (rc == SQLITE_OK) {
         sqlite3_stmt* s = nullptr;
-        rc = sqlite3_prepare_v2(db, "UPDATE meta SET v = ?1 WHERE k = 'descriptor'", -1, &s, nullptr);
+        rc = vmxwait::PrepareWaiting(db, "UPDATE meta SET v = ?1 WHERE k = 'descriptor'", -1, &s, nullptr);
         std::string text = m.Serialize();
         if (rc == SQLITE_OK) {
             sqlite3_bind_text(s, 1, text.c_str(), -1, SQLITE_TRANSIENT);
-            rc = sqlite3_step(s) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
+            rc = vmxwait::StepWaiting(s) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
         }
         sqlite3_finalize(s);
     }
@@ -1948,6 +1879,7 @@ VmxStatus VmxDefineKey(const std::string& fileName, int keyNumber, const std::ve
 
 VmxStatus VmxFlush(VmxHandle handle)
 {
+    if (vmxwait::InsideWait()) return VmxStat::InWait;
     std::lock_guard lock(g_mutex);
     return FindHandle(handle) ? VmxStat::Ok : VmxStat::BadHandle;
 }
@@ -1957,6 +1889,7 @@ VmxStatus VmxFlush(VmxHandle handle)
 
 VmxStatus VmxBOF(VmxHandle handle, int keyNumber)
 {
+    if (vmxwait::InsideWait()) return VmxStat::InWait;
     std::lock_guard lock(g_mutex);
     Handle* h = FindHandle(handle);
     if (!h) return VmxStat::BadHandle;
@@ -1971,6 +1904,7 @@ VmxStatus VmxBOF(VmxHandle handle, int keyNumber)
 VmxStatus VmxGetEncoded(VmxHandle handle, int keyNumber, int operation, std::string& key,
                         std::string& key2, std::string& primaryKey, std::string& record)
 {
+    if (vmxwait::InsideWait()) return VmxStat::InWait;
     std::lock_guard lock(g_mutex);
     Handle* h = FindHandle(handle);
     if (!h) return VmxStat::BadHandle;
@@ -2070,7 +2004,7 @@ long long PragmaNumber(sqlite3* db, const std::string& sql, long long fallback)
 {
     sqlite3_stmt* q = nullptr;
     long long value = fallback;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &q, nullptr) == SQLITE_OK && sqlite3_step(q) == SQLITE_ROW)
+    if (vmxwait::PrepareWaiting(db, sql.c_str(), -1, &q, nullptr) == SQLITE_OK && vmxwait::StepWaiting(q) == SQLITE_ROW)
         value = sqlite3_column_int64(q, 0);
     sqlite3_finalize(q);
     return value;
@@ -2127,6 +2061,7 @@ private:
 
 VmxStatus VmxScan(VmxHandle handle, const std::function<bool(std::string_view record)>& visit)
 {
+    if (vmxwait::InsideWait()) return VmxStat::InWait;
     std::lock_guard lock(g_mutex);
     Handle* h = FindHandle(handle);
     if (!h) return VmxStat::BadHandle;
@@ -2135,7 +2070,7 @@ VmxStatus VmxScan(VmxHandle handle, const std::function<bool(std::string_view re
     sqlite3_stmt* s = ex.stmts->Get("SELECT d FROM " + ex.schema + ".r", rc);
     if (!s) return StepStatus(ex.db, rc);
     const ScanCache cache(ex);
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    while ((rc = vmxwait::StepWaiting(s)) == SQLITE_ROW) {
         const char* data = static_cast<const char*>(sqlite3_column_blob(s, 0));
         const int size = sqlite3_column_bytes(s, 0);
         if (!visit(std::string_view(data ? data : "", data ? std::size_t(size) : 0))) {
@@ -2220,6 +2155,7 @@ VmxStatus VmxWalkRecords(VmxHandle handle, int keyNumber, VmxWalkFrom& at,
                          const std::function<bool(const std::string& primaryKey, VmxRecordBytes& record)>& visit,
                          VmxWalkRead read)
 {
+    if (vmxwait::InsideWait()) return VmxStat::InWait;
     std::lock_guard lock(g_mutex);
     Handle* h = FindHandle(handle);
     if (!h) return VmxStat::BadHandle;
@@ -2260,7 +2196,7 @@ VmxStatus VmxWalkRecords(VmxHandle handle, int keyNumber, VmxWalkFrom& at,
     BlobRecordBytes bytes(ex.db, ex.schema);
     RowRecordBytes row;
     int err = SQLITE_OK;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    while ((rc = vmxwait::StepWaiting(s)) == SQLITE_ROW) {
         AssignBlob(at.primaryKey, s, 1);
         AssignBlob(at.sortKey, s, 2);
         at.row = sqlite3_column_int64(s, rowColumn);
@@ -2299,7 +2235,7 @@ VmxStatus StoredKeyValues(const Exe& ex, const Meta& m, const std::string& prima
     sqlite3_stmt* s = ex.stmts->Get("SELECT rowid" + KeyColumnList(m) + " FROM " + ex.schema + ".r WHERE pk = ?1", rc);
     if (!s) return StepStatus(ex.db, rc);
     BindKeptBlob(s, 1, primaryKey);
-    rc = sqlite3_step(s);
+    rc = vmxwait::StepWaiting(s);
     stored = rc == SQLITE_ROW;
     if (stored) {
         rowid = sqlite3_column_int64(s, 0);
@@ -2336,7 +2272,7 @@ VmxStatus ReplaceAtRow(const Exe& ex, const Meta& m, VmxRow row, const std::stri
     BindKeptBlob(s, 2, record);
     BindKeptBlob(s, 3, primaryKey);
     for (i = 0; i < values.size(); ++i) BindKeptBlob(s, int(4 + i), values[i]);
-    rc = sqlite3_step(s);
+    rc = vmxwait::StepWaiting(s);
     const int err = rc == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(ex.db);
     const int sysErr = sqlite3_system_errno(ex.db);
     sqlite3_reset(s);
@@ -2411,7 +2347,7 @@ VmxStatus PutEncoded(VmxHandle handle, const std::string& primaryKey, const std:
     BindKeptBlob(s, 2, record);
     for (std::size_t i = 0; i < values.size(); ++i)
         if (!stored || changed[i]) BindKeptBlob(s, static_cast<int>(i + 3), values[i]);
-    rc = sqlite3_step(s);
+    rc = vmxwait::StepWaiting(s);
     int err = rc == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(ex.db);
     int sysErr = sqlite3_system_errno(ex.db);
     sqlite3_reset(s);
@@ -2428,18 +2364,21 @@ VmxStatus PutEncoded(VmxHandle handle, const std::string& primaryKey, const std:
 
 VmxStatus VmxPutEncoded(VmxHandle handle, const std::string& primaryKey, const std::string& record, int mode)
 {
+    if (vmxwait::InsideWait()) return VmxStat::InWait;
     std::lock_guard lock(g_mutex);
     return PutEncoded(handle, primaryKey, record, mode, nullptr);
 }
 
 VmxStatus VmxReplaceAt(VmxHandle handle, VmxRow row, const std::string& primaryKey, const std::string& record)
 {
+    if (vmxwait::InsideWait()) return VmxStat::InWait;
     std::lock_guard lock(g_mutex);
     return PutEncoded(handle, primaryKey, record, VmxMode::Replace, &row);
 }
 
 VmxStatus VmxDelete(VmxHandle handle, const std::string& primaryKey)
 {
+    if (vmxwait::InsideWait()) return VmxStat::InWait;
     std::lock_guard lock(g_mutex);
     Handle* h = FindHandle(handle);
     if (!h) return VmxStat::BadHandle;
@@ -2454,7 +2393,7 @@ VmxStatus VmxDelete(VmxHandle handle, const std::string& primaryKey)
     sqlite3_stmt* s = ex.stmts->Get("DELETE FROM " + ex.schema + ".r WHERE pk = ?1", rc);
     if (!s) return StepStatus(ex.db, rc);
     BindBlob(s, 1, primaryKey);
-    rc = sqlite3_step(s);
+    rc = vmxwait::StepWaiting(s);
     int err = rc == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(ex.db);
     int sysErr = sqlite3_system_errno(ex.db);
     sqlite3_reset(s);
@@ -2471,6 +2410,7 @@ VmxStatus VmxDelete(VmxHandle handle, const std::string& primaryKey)
 
 VmxStatus VmxLock(VmxHandle handle, const std::string& primaryKey)
 {
+    if (vmxwait::InsideWait()) return VmxStat::InWait;
     std::lock_guard lock(g_mutex);
     Handle* h = FindHandle(handle);
     if (!h) return VmxStat::BadHandle;
@@ -2489,6 +2429,7 @@ VmxStatus VmxLock(VmxHandle handle, const std::string& primaryKey)
 
 VmxStatus VmxUnlock(VmxHandle handle, const std::string& primaryKey)
 {
+    if (vmxwait::InsideWait()) return VmxStat::InWait;
     const TellWhenFree tell;
     std::lock_guard lock(g_mutex);
     Handle* h = FindHandle(handle);
@@ -2515,6 +2456,7 @@ std::string VmxSortKey(std::string_view text)
 
 VmxStatus VmxLockArchive(VmxHandle handle)
 {
+    if (vmxwait::InsideWait()) return VmxStat::InWait;
     std::lock_guard lock(g_mutex);
     Handle* h = FindHandle(handle);
     if (!h) return VmxStat::BadHandle;
@@ -2530,6 +2472,7 @@ VmxStatus VmxLockArchive(VmxHandle handle)
 
 VmxStatus VmxUnlockArchive(VmxHandle handle)
 {
+    if (vmxwait::InsideWait()) return VmxStat::InWait;
     const TellWhenFree tell;
     std::lock_guard lock(g_mutex);
     Handle* h = FindHandle(handle);
@@ -2552,10 +2495,8 @@ namespace {
 // holds others, waited for within g_heldWaitBoundMs only.
 VmxStatus WaitWhileLocked(const std::function<VmxStatus()>& attempt, int timeoutMs, HeldLock asked)
 {
-    auto currentHook = [] {
-        std::lock_guard lock(g_mutex);
-        return g_waitHook;
-    };
+    if (vmxwait::InsideWait()) return VmxStat::InWait;
+    auto currentHook = [] { return vmxwait::Hook(); };
     bool bounded = false;
     {
         std::lock_guard lock(g_mutex);
@@ -2845,35 +2786,15 @@ void VmxNoteWork(const std::string& work)
 
 void VmxSetWaitHook(std::function<bool(const VmxWaitTick&)> hook)
 {
-    std::lock_guard lock(g_mutex);
-    g_waitHook = std::move(hook);
-    g_hookThread.store(std::this_thread::get_id());
+    vmxwait::SetHook(std::move(hook));
 }
-
-namespace {
-
-void EndBusyWait()
-{
-    std::function<bool(const VmxWaitTick&)> hook;
-    {
-        std::lock_guard lock(g_mutex);
-        hook = g_waitHook;
-    }
-    if (!hook) return;
-    VmxWaitTick tick;
-    tick.ended = true;
-    tick.engineBusy = true;
-    const InHook in;
-    hook(tick);
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // Atomic groups
 
 VmxStatus VmxBeginGroup(const std::vector<VmxHandle>& handles)
 {
+    if (vmxwait::InsideWait()) return VmxStat::InWait;
     std::lock_guard lock(g_mutex);
     if (g_group) return VmxStat::GroupError;
     std::vector<std::shared_ptr<OpenFile>> files;
@@ -2912,11 +2833,11 @@ VmxStatus VmxBeginGroup(const std::vector<VmxHandle>& handles)
     for (std::size_t i = 1; i < files.size() && rc == SQLITE_OK; ++i) {
         std::string schema = "a" + std::to_string(i);
         sqlite3_stmt* s = nullptr;
-        rc = sqlite3_prepare_v2(g->db, ("ATTACH DATABASE ?1 AS " + schema).c_str(), -1, &s, nullptr);
+        rc = vmxwait::PrepareWaiting(g->db, ("ATTACH DATABASE ?1 AS " + schema).c_str(), -1, &s, nullptr);
         if (rc == SQLITE_OK) {
             std::string path = files[i]->base + ".ISD";
             sqlite3_bind_text(s, 1, path.c_str(), -1, SQLITE_TRANSIENT);
-            rc = sqlite3_step(s) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(g->db);
+            rc = vmxwait::StepWaiting(s) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(g->db);
         }
         sqlite3_finalize(s);
         if (rc == SQLITE_OK) rc = Exec(g->db, LargeCacheSql(schema));
@@ -2947,6 +2868,7 @@ VmxStatus VmxBeginGroup(const std::vector<VmxHandle>& handles)
 
 VmxStatus VmxCommitGroup()
 {
+    if (vmxwait::InsideWait()) return VmxStat::InWait;
     const TellWhenFree tell;
     std::lock_guard lock(g_mutex);
     if (!g_group) return VmxStat::GroupError;
@@ -2973,6 +2895,7 @@ VmxStatus VmxCommitGroup()
 
 VmxStatus VmxRollbackGroup()
 {
+    if (vmxwait::InsideWait()) return VmxStat::InWait;
     const TellWhenFree tell;
     std::lock_guard lock(g_mutex);
     return DoRollbackGroup();
@@ -3015,6 +2938,7 @@ void VmxGroup::Rollback()
 
 VmxStatus VmxInfo(VmxHandle handle, VmxArchiveInfo& info)
 {
+    if (vmxwait::InsideWait()) return VmxStat::InWait;
     std::lock_guard lock(g_mutex);
     Handle* h = FindHandle(handle);
     if (!h) return VmxStat::BadHandle;
@@ -3026,7 +2950,7 @@ VmxStatus VmxInfo(VmxHandle handle, VmxArchiveInfo& info)
     int rc;
     sqlite3_stmt* s = ex.stmts->Get("SELECT count(*) FROM " + ex.schema + ".r", rc);
     if (!s) return StepStatus(ex.db, rc);
-    rc = sqlite3_step(s);
+    rc = vmxwait::StepWaiting(s);
     info.recordCount = rc == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
     sqlite3_reset(s);
     return rc == SQLITE_ROW ? VmxStat::Ok : StepStatus(ex.db, rc);
@@ -3037,10 +2961,10 @@ namespace {
 int IntegrityOk(sqlite3* db, bool& ok)
 {
     sqlite3_stmt* s = nullptr;
-    int rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr);
+    int rc = vmxwait::PrepareWaiting(db, "PRAGMA integrity_check", -1, &s, nullptr);
     if (rc != SQLITE_OK) return rc;
     ok = false;
-    if (sqlite3_step(s) == SQLITE_ROW) {
+    if (vmxwait::StepWaiting(s) == SQLITE_ROW) {
         const unsigned char* t = sqlite3_column_text(s, 0);
         ok = t && std::strcmp(reinterpret_cast<const char*>(t), "ok") == 0;
     }
@@ -3053,8 +2977,8 @@ int IntegrityOk(sqlite3* db, bool& ok)
 int CopyWhole(sqlite3* t, long long expected)
 {
     sqlite3_stmt* c = nullptr;
-    int rc = sqlite3_prepare_v2(t, "SELECT count(*) FROM r", -1, &c, nullptr);
-    if (rc == SQLITE_OK && sqlite3_step(c) == SQLITE_ROW) {
+    int rc = vmxwait::PrepareWaiting(t, "SELECT count(*) FROM r", -1, &c, nullptr);
+    if (rc == SQLITE_OK && vmxwait::StepWaiting(c) == SQLITE_ROW) {
         if (sqlite3_column_int64(c, 0) != expected) rc = SQLITE_CORRUPT;
     } else if (rc == SQLITE_OK) {
         rc = sqlite3_errcode(t);
@@ -3288,9 +3212,9 @@ long long IntegritySteps(const Meta& m, int rows, const char* check)
                           ") INSERT INTO r(pk, d" + KeyColumnList(m) + ") SELECT " + select + " FROM c");
     }
     sqlite3_stmt* s = nullptr;
-    if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, check, -1, &s, nullptr);
+    if (rc == SQLITE_OK) rc = vmxwait::PrepareWaiting(db, check, -1, &s, nullptr);
     if (rc == SQLITE_OK) {
-        while (sqlite3_step(s) == SQLITE_ROW) {
+        while (vmxwait::StepWaiting(s) == SQLITE_ROW) {
         }
         steps = sqlite3_stmt_status(s, SQLITE_STMTSTATUS_VM_STEP, 0);
     }
@@ -3344,8 +3268,8 @@ int CountedIntegrityCheck(const std::string& base, const CountedCheckOptions& op
     work.moved = &moved;
     if (rc == SQLITE_OK) {
         sqlite3_stmt* c = nullptr;
-        rc = sqlite3_prepare_v2(db, "SELECT count(*) FROM r", -1, &c, nullptr);
-        if (rc == SQLITE_OK && sqlite3_step(c) == SQLITE_ROW) work.records = sqlite3_column_int64(c, 0);
+        rc = vmxwait::PrepareWaiting(db, "SELECT count(*) FROM r", -1, &c, nullptr);
+        if (rc == SQLITE_OK && vmxwait::StepWaiting(c) == SQLITE_ROW) work.records = sqlite3_column_int64(c, 0);
         else if (rc == SQLITE_OK) rc = sqlite3_errcode(db);
         sqlite3_finalize(c);
         work.fileBytes = static_cast<long long>(st.st_size);
@@ -3362,11 +3286,11 @@ int CountedIntegrityCheck(const std::string& base, const CountedCheckOptions& op
     }
     bool ok = false;
     if (rc == SQLITE_OK) {
-        rc = sqlite3_prepare_v2(db, check, -1, &work.statement, nullptr);
+        rc = vmxwait::PrepareWaiting(db, check, -1, &work.statement, nullptr);
         if (rc == SQLITE_OK) {
             ReadCountScope counting(CheckPagesRead, &work);
             sqlite3_progress_handler(db, kProgressOps, CheckStepsRun, &work);
-            if (sqlite3_step(work.statement) == SQLITE_ROW) {
+            if (vmxwait::StepWaiting(work.statement) == SQLITE_ROW) {
                 const unsigned char* t = sqlite3_column_text(work.statement, 0);
                 ok = t && std::strcmp(reinterpret_cast<const char*>(t), "ok") == 0;
             }
@@ -3381,9 +3305,9 @@ int CountedIntegrityCheck(const std::string& base, const CountedCheckOptions& op
         if (rc == SQLITE_NOTFOUND) {
             // What the walks do not read: the full check, uncounted.
             sqlite3_stmt* full = nullptr;
-            rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &full, nullptr);
+            rc = vmxwait::PrepareWaiting(db, "PRAGMA integrity_check", -1, &full, nullptr);
             if (rc == SQLITE_OK) {
-                const unsigned char* t = sqlite3_step(full) == SQLITE_ROW ? sqlite3_column_text(full, 0) : nullptr;
+                const unsigned char* t = vmxwait::StepWaiting(full) == SQLITE_ROW ? sqlite3_column_text(full, 0) : nullptr;
                 if (!t || std::strcmp(reinterpret_cast<const char*>(t), "ok") != 0) rc = SQLITE_CORRUPT;
             }
             sqlite3_finalize(full);
@@ -3429,10 +3353,10 @@ int ReindexAll(sqlite3* db, long long records, long long base)
 {
     std::vector<std::pair<std::string, bool>> indexes;  // name, of the records' table
     sqlite3_stmt* list = nullptr;
-    int rc = sqlite3_prepare_v2(db, "SELECT name, tbl_name = 'r' FROM sqlite_master WHERE type = 'index' ORDER BY name",
+    int rc = vmxwait::PrepareWaiting(db, "SELECT name, tbl_name = 'r' FROM sqlite_master WHERE type = 'index' ORDER BY name",
                                 -1, &list, nullptr);
     while (rc == SQLITE_OK) {
-        const int step = sqlite3_step(list);
+        const int step = vmxwait::StepWaiting(list);
         if (step == SQLITE_DONE) break;
         if (step != SQLITE_ROW) {
             rc = step;
@@ -3452,9 +3376,9 @@ int ReindexAll(sqlite3* db, long long records, long long base)
         for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
         quoted += '"';
         work.steps = 0;
-        rc = sqlite3_prepare_v2(db, ("REINDEX " + quoted).c_str(), -1, &work.statement, nullptr);
+        rc = vmxwait::PrepareWaiting(db, ("REINDEX " + quoted).c_str(), -1, &work.statement, nullptr);
         if (rc == SQLITE_OK) {
-            const int step = sqlite3_step(work.statement);
+            const int step = vmxwait::StepWaiting(work.statement);
             if (step != SQLITE_DONE) rc = step;
             const long long steps = sqlite3_stmt_status(work.statement, SQLITE_STMTSTATUS_VM_STEP, 0);
             if (ofRecords && records > 0 && steps > 0) work.perRecord = double(steps) / double(records);
@@ -3482,17 +3406,17 @@ int CopyRecords(sqlite3* src, sqlite3* dst, const Meta& m, long long& copied)
 {
     sqlite3_stmt* sel = nullptr;
     sqlite3_stmt* ins = nullptr;
-    int rc = sqlite3_prepare_v2(src, "SELECT pk, d FROM r ORDER BY pk", -1, &sel, nullptr);
+    int rc = vmxwait::PrepareWaiting(src, "SELECT pk, d FROM r ORDER BY pk", -1, &sel, nullptr);
     std::string sql = "INSERT INTO r(pk, d" + KeyColumnList(m) + ") VALUES(?1, ?2";
     for (std::size_t i = 0; i < m.keys.size(); ++i) sql += ", ?" + std::to_string(i + 3);
     sql += ")";
-    if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(dst, sql.c_str(), -1, &ins, nullptr);
+    if (rc == SQLITE_OK) rc = vmxwait::PrepareWaiting(dst, sql.c_str(), -1, &ins, nullptr);
     if (rc == SQLITE_OK) rc = Exec(dst, "BEGIN IMMEDIATE");
     std::vector<std::string> values;
     std::size_t batchBytes = 0;
     copied = 0;
     while (rc == SQLITE_OK) {
-        int step = sqlite3_step(sel);
+        int step = vmxwait::StepWaiting(sel);
         if (step == SQLITE_DONE) break;
         if (step != SQLITE_ROW) {
             rc = step;
@@ -3508,7 +3432,7 @@ int CopyRecords(sqlite3* src, sqlite3* dst, const Meta& m, long long& copied)
         sqlite3_bind_blob(ins, 1, pk ? pk : "", pkBytes, SQLITE_TRANSIENT);
         BindBlob(ins, 2, d);
         for (std::size_t i = 0; i < values.size(); ++i) BindBlob(ins, static_cast<int>(i + 3), values[i]);
-        step = sqlite3_step(ins);
+        step = vmxwait::StepWaiting(ins);
         sqlite3_reset(ins);
         if (step != SQLITE_DONE) {
             rc = step;
@@ -3534,6 +3458,7 @@ int CopyRecords(sqlite3* src, sqlite3* dst, const Meta& m, long long& copied)
 
 VmxStatus VmxRebuild(const std::string& fileName)
 {
+    if (vmxwait::InsideWait()) return VmxStat::InWait;
     std::lock_guard lock(g_mutex);
     const std::string base = BaseName(fileName);
     if (OpenInProcess(base)) return VmxStat::FileBusy;
@@ -3557,11 +3482,11 @@ VmxStatus VmxRebuild(const std::string& fileName)
     long long records = 0, recordIndexes = 0;
     {
         sqlite3_stmt* c = nullptr;
-        rc = sqlite3_prepare_v2(db,
+        rc = vmxwait::PrepareWaiting(db,
                                 "SELECT (SELECT count(*) FROM r), "
                                 "(SELECT count(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'r')",
                                 -1, &c, nullptr);
-        if (rc == SQLITE_OK && sqlite3_step(c) == SQLITE_ROW) {
+        if (rc == SQLITE_OK && vmxwait::StepWaiting(c) == SQLITE_ROW) {
             records = sqlite3_column_int64(c, 0);
             recordIndexes = sqlite3_column_int64(c, 1);
         } else if (rc == SQLITE_OK) {
@@ -3606,15 +3531,15 @@ VmxStatus VmxRebuild(const std::string& fileName)
     // archive is read, not rewritten.
     sqlite3_stmt* sel = nullptr;
     sqlite3_stmt* upd = nullptr;
-    rc = sqlite3_prepare_v2(db, ("SELECT pk, d" + KeyColumnList(m) + " FROM r").c_str(), -1, &sel, nullptr);
+    rc = vmxwait::PrepareWaiting(db, ("SELECT pk, d" + KeyColumnList(m) + " FROM r").c_str(), -1, &sel, nullptr);
     std::string sql = "UPDATE r SET pk = pk";
     int i = 2;
     for (const auto& [n, k] : m.keys) sql += ", " + k.column + " = ?" + std::to_string(i++);
     sql += " WHERE pk = ?1";
-    if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &upd, nullptr);
+    if (rc == SQLITE_OK) rc = vmxwait::PrepareWaiting(db, sql.c_str(), -1, &upd, nullptr);
     std::vector<std::pair<std::string, std::vector<std::string>>> updates;
     std::vector<std::string> values;
-    while (rc == SQLITE_OK && sqlite3_step(sel) == SQLITE_ROW) {
+    while (rc == SQLITE_OK && vmxwait::StepWaiting(sel) == SQLITE_ROW) {
         std::string pk = ColumnBlob(sel, 0), d = ColumnBlob(sel, 1);
         ++g_workDone;
         if (!KeyValues(m, d, values)) {
@@ -3634,7 +3559,7 @@ VmxStatus VmxRebuild(const std::string& fileName)
         if (rc != SQLITE_OK) break;
         BindBlob(upd, 1, pk);
         for (std::size_t j = 0; j < vals.size(); ++j) BindBlob(upd, static_cast<int>(j + 2), vals[j]);
-        int step = sqlite3_step(upd);
+        int step = vmxwait::StepWaiting(upd);
         sqlite3_reset(upd);
         if (step != SQLITE_DONE) rc = step;
     }
@@ -3654,6 +3579,7 @@ VmxStatus VmxRebuild(const std::string& fileName)
 
 VmxStatus VmxCompactCopy(const std::string& sourceName, const std::string& targetName)
 {
+    if (vmxwait::InsideWait()) return VmxStat::InWait;
     std::lock_guard lock(g_mutex);
     g_workDone = 0;
     const std::string src = BaseName(sourceName);
@@ -3698,9 +3624,9 @@ VmxStatus VmxCompactCopy(const std::string& sourceName, const std::string& targe
     long long expected = -1;
     {
         sqlite3_stmt* c = nullptr;
-        rc = sqlite3_prepare_v2(db, "SELECT count(*) FROM r", -1, &c, nullptr);
+        rc = vmxwait::PrepareWaiting(db, "SELECT count(*) FROM r", -1, &c, nullptr);
         if (rc == SQLITE_OK) {
-            rc = sqlite3_step(c);
+            rc = vmxwait::StepWaiting(c);
             if (rc == SQLITE_ROW) {
                 expected = sqlite3_column_int64(c, 0);
                 rc = SQLITE_OK;
@@ -3752,6 +3678,7 @@ VmxStatus VmxCompactCopy(const std::string& sourceName, const std::string& targe
 
 VmxStatus VmxReplaceArchive(const std::string& sourceName, const std::string& targetName)
 {
+    if (vmxwait::InsideWait()) return VmxStat::InWait;
     std::lock_guard lock(g_mutex);
     g_workDone = 0;
     const std::string src = BaseName(sourceName);
@@ -3790,10 +3717,10 @@ VmxStatus VmxReplaceArchive(const std::string& sourceName, const std::string& ta
     long long expected = -1, pages = 0;
     if (rc == SQLITE_OK) {
         sqlite3_stmt* c = nullptr;
-        rc = sqlite3_prepare_v2(db, "SELECT (SELECT count(*) FROM r), (SELECT page_count FROM pragma_page_count)", -1,
+        rc = vmxwait::PrepareWaiting(db, "SELECT (SELECT count(*) FROM r), (SELECT page_count FROM pragma_page_count)", -1,
                                 &c, nullptr);
         if (rc == SQLITE_OK) {
-            rc = sqlite3_step(c);
+            rc = vmxwait::StepWaiting(c);
             if (rc == SQLITE_ROW) {
                 expected = sqlite3_column_int64(c, 0);
                 pages = sqlite3_column_int64(c, 1);
@@ -3860,6 +3787,7 @@ void PutInPlaceStep(const char* step)
 
 VmxStatus VmxDeferSync(VmxHandle handle)
 {
+    if (vmxwait::InsideWait()) return VmxStat::InWait;
     std::lock_guard lock(g_mutex);
     Handle* h = FindHandle(handle);
     if (!h) return VmxStat::BadHandle;
@@ -3905,6 +3833,7 @@ int ForceToDisk(const std::string& path, bool folder)
 
 VmxStatus VmxCommittedWrites(const std::string& fileName, long long& count)
 {
+    if (vmxwait::InsideWait()) return VmxStat::InWait;
     std::lock_guard lock(g_mutex);
     count = -1;
     const std::string base = BaseName(fileName);
@@ -3955,6 +3884,7 @@ void VmxSetShapeCheckedHook(std::function<void(const char* step, const std::stri
 
 VmxStatus VmxPutArchiveInPlace(const std::string& sourceName, const std::string& targetName, long long records)
 {
+    if (vmxwait::InsideWait()) return VmxStat::InWait;
     std::lock_guard lock(g_mutex);
     g_workDone = 0;
     const std::string src = BaseName(sourceName);
@@ -4101,6 +4031,7 @@ bool VmxIsOpen(const std::string& fileName)
 
 VmxStatus VmxVerify(const std::string& fileName)
 {
+    if (vmxwait::InsideWait()) return VmxStat::InWait;
     std::lock_guard lock(g_mutex);
     const std::string base = BaseName(fileName);
     if (const VmxStatus plain = PlainDataFile(base); plain != VmxStat::Ok) return plain;
@@ -4220,7 +4151,7 @@ int CopyDataFileAsItLies(sqlite3* db, const std::string& from, const std::string
 {
     long long pageSize = 0;
     sqlite3_stmt* q = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &q, nullptr) == SQLITE_OK && sqlite3_step(q) == SQLITE_ROW)
+    if (vmxwait::PrepareWaiting(db, "PRAGMA page_size", -1, &q, nullptr) == SQLITE_OK && vmxwait::StepWaiting(q) == SQLITE_ROW)
         pageSize = sqlite3_column_int64(q, 0);
     sqlite3_finalize(q);
     if (pageSize <= 0 || pages < 0) return SQLITE_NOTFOUND;
@@ -4339,7 +4270,7 @@ VmxStatus TakeSnapshot(const std::vector<std::string>& fileNames, const std::str
     for (sqlite3* db : sources) {
         sqlite3_stmt* c = nullptr;
         long long n = 0;
-        if (sqlite3_prepare_v2(db, "PRAGMA page_count", -1, &c, nullptr) == SQLITE_OK && sqlite3_step(c) == SQLITE_ROW)
+        if (vmxwait::PrepareWaiting(db, "PRAGMA page_count", -1, &c, nullptr) == SQLITE_OK && vmxwait::StepWaiting(c) == SQLITE_ROW)
             n = sqlite3_column_int64(c, 0);
         sqlite3_finalize(c);
         pages.push_back(n);
@@ -4454,18 +4385,21 @@ VmxStatus TakeSnapshot(const std::vector<std::string>& fileNames, const std::str
 
 VmxStatus VmxSnapshot(const std::vector<std::string>& fileNames, const std::string& targetFolder)
 {
+    if (vmxwait::InsideWait()) return VmxStat::InWait;
     std::lock_guard lock(g_mutex);
     return TakeSnapshot(fileNames, targetFolder, true);
 }
 
 VmxStatus VmxSnapshotUnchecked(const std::vector<std::string>& fileNames, const std::string& targetFolder)
 {
+    if (vmxwait::InsideWait()) return VmxStat::InWait;
     std::lock_guard lock(g_mutex);
     return TakeSnapshot(fileNames, targetFolder, false);
 }
 
 VmxStatus VmxCheckCopies(const std::vector<std::string>& fileNames, const std::string& targetFolder)
 {
+    if (vmxwait::InsideWait()) return VmxStat::InWait;
     std::lock_guard lock(g_mutex);
     std::vector<std::string> bases, copies;
     SnapshotNames(fileNames, targetFolder, bases, copies);
@@ -4497,6 +4431,7 @@ void VmxSetExpectedLayout(std::function<std::string(const std::string& archiveNa
 
 VmxStatus VmxCheckArchive(const std::string& fileName)
 {
+    if (vmxwait::InsideWait()) return VmxStat::InWait;
     std::lock_guard lock(g_mutex);
     const std::string base = BaseName(fileName);
     if (const VmxStatus plain = PlainDataFile(base); plain != VmxStat::Ok) return plain;

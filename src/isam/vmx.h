@@ -73,6 +73,8 @@ constexpr VmxStatus HeldElsewhere = 89;  // a wait made while holding other lock
                                          // holder is not known to wait for this process (it works on, or it
                                          // stopped): nothing taken; the caller lets go of what it holds and
                                          // waits holding none
+constexpr VmxStatus InWait = 90;         // an engine call made on a thread inside a wait (the wait hook, or what a
+                                         // wait's processing of events lets run): refused, nothing done
 }  // namespace VmxStat
 
 // Operations of VmxGet.
@@ -260,16 +262,31 @@ struct VmxWaitTick {
 // other work run may see a wait begin inside its own call.
 // SQLite's own wait for another process's transaction (inside an engine
 // call) calls the hook too, once it has lasted about 50 ms, when it is made
-// on the thread that installed the hook and not inside a call of the hook:
-// it then lasts as long as the other keeps its transaction (a process
-// stopped in its commit included), until the hook gives it up; the call
-// answers WaitCancelled then. The hook is told the wait ended once that
+// on the thread that installed the hook: SQLite's busy handler only sleeps
+// and gives up, and the engine calls the hook outside SQLite, then asks
+// SQLite again. It lasts as long as the other keeps its transaction (a
+// process stopped in its commit included), until the hook gives it up; the
+// call answers WaitCancelled then, having written nothing (a group's commit
+// given up rolls the group back). The hook is told the wait ended once that
 // engine call is over. Made elsewhere, it waits quietly, at most about
-// thirty seconds, then the call answers FileBusy. The hook runs inside the
-// engine call: what it lets run meanwhile may call the engine (a call on
-// the same archive waits quietly, as above).
+// thirty seconds, then the call answers FileBusy.
+// While the hook runs, every engine call of its thread that would read,
+// write, open, close, lock or let go answers InWait at once and does
+// nothing: what the hook lets run meanwhile (a timer, a queued result)
+// never re-enters the engine in the middle of the call that waits.
 // Empty: nothing is called.
 void VmxSetWaitHook(std::function<bool(const VmxWaitTick&)> hook);
+
+// While an object lives, this thread is inside a wait as in the wait hook:
+// its engine calls answer InWait. For a wait of the program's own that lets
+// the event loop run (a window's wait for a file's turn).
+class VmxInsideWait {
+public:
+    VmxInsideWait();
+    ~VmxInsideWait();
+    VmxInsideWait(const VmxInsideWait&) = delete;
+    VmxInsideWait& operator=(const VmxInsideWait&) = delete;
+};
 
 // --- the order of the locks ----------------------------------------------
 //

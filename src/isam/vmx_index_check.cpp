@@ -1,4 +1,5 @@
 #include "isam/vmx_index_check.h"
+#include "isam/vmx_wait.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -152,9 +153,9 @@ template <class Row>
 int EachRow(sqlite3* db, const std::string& sql, Row row)
 {
     sqlite3_stmt* s = nullptr;
-    int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
+    int rc = vmxwait::PrepareWaiting(db, sql.c_str(), -1, &s, nullptr);
     while (rc == SQLITE_OK) {
-        const int step = sqlite3_step(s);
+        const int step = vmxwait::StepWaiting(s);
         if (step == SQLITE_DONE) break;
         if (step != SQLITE_ROW) {
             rc = step;
@@ -183,7 +184,7 @@ int VmxIndexesAgree(sqlite3* db, long long records, const std::function<void(lon
         std::vector<Index>& indexes = all[t];
         // A table without rowid has none to walk by.
         sqlite3_stmt* probe = nullptr;
-        const int rowid = sqlite3_prepare_v2(db, ("SELECT rowid FROM " + Quoted(tables[t])).c_str(), -1, &probe, nullptr);
+        const int rowid = vmxwait::PrepareWaiting(db, ("SELECT rowid FROM " + Quoted(tables[t])).c_str(), -1, &probe, nullptr);
         sqlite3_finalize(probe);
         if (rowid != SQLITE_OK) return SQLITE_NOTFOUND;
         bool readable = true;

@@ -1,4 +1,5 @@
 #include "isam/vmx_shape.h"
+#include "isam/vmx_wait.h"
 
 #include <algorithm>
 
@@ -14,14 +15,14 @@ int ReadSchemaObjects(sqlite3* db, std::vector<SchemaObject>& objects, const std
     objects.clear();
     sqlite3_stmt* s = nullptr;
     const std::string sql = "SELECT type, name, tbl_name, sql FROM \"" + schema + "\".sqlite_master ORDER BY rowid";
-    int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
+    int rc = vmxwait::PrepareWaiting(db, sql.c_str(), -1, &s, nullptr);
     if (rc != SQLITE_OK) return rc;
     auto text = [s](int column) {
         const unsigned char* t = sqlite3_column_text(s, column);
         return t ? std::string(reinterpret_cast<const char*>(t), std::size_t(sqlite3_column_bytes(s, column)))
                  : std::string();
     };
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    while ((rc = vmxwait::StepWaiting(s)) == SQLITE_ROW) {
         SchemaObject o;
         o.type = text(0);
         o.name = text(1);
@@ -37,9 +38,9 @@ int SchemaVersion(sqlite3* db, const std::string& schema, long long& version)
 {
     sqlite3_stmt* s = nullptr;
     const std::string sql = "PRAGMA \"" + schema + "\".schema_version";
-    int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
+    int rc = vmxwait::PrepareWaiting(db, sql.c_str(), -1, &s, nullptr);
     if (rc != SQLITE_OK) return rc;
-    rc = sqlite3_step(s);
+    rc = vmxwait::StepWaiting(s);
     if (rc == SQLITE_ROW) version = sqlite3_column_int64(s, 0);
     sqlite3_finalize(s);
     return rc == SQLITE_ROW ? SQLITE_OK : rc;

@@ -1,7 +1,9 @@
 // The counter document windows driven from the keyboard from their menu
 // keys: a sale rung up in DOCDOC ("q9") by code and by barcode with a
-// fractional quantity, and its revision in REVDOCDOC ("q10").
+// fractional quantity, and its revision in REVDOCDOC ("q10"); one "Annulla"
+// of a wait for another workstation.
 #include "document_entry_fixture.h"
+#include "lock_wait_driving.h"
 
 #include "archive/DocumentRecord.h"
 #include "archive/Archives.h"
@@ -16,6 +18,7 @@
 #include "documents/DocumentRevisionLock.h"
 #include "documents/REVDOCDOC.h"
 #include "print/DocumentPrint.h"
+#include "shell/Startup.h"
 #include "vat/VatCodeTable.h"
 #include "warehouse/Articles.h"
 
@@ -805,4 +808,40 @@ TEST_F(CounterWindowTest, AnOfferRegisteredElsewhereReachesAnOpenCounterWindow)
     ASSERT_EQ(docs.size(), 1u);
     EXPECT_EQ(docs.begin()->second.LineDiscounts1[1], -10);
     EXPECT_DOUBLE_EQ(docs.begin()->second.LineAmounts[1], 9);
+}
+
+// "Solo registrazione" while another workstation is in the middle of its
+// commit of an archive the sale reads or writes (the articles, the VAT
+// codes, the documents): the wait window, and one "Annulla" ends it: no
+// second wait, nothing said, nothing stored, the sale still in the window;
+// the other gone, the same sale is registered once.
+TEST_F(CounterWindowTest, OneAnnullaOfTheEnginesWaitEndsTheRegistrationAsTyped)
+{
+    const LockWaitHookScope lockWaits;
+    DOCDOC* w = OpenCounter<DOCDOC>("q9", "DOCDOC");
+    ASSERT_NE(w, nullptr);
+    messages->Clear();
+    RingUpSale(w);
+    auto* list = Field<QListWidget>(w, "List1");
+    ASSERT_EQ(list->count(), 2);
+
+    for (const char* held : {"ma", "civa", "xx"}) {
+        SCOPED_TRACE(held);
+        auto other = testsupport::HoldArchiveElsewhere(held);
+        EXPECT_EQ(testsupport::ClickAndAnnullaOnce(Field<QPushButton>(w, "Command2")), 1);
+        EXPECT_EQ(ShownLockWaitWindow(), nullptr);
+        EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+        EXPECT_EQ(list->count(), 2);
+        EXPECT_EQ(Field<QLineEdit>(w, "text50")->text(), "35,00");
+        testsupport::LetTheLockGo();
+        EXPECT_EQ(testsupport::ExitCode(other.Wait(std::chrono::seconds(30))), 0);
+        EXPECT_TRUE(Documents().empty());
+        EXPECT_TRUE(Movements().empty());
+        EXPECT_EQ(Counter("co1"), 0);
+    }
+
+    QTest::mouseClick(Field<QPushButton>(w, "Command2"), Qt::LeftButton);
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    EXPECT_EQ(Documents().size(), 1u);
+    EXPECT_EQ(Counter("co1"), 1);
 }

@@ -1,7 +1,8 @@
 // "&Registra" of a document while another workstation holds counter "xx"
-// (it registers a document itself): the wait window shows after about a
-// second, and its "Annulla" gives the registration up with nothing stored and
-// nothing said, the document staying in the window as typed.
+// (it registers a document itself), or is in the middle of its commit of the
+// documents' archive: the wait window shows after about a second, and one
+// "Annulla" gives the registration up with nothing stored and nothing said,
+// the document staying in the window as typed.
 #include "document_entry_fixture.h"
 #include "lock_wait_driving.h"
 
@@ -45,6 +46,33 @@ TEST_F(DocumentEntryTest, AnnullaOfTheWaitForAnotherWorkstationLeavesNothingStor
     EXPECT_EQ(Counter("iv"), 0);
 
     // The other gone, the same document is registered as typed.
+    QTest::mouseClick(Field<QPushButton>(w, "Command1"), Qt::LeftButton);
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    EXPECT_EQ(Rows<DocumentRecord>("xx").size(), 1u);
+    EXPECT_EQ(Counter("fv1"), 1);
+}
+
+TEST_F(DocumentEntryTest, OneAnnullaOfTheEnginesWaitLeavesNothingStoredAndNothingMoreSaid)
+{
+    const LockWaitHookScope lockWaits;
+    EMDOC* w = OpenFromMenu();
+    ASSERT_NE(w, nullptr);
+    StartDocument(w, 9);  // "Fattura accomp."
+    TypeLine(w, 1, "ART1", "2");
+    ASSERT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+
+    auto other = testsupport::HoldArchiveElsewhere("xx");
+    EXPECT_EQ(testsupport::ClickAndAnnullaOnce(Field<QPushButton>(w, "Command1")), 1);
+    EXPECT_EQ(ShownLockWaitWindow(), nullptr);
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    EXPECT_EQ(archiveBeeps, 0);
+    EXPECT_EQ(w->draft().Lines[1].Code, "ART1");
+    testsupport::LetTheLockGo();
+    EXPECT_EQ(testsupport::ExitCode(other.Wait(std::chrono::seconds(30))), 0);
+    EXPECT_TRUE(Rows<DocumentRecord>("xx").empty());
+    EXPECT_TRUE(Rows<StockMovementRecord>("mm").empty());
+    EXPECT_EQ(Counter("fv1"), 0);
+
     QTest::mouseClick(Field<QPushButton>(w, "Command1"), Qt::LeftButton);
     EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
     EXPECT_EQ(Rows<DocumentRecord>("xx").size(), 1u);

@@ -20,6 +20,7 @@
 #include <QCursor>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -28,6 +29,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <set>
 #include <fcntl.h>
 #include <thread>
 #include <unistd.h>
@@ -86,7 +88,8 @@ bool MoveA1()
 // once the wait window is up while it holds nothing (its text written to
 // WaitTextFile; ends with 30 when it holds something then); 0 when stored.
 // "stopped22": holds code 22 for a step it never marks, tells 's' and stops
-// (its process frozen) until killed. "code10": an invoice of A2 at code
+// (its process frozen) until killed. "stoppedReading": holds a read of the
+// articles' archive ('s') and stops until continued. "code10": an invoice of A2 at code
 // 10. "counterFirst"/"articleFirst": the counter "mm" and the article A1
 // taken in one set, in that order (the second against the order, a cycle
 // with the first), then a stock movement of A1; 's' once the first is held,
@@ -144,6 +147,21 @@ TEST(LongHolderChild, Run)
         _exit(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK && sqlite3_close(db) == SQLITE_OK
                   ? 0
                   : 20);
+    }
+    if (r == "stoppedReading") {
+        // A read transaction of the articles' archive held (its shared
+        // lock: another's commit of it waits), then the process frozen
+        // until the test lets it go on.
+        sqlite3* db = nullptr;
+        const std::string file = testsupport::ArchiveName("ma") + ".ISD";
+        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+            sqlite3_exec(db, "BEGIN; SELECT count(*) FROM r", nullptr, nullptr, nullptr) != SQLITE_OK)
+            _exit(21);
+        testsupport::TellParent('s');
+        ::raise(SIGSTOP);
+        _exit(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK && sqlite3_close(db) == SQLITE_OK
+                  ? 0
+                  : 22);
     }
     if (r == "code10") _exit(RegisterDocument(InvoiceOf(1, "A2", "10"), [](int, int) { return true; }).written ? 0 : 11);
     if (r == "counterFirst" || r == "articleFirst") {
@@ -340,7 +358,9 @@ TEST_F(LongHolderProcessesTest, AWorkstationFrozenInItsCommitIsWaitedForAndToldN
     EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(ShownLockWaitWindow(), nullptr);
 
-    // Waited for past the half minute, then the other goes on.
+    // Waited for past the half minute, then the other goes on (the
+    // operator's next try comes from the event loop).
+    QCoreApplication::processEvents();
     told.clear();
     bool resumed = false;
     QObject::disconnect(&look, &QTimer::timeout, nullptr, nullptr);
@@ -363,6 +383,78 @@ TEST_F(LongHolderProcessesTest, AWorkstationFrozenInItsCommitIsWaitedForAndToldN
     EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(ShownLockWaitWindow(), nullptr);
     EXPECT_EQ(testsupport::ExitCode(holder.Wait(std::chrono::seconds(30))), 0);
+    EXPECT_EQ(Documents().size(), 1u);
+    EXPECT_EQ(VatRows().size(), 1u);
+}
+
+// The invoice's commit waits for another workstation frozen inside a read
+// of the articles' archive. Meanwhile a timer of the window reads an
+// article: refused, nothing of the waiting registration touched. One
+// "Annulla", at the first or a later tick of the wait window, ends it with
+// nothing stored, nothing said and no second wait; waited for, it is stored
+// once when the other goes on.
+TEST_F(LongHolderProcessesTest, ACommitWaitingForAnotherWorkstationIsGivenUpWholeOrStoredOnce)
+{
+    testsupport::AllowTestTime(std::chrono::seconds(120));
+    ReleaseCompany();
+    auto holder = StartHolderChild("stoppedReading", folder);
+    ASSERT_TRUE(holder.WaitForMark('s'));
+    ReopenCompany();
+    VmxHandle ma = 0;
+    ASSERT_EQ(VmxOpen(testsupport::ArchiveName("ma"), 0, 3, ma, ArchivePassword), VmxStat::Ok);
+    const LockWaitHookScope waits;
+
+    for (const int cancelAt : {1, 4}) {
+        SCOPED_TRACE(cancelAt);
+        int ticks = 0;
+        int windows = 0;
+        QPointer<LockWaitWindow> last;
+        std::set<VmxStatus> reads;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            std::string key = "A1", key2, pk, record;
+            reads.insert(VmxGetEncoded(ma, 0, VmxOp::Find, key, key2, pk, record));
+            LockWaitWindow* shown = ShownLockWaitWindow();
+            if (!shown) return;
+            if (!last) ++windows;
+            last = shown;
+            if (++ticks == cancelAt) QTest::mouseClick(shown->cancelButton(), Qt::LeftButton);
+        });
+        look.start(10);
+        const DocumentRegistrationResult given =
+            RegisterDocument(InvoiceOf(1, "A1", "22"), [](int, int) { return true; });
+        look.stop();
+        EXPECT_FALSE(given.written);
+        EXPECT_EQ(windows, 1);
+        EXPECT_EQ(reads, std::set<VmxStatus>{VmxStat::InWait});
+        EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(ShownLockWaitWindow(), nullptr);
+        EXPECT_FALSE(VmxHoldsAnything());
+        // The operator's next try comes from the event loop.
+        QCoreApplication::processEvents();
+    }
+    // Nothing of the two given up was stored.
+    std::string key = "A1", key2, pk, record;
+    EXPECT_EQ(VmxGetEncoded(ma, 0, VmxOp::Find, key, key2, pk, record), VmxStat::Ok);
+    EXPECT_TRUE(Documents().empty());
+    EXPECT_TRUE(VatRows().empty());
+
+    // Waited for: the other goes on, the invoice is stored once.
+    bool resumed = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (resumed || !ShownLockWaitWindow()) return;
+        resumed = true;
+        ::kill(holder.pid(), SIGCONT);
+    });
+    look.start(10);
+    const DocumentRegistrationResult stored = RegisterDocument(InvoiceOf(1, "A1", "22"), [](int, int) { return true; });
+    look.stop();
+    EXPECT_TRUE(resumed);
+    EXPECT_TRUE(stored.written);
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(testsupport::ExitCode(holder.Wait(std::chrono::seconds(30))), 0);
+    VmxClose(ma);
     EXPECT_EQ(Documents().size(), 1u);
     EXPECT_EQ(VatRows().size(), 1u);
 }

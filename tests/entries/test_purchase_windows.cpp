@@ -1,16 +1,18 @@
 // The purchase windows driven through their controls: opened from their menu
 // keys, typed and registered; a revision loaded, changed and registered,
 // closed, or deleted; the panel of the non-deductible VAT; the protocol
-// renumbering.
+// renumbering; one "Annulla" of a wait for another workstation.
 #include "accounts/AccountPanel.h"
 #include "archive/VatRegisterPosting.h"
 #include "common/RunState.h"
 #include "entries/PurchaseRenumberWindow.h"
 #include "entries/PurchaseWindows.h"
 #include "entry_form_fixture.h"
+#include "lock_wait_driving.h"
 #include "purchase_fixture.h"
 #include "shell/Dispatcher.h"
 #include "shell/MainWindow.h"
+#include "shell/Startup.h"
 #include "active_window.h"
 
 #include <QCheckBox>
@@ -554,4 +556,34 @@ TEST_F(PurchaseWindowsTest, MissingProtocolIsProposedAgainAfterTheRefusal)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(w.isNull());
     }
+}
+
+// "Registra" while another workstation is in the middle of its commit of
+// the purchase VAT register: one "Annulla" of the wait ends the
+// registration with nothing stored and nothing more said (no "non è stata
+// eseguita"), the invoice as typed; the other gone, it is registered once.
+TEST_F(PurchaseWindowsTest, OneAnnullaOfTheEnginesWaitSaysNothingMoreAndKeepsTheInvoice)
+{
+    const LockWaitHookScope lockWaits;
+    auto* w = OpenFromMenu<MCFA>("b3", "MCFA");
+    ASSERT_NE(w, nullptr);
+    TypeHeader(w, nullptr, "FT 2024/77", "ROSSETTI SPA");
+    TypeRow(w, 0, "SPESE VARIE", "100,00", "22");
+    ASSERT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+
+    auto other = testsupport::HoldArchiveElsewhere("ia");
+    EXPECT_EQ(testsupport::ClickAndAnnullaOnce(w->registerButton()), 1);
+    EXPECT_EQ(ShownLockWaitWindow(), nullptr);
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    EXPECT_EQ(w->partyField()->text(), "ROSSETTI SPA");
+    EXPECT_EQ(w->numberField()->text(), "FT 2024/77");
+    EXPECT_EQ(w->totalField()->text(), "122,00");
+    testsupport::LetTheLockGo();
+    EXPECT_EQ(testsupport::ExitCode(other.Wait(std::chrono::seconds(30))), 0);
+    EXPECT_TRUE(All<PurchaseVatRecord>("ia").empty());
+    EXPECT_TRUE(All<EntryRowRecord>("tt").empty());
+
+    QTest::mouseClick(w->registerButton(), Qt::LeftButton);
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    EXPECT_EQ(All<PurchaseVatRecord>("ia").size(), 1u);
 }

@@ -1751,10 +1751,11 @@ TEST(Locks, ReentrantInProcessAndHeldAgainstOtherProcesses)
 }
 
 // Another connection in the middle of its commit (its write lock on the
-// data file held): a read here waits in SQLite, and that wait goes through
-// the wait hook, naming the archive; given up by the hook it answers
-// WaitCancelled, let go meanwhile it answers the record; the hook hears
-// the end once the call is over.
+// data file held): a read here waits, and that wait goes through the wait
+// hook, naming the archive, outside SQLite: inside the hook every engine
+// call of this thread is refused (InWait) and changes nothing; given up by
+// the hook the read answers WaitCancelled, let go meanwhile it answers the
+// record; the hook hears the end once the call is over.
 TEST_F(Archive, TheEnginesWaitForACommitGoesThroughTheWaitHook)
 {
     TestRecord r;
@@ -1768,12 +1769,28 @@ TEST_F(Archive, TheEnginesWaitForACommitGoesThroughTheWaitHook)
     auto letGo = [&] { sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr); };
 
     std::vector<VmxWaitTick> ticks;
+    std::vector<VmxStatus> inside;
     VmxSetWaitHook([&](const VmxWaitTick& t) {
         ticks.push_back(t);
+        if (!t.ended && inside.empty()) {
+            // What a timer run by the hook would call.
+            std::string k1 = "00001", k2, p;
+            TestRecord seen;
+            inside.push_back(VmxGet(h, 0, VmxOp::Find, k1, k2, p, seen));
+            TestRecord more;
+            more.Name = "BIANCHI";
+            inside.push_back(VmxPut(h, "00002", more, VmxMode::Insert));
+            VmxHandle again = 0;
+            inside.push_back(VmxOpen(name, 0, 3, again, kPassword));
+            inside.push_back(VmxBeginGroup({h}));
+            inside.push_back(VmxClose(h));
+        }
         return t.elapsedMs < 300;
     });
     holdCommit();
     EXPECT_EQ(Get(0, VmxOp::Find, "00001"), VmxStat::WaitCancelled);
+    EXPECT_EQ(inside, std::vector<VmxStatus>(5, VmxStat::InWait));
+    EXPECT_FALSE(VmxInGroup());
     ASSERT_GE(ticks.size(), 2u);
     for (std::size_t i = 0; i + 1 < ticks.size(); ++i) {
         EXPECT_FALSE(ticks[i].ended);
@@ -1799,13 +1816,93 @@ TEST_F(Archive, TheEnginesWaitForACommitGoesThroughTheWaitHook)
     EXPECT_TRUE(released);
     ASSERT_FALSE(ticks.empty());
     EXPECT_TRUE(ticks.back().ended);
-    // Nothing held: no wait, no call.
+    // Nothing held: no wait, no call; and the handle closed by nothing.
     ticks.clear();
-    EXPECT_EQ(Get(0, VmxOp::Find, "00001"), VmxStat::Ok);
+    EXPECT_EQ(Get(0, VmxOp::Find, "00002"), VmxStat::NotFound);
     EXPECT_TRUE(ticks.empty());
+
+    // The program's own waits refuse the engine the same way.
+    {
+        const VmxInsideWait waiting;
+        EXPECT_EQ(Get(0, VmxOp::Find, "00001"), VmxStat::InWait);
+    }
+    EXPECT_EQ(Get(0, VmxOp::Find, "00001"), VmxStat::Ok);
 
     VmxSetWaitHook(nullptr);
     sqlite3_close(other);
+}
+
+// A group's commit waits for another connection's read (its shared lock):
+// the wait goes through the hook outside SQLite, with the group whole.
+// Given up at any tick, nothing of the group is written, whatever the hook
+// tried meanwhile; waited for, the group is written once.
+TEST_F(Archive, AGroupsCommitWaitedForIsWrittenOnceOrNotAtAll)
+{
+    TestRecord r;
+    r.Name = "ROSSI";
+    ASSERT_EQ(Put("00001", r), VmxStat::Ok);
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((name + ".ISD").c_str(), &reader, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    auto holdRead = [&] {
+        ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+    };
+    auto letGo = [&] { sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr); };
+    auto count = [&] {
+        long long n = -1;
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(reader, "SELECT count(*) FROM r", -1, &s, nullptr);
+        if (sqlite3_step(s) == SQLITE_ROW) n = sqlite3_column_int64(s, 0);
+        sqlite3_finalize(s);
+        return n;
+    };
+    const long long before = count();
+    ASSERT_GE(before, 1);
+
+    for (int givenUpAt : {1, 2, 5}) {
+        SCOPED_TRACE(givenUpAt);
+        holdRead();
+        int tick = 0;
+        VmxStatus readInside = VmxStat::Ok;
+        VmxSetWaitHook([&](const VmxWaitTick& t) {
+            if (t.ended) return true;
+            std::string k1 = "00002", k2, p;
+            TestRecord seen;
+            readInside = VmxGet(h, 0, VmxOp::Find, k1, k2, p, seen);
+            return ++tick < givenUpAt;
+        });
+        ASSERT_EQ(VmxBeginGroup({h}), VmxStat::Ok);
+        TestRecord added;
+        added.Name = "VERDI";
+        ASSERT_EQ(Put("00002", added), VmxStat::Ok);
+        EXPECT_EQ(VmxCommitGroup(), VmxStat::WaitCancelled);
+        EXPECT_EQ(tick, givenUpAt);
+        EXPECT_EQ(readInside, VmxStat::InWait);
+        EXPECT_FALSE(VmxInGroup());
+        letGo();
+        EXPECT_EQ(count(), before);
+        EXPECT_EQ(Get(0, VmxOp::Find, "00002"), VmxStat::NotFound);
+    }
+
+    // Waited for: the other lets go from inside the wait, written once.
+    holdRead();
+    bool released = false;
+    VmxSetWaitHook([&](const VmxWaitTick& t) {
+        if (!t.ended && !released && t.elapsedMs >= 100) {
+            letGo();
+            released = true;
+        }
+        return true;
+    });
+    ASSERT_EQ(VmxBeginGroup({h}), VmxStat::Ok);
+    TestRecord added;
+    added.Name = "VERDI";
+    ASSERT_EQ(Put("00002", added), VmxStat::Ok);
+    EXPECT_EQ(VmxCommitGroup(), VmxStat::Ok);
+    EXPECT_TRUE(released);
+    EXPECT_EQ(count(), before + 1);
+    VmxSetWaitHook(nullptr);
+    sqlite3_close(reader);
 }
 
 // The order of the locks: a wait asked for a lock that sorts before one this
