@@ -66,8 +66,8 @@ struct NamedBankAccount {
 };
 // The first of `accounts` whose code the open `cc` no longer holds. The
 // deletion of a bank account takes its record lock, which the registrations
-// that move it hold: it lands before the check, or after the movement it
-// then refuses to delete under.
+// that move it hold: it lands before the check, or after the movement, and
+// is then refused (an account with movements is not deleted).
 MasterDataCheck FirstBankAccountDeleted(VmxHandle cc, const std::vector<NamedBankAccount>& accounts);
 
 // ------------------------------------------------------ VAT codes
