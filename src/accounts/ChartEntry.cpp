@@ -5,6 +5,7 @@
 #include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
 #include "archive/Counters.h"
+#include "archive/DeletedMeanwhile.h"
 #include "archive/ErrorReport.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
@@ -47,15 +48,19 @@ ChartEntryResult RegisterChartAccount(const QString& name, bool ledger, bool cos
     record.AccountKind = ledger ? "m" : "cc";
     if (ledger) record.Nature = costs ? "c" : "r";
     AccountRecord ledgerRecord;
+    QString ledgerKey;
     if (!ledger) {
         const ArchiveRead<AccountRecord> read = AccountByName(HandlePc, ledgerName);
+        // The ledger has gone meanwhile: nothing is registered.
+        if (read.status == VmxStat::NotFound || (read.found() && read.record->AccountKind != "m"))
+            return ChartEntryResult::LedgerDeleted;
         if (!read.found()) {
-            // The ledger has gone meanwhile: nothing is registered.
             ArchiveStatus = read.status;
             ReportArchiveError(ArchiveOp::Read, pc, 192);
             return ChartEntryResult::Failed;
         }
         ledgerRecord = *read.record;
+        ledgerKey = QString::fromStdString(read.key);
         record.LedgerCode = ledgerRecord.LedgerCode;
         record.Nature = ledgerRecord.Nature;
     }
@@ -75,6 +80,19 @@ ChartEntryResult RegisterChartAccount(const QString& name, bool ledger, bool cos
             ReportArchiveError(ArchiveOp::Write, pc, 194);
         } else if (AccountNameTaken(trimmed)) {
             result = ChartEntryResult::NameTaken;
+        } else if (const MasterDataCheck gone =
+                       ledger ? MasterDataCheck{}
+                              : FirstAccountDeleted(HandlePc, {NamedAccount{ledgerKey, ledgerName, "m"}});
+                   !gone.ok()) {
+            // Deleted on another workstation since it was read: the deletion
+            // of a ledger refuses one with accounts, in a group on `pc`, so
+            // inside this group it either came first or finds this account.
+            if (gone.missing) {
+                result = ChartEntryResult::LedgerDeleted;
+            } else {
+                ArchiveStatus = gone.status;
+                ReportArchiveError(ArchiveOp::Read, pc, 192);
+            }
         } else {
             std::int32_t value = 0;
             if (AdvanceCounter(counter, 189, 190, false, value)) {
@@ -105,10 +123,14 @@ ChartEntryResult RegisterChartAccount(const QString& name, bool ledger, bool cos
     return result;
 }
 
-void ShowChartEntryRefusal(ChartEntryResult result)
+void ShowChartEntryRefusal(ChartEntryResult result, const QString& ledgerName)
 {
     const char* text = nullptr;
     switch (result) {
+    case ChartEntryResult::LedgerDeleted:
+        AccountsBeep();
+        ShowMessage(AccountDeletedMessage(ledgerName, "m"), 48, QStringLiteral("Errore"));
+        return;
     case ChartEntryResult::EmptyName: text = "Non è stata inserita nessuna descrizione"; break;
     case ChartEntryResult::NameTaken: text = "Descrizione già registrata"; break;
     case ChartEntryResult::NoLedger: text = "Non è stato associato nessun mastro"; break;
@@ -217,6 +239,12 @@ bool RPC::registerEntry()
     if (result == ChartEntryResult::EmptyName || result == ChartEntryResult::NameTaken ||
         result == ChartEntryResult::NoLedger) {
         ShowChartEntryRefusal(result);
+        return false;
+    }
+    if (result == ChartEntryResult::LedgerDeleted) {
+        // What was typed stays; the operator chooses another ledger.
+        ShowChartEntryRefusal(result, ledgerName);
+        m_ledgers->setFocus();
         return false;
     }
     // The name as stored, so that the ledger is found when an account is

@@ -10,6 +10,7 @@ enum class ChartEntryResult {
     EmptyName,      // "Non è stata inserita nessuna descrizione"
     NameTaken,      // "Descrizione già registrata"
     NoLedger,       // "Non è stato associato nessun mastro"
+    LedgerDeleted,  // the ledger chosen was deleted on another workstation: nothing written
     Failed,         // an archive failure, already reported; nothing written
 };
 
@@ -21,9 +22,13 @@ QStringList ReadLedgerNames();
 // typed and stored without leading and trailing blanks. The counter and the
 // record are written together or not at all: a code found taken, or any
 // other failure, is reported (position 194 for the insert) and leaves the
-// counter as it was. `code` receives the new code.
+// counter as it was. `code` receives the new code. The ledger is looked up
+// again inside the group, where its deletion cannot land in between: gone
+// since it was chosen, the account is refused (LedgerDeleted).
 ChartEntryResult RegisterChartAccount(const QString& name, bool ledger, bool costs, const QString& ledgerName,
                                       QString* code = nullptr);
 
-// Shows the message of a refused registration (beep first).
-void ShowChartEntryRefusal(ChartEntryResult result);
+// Shows the message of a refused registration (beep first); LedgerDeleted
+// names `ledgerName`: "Il mastro «COSTI» è stato cancellato su un'altra
+// postazione".
+void ShowChartEntryRefusal(ChartEntryResult result, const QString& ledgerName = QString());

@@ -55,6 +55,7 @@ QString AccountDeletedMessage(const QString& name, const std::string& kind, int 
 {
     const QString who = kind == "c"   ? QStringLiteral("Il cliente")
                         : kind == "f" ? QStringLiteral("Il fornitore")
+                        : kind == "m" ? QStringLiteral("Il mastro")
                                       : QStringLiteral("Il conto");
     const QString row = line > 0 ? QStringLiteral(" della riga %1").arg(line) : QString();
     return who + QStringLiteral(" «%1»").arg(name.trimmed()) + row +
@@ -75,6 +76,22 @@ MasterDataCheck FirstAccountDeleted(VmxHandle pc, const std::vector<NamedAccount
         accounts, [](const NamedAccount& a) { return a.code; },
         [&](const QString& code) { return FoundStatus(AccountByCode(pc, code)); },
         [](const NamedAccount& a, const QString&) { return AccountDeletedMessage(a.name, a.kind); });
+}
+
+// ------------------------------------------------------ bank accounts
+
+QString BankAccountDeletedMessage(const QString& name, const QString& code)
+{
+    const QString named = name.trimmed().isEmpty() ? code.trimmed() : QStringLiteral("«%1»").arg(name.trimmed());
+    return QStringLiteral("Il conto corrente %1 è stato cancellato su un'altra postazione").arg(named);
+}
+
+MasterDataCheck FirstBankAccountDeleted(VmxHandle cc, const std::vector<NamedBankAccount>& accounts)
+{
+    return FirstNotFound(
+        accounts, [](const NamedBankAccount& a) { return a.code.trimmed(); },
+        [&](const QString& code) { return FoundStatus(BankAccountByCode(cc, code)); },
+        [](const NamedBankAccount& a, const QString& code) { return BankAccountDeletedMessage(a.name, code); });
 }
 
 // ------------------------------------------------------ VAT codes

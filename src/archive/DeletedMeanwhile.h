@@ -22,8 +22,9 @@
 QString ArticleDeletedMessage(const QString& code);
 
 // The message for an account of kind `kind` ("c" customer, "f" supplier,
-// anything else an account of the chart) named `name`, deleted meanwhile:
-// "Il cliente «ROSSI SPA» è stato cancellato su un'altra postazione"; with
+// "m" ledger, anything else an account of the chart) named `name`, deleted
+// meanwhile: "Il cliente «ROSSI SPA» è stato cancellato su un'altra
+// postazione", "Il mastro «COSTI» …"; with
 // `line` above 0, the row that names it: "Il conto «VENDITE MERCI» della
 // riga 2 è stato cancellato su un'altra postazione".
 QString AccountDeletedMessage(const QString& name, const std::string& kind, int line = 0);
@@ -51,6 +52,23 @@ struct NamedAccount {
 };
 // The first of `accounts` whose code the open `pc` no longer holds.
 MasterDataCheck FirstAccountDeleted(VmxHandle pc, const std::vector<NamedAccount>& accounts);
+
+// ------------------------------------------------------ bank accounts
+
+// "Il conto corrente «Banca Rossi» è stato cancellato su un'altra
+// postazione"; without a name, its code stands for it.
+QString BankAccountDeletedMessage(const QString& name, const QString& code);
+
+// A bank account (or the cash account) a registration moves, as chosen.
+struct NamedBankAccount {
+    QString code;   // primary key in `cc`; empty: nothing to look up
+    QString name;   // as shown to the operator ("" the code stands for it)
+};
+// The first of `accounts` whose code the open `cc` no longer holds. The
+// deletion of a bank account takes its record lock, which the registrations
+// that move it hold: it lands before the check, or after the movement, and
+// is then refused (an account with movements is not deleted).
+MasterDataCheck FirstBankAccountDeleted(VmxHandle cc, const std::vector<NamedBankAccount>& accounts);
 
 // ------------------------------------------------------ VAT codes
 

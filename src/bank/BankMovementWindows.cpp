@@ -210,6 +210,7 @@ void REGMOVCC::registra()
     if (!result.refusal.isEmpty()) {
         RefuseBankEntry(result.refusal);
         if (result.dateRefused) m_date->setFocus();
+        if (result.accountRefused) m_account->setFocus();
         return;
     }
     if (!result.written) return;  // reported; nothing written
@@ -320,6 +321,8 @@ void REGMVCC2::registra()
     if (!result.refusal.isEmpty()) {
         RefuseBankEntry(result.refusal);
         if (result.dateRefused) m_date->setFocus();
+        if (result.receivingRefused) m_receiving->setFocus();
+        if (result.givingRefused) m_giving->setFocus();
         return;
     }
     if (!result.written) return;  // reported; nothing written

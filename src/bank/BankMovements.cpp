@@ -4,6 +4,7 @@
 #include "archive/Archives.h"
 #include "archive/Counters.h"
 #include "archive/CounterRecord.h"
+#include "archive/DeletedMeanwhile.h"
 #include "archive/ErrorReport.h"
 #include "archive/LockSet.h"
 #include "common/Dates.h"
@@ -175,8 +176,9 @@ int ApplyToBalance(const BankSide& side, QString& refusal)
 // one group. Answers 0 with the keys, the status of the failed step, or
 // kRefused with the message in `refusal` (nothing written either way).
 int RegisterSides(const std::vector<BankSide>& sides, const QString& date, const QString& description,
-                  std::vector<QString>& keys, QString& refusal)
+                  std::vector<QString>& keys, QString& refusal, int& deletedSide)
 {
+    deletedSide = -1;
     std::vector<QString> codes;
     for (const BankSide& s : sides) codes.push_back(s.code);
     BankSession session(codes);
@@ -191,14 +193,12 @@ int RegisterSides(const std::vector<BankSide>& sides, const QString& date, const
     }
     // Under the accounts' locks, before the first write: an account deleted
     // on another workstation since it was chosen refuses the registration.
-    for (const BankSide& side : sides) {
-        const ArchiveRead<BankAccountRecord> read = BankAccountByCode(HandleCc, side.code);
-        if (read.status == VmxStat::NotFound) {
-            const QString named =
-                side.name.trimmed().isEmpty() ? side.code : QStringLiteral("«%1»").arg(side.name.trimmed());
-            refusal = QStringLiteral("Il conto corrente %1 è stato cancellato su un'altra postazione").arg(named);
-            return kRefused;
-        }
+    std::vector<NamedBankAccount> named;
+    for (const BankSide& side : sides) named.push_back({side.code, side.name});
+    if (const MasterDataCheck gone = FirstBankAccountDeleted(HandleCc, named); gone.missing) {
+        refusal = gone.missing->message;
+        deletedSide = int(gone.missing->index);
+        return kRefused;
     }
     keys.clear();
     for (const BankSide& side : sides) {
@@ -264,8 +264,10 @@ CashMovementResult RegisterCashMovement(const CashMovementInput& input)
         return result;
     }
     std::vector<QString> keys;
+    int deletedSide = -1;
     const int status = RegisterSides({{input.accountCode, input.debit, input.credit, false, input.accountName}}, input.date,
-                                     input.description, keys, result.refusal);
+                                     input.description, keys, result.refusal, deletedSide);
+    result.accountRefused = deletedSide == 0;
     result.status = status == kRefused ? VmxStat::Ok : status;
     result.written = status == VmxStat::Ok;
     if (result.written) result.movementKey = keys.front();
@@ -285,9 +287,12 @@ TransferResult RegisterTransfer(const TransferInput& input)
         return result;
     }
     std::vector<QString> keys;
+    int deletedSide = -1;
     const int status = RegisterSides({{input.receivingCode, input.amount, Currency(), false, input.receivingName},
                                       {input.givingCode, Currency(), input.amount, true, input.givingName}},
-                                     input.date, input.description, keys, result.refusal);
+                                     input.date, input.description, keys, result.refusal, deletedSide);
+    result.receivingRefused = deletedSide == 0;
+    result.givingRefused = deletedSide == 1;
     result.status = status == kRefused ? VmxStat::Ok : status;
     result.written = status == VmxStat::Ok;
     if (result.written) {

@@ -38,6 +38,7 @@ struct CashMovementResult {
     int status = 0;       // the failed engine status otherwise (already reported)
     QString refusal;      // a refused date or amount, not yet shown (status 0, nothing written)
     bool dateRefused = false;  // the refusal is of the date
+    bool accountRefused = false;  // the refusal is of the account, deleted meanwhile
 };
 
 // Registers one movement and moves its account's balance by debit - credit.
@@ -67,6 +68,8 @@ struct TransferResult {
     int status = 0;
     QString refusal;  // a refused date or amount, not yet shown (status 0, nothing written)
     bool dateRefused = false;  // the refusal is of the date
+    bool receivingRefused = false;  // the refusal is of that account, deleted meanwhile
+    bool givingRefused = false;
 };
 
 // Registers a transfer: the receiving movement (debit) and then the giving
@@ -75,7 +78,8 @@ struct TransferResult {
 // raised to that number plus 1000 and the movement is inserted once more
 // under it. A date IsStorableDate refuses (InvalidDateMessage()), an amount
 // that is not above 0 or lies beyond 999.999.999,99, and a new balance
-// beyond that limit, are refused before anything is written.
+// beyond that limit, are refused before anything is written; an account
+// deleted on another workstation meanwhile as RegisterCashMovement.
 TransferResult RegisterTransfer(const TransferInput& input);
 
 // The balance after a movement: balance + debit - credit, to the cent as

@@ -314,6 +314,7 @@ void REGPF::registra()
             return;
         }
         in.movementAccount = m_bankAccounts[index].code;
+        in.movementAccountName = m_bankAccounts[index].description;
     }
     // The payment date as stored must be a date.
     QString date = m_date->value();
@@ -342,6 +343,7 @@ void REGPF::registra()
         AccountsBeep();
         ShowMessage(result.refusal, MsgWarning, QStringLiteral("Errore"));
         if (result.dateRefused) m_date->setFocus();
+        if (result.accountRefused) m_banks->setFocus();
         return;
     }
     // A failure has been reported; what was typed stays for another try.

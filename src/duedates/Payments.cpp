@@ -5,6 +5,7 @@
 #include "archive/CashMovementRecord.h"
 #include "archive/CounterRecord.h"
 #include "archive/Counters.h"
+#include "archive/DeletedMeanwhile.h"
 #include "archive/ErrorReport.h"
 #include "archive/LockSet.h"
 #include "common/Dates.h"
@@ -194,6 +195,23 @@ PaymentResult RegisterPayment(const PaymentInput& in)
         ArchiveStatus = group.Status();
         ReportArchiveError(ArchiveOp::Write, CashMovementRecord::kArchiveNumber, 1148);
         bool ok = group.Status() == VmxStat::Ok;
+
+        // The account moved, under its lock and before the first write: one
+        // deleted on another workstation since it was chosen is refused
+        // naming it.
+        if (ok) {
+            const MasterDataCheck gone =
+                FirstBankAccountDeleted(HandleCc, {NamedBankAccount{in.movementAccount, in.movementAccountName}});
+            if (gone.missing) {
+                result.refusal = gone.missing->message;
+                result.accountRefused = true;
+                ok = false;
+            } else if (gone.status != VmxStat::Ok) {
+                ArchiveStatus = gone.status;
+                ReportArchiveError(ArchiveOp::Read, BankAccountRecord::kArchiveNumber, 1147);
+                ok = false;
+            }
+        }
 
         // The movement, under the next number not yet taken.
         CashMovementRecord movement;

@@ -39,6 +39,7 @@ std::vector<BankAccountChoice> ReadBankAccountChoices();
 struct PaymentInput {
     bool supplier = false;          // a payment to a supplier; else a collection
     QString movementAccount;        // "99999" (cash) or a bank account's code
+    QString movementAccountName;    // as the window shows it, for a refusal naming it
     QString paymentDate;            // "dd/mm/yyyy"
     QString description;
     Currency paid;
@@ -49,7 +50,8 @@ enum class PaymentOutcome {
     Registered,
     AlreadyPaid,   // a due date was paid or removed meanwhile; nothing written
     Failed,        // an archive failure, reported; nothing written
-    Refused,       // the date, the amount, or the balance it makes, refused; nothing written
+    Refused,       // the date, the amount, the balance it makes, or a bank account
+                   // deleted meanwhile, refused; nothing written
 };
 
 struct PaymentResult {
@@ -57,6 +59,7 @@ struct PaymentResult {
     QString movementKey;   // when registered
     QString refusal;       // Refused: the message, not yet shown
     bool dateRefused = false;  // Refused for the payment date
+    bool accountRefused = false;  // Refused for the bank account, deleted meanwhile
 };
 
 // The message shown when a due date was paid meanwhile.
@@ -73,4 +76,8 @@ QString AlreadyPaidMessage();
 // refused first (Refused, InvalidDateMessage(), `dateRefused`); an amount,
 // or a new balance, that is not a finite number up to 999.999.999,99 either
 // side of 0 is refused (Refused, with the message); nothing is written then.
+// The moved account is looked up again under its lock inside the group,
+// before the first write: deleted on another workstation since it was
+// chosen, it is refused naming it (Refused, BankAccountDeletedMessage,
+// `accountRefused`).
 PaymentResult RegisterPayment(const PaymentInput& input);

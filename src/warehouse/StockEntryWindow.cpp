@@ -373,11 +373,14 @@ void REGMOVM::registerStockMovement()
     m.AccountCode = code.toStdString();
     m.Province = account.Province;
     m.ArticleCategory = article->Category;
-    const StockMovementResult result = RegisterStockMovement(m);  // a failure is reported; the window goes on
+    // A failure is reported; the window goes on.
+    const StockMovementResult result =
+        RegisterStockMovement(m, {}, NamedAccount{code, m_account->text(), account.AccountKind});
     if (!result.refusal.isEmpty()) {
         RefuseStockEntry(result.refusal);
         returnTo(result.dateRefused      ? static_cast<QWidget*>(m_date)
                  : result.articleRefused ? static_cast<QWidget*>(m_article)
+                 : result.accountRefused ? static_cast<QWidget*>(m_account)
                                          : m_quantity);
         return;
     }

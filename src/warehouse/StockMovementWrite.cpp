@@ -142,7 +142,8 @@ std::optional<QString> StockMovementRefusal(const StockMovementRecord& movement)
     return AmountRefusal(movement.Value, {QStringLiteral("il valore del movimento")});
 }
 
-StockMovementResult RegisterStockMovement(const StockMovementRecord& movement, const StockWritePositions& at)
+StockMovementResult RegisterStockMovement(const StockMovementRecord& movement, const StockWritePositions& at,
+                                          const NamedAccount& account)
 {
     StockMovementResult result;
     if (!IsStorableDateKey(QString::fromStdString(movement.MovementDate), true)) {
@@ -179,6 +180,15 @@ StockMovementResult RegisterStockMovement(const StockMovementRecord& movement, c
                 } else {
                     ArchiveStatus = result.status = gone.status;
                     ReportArchiveError(ArchiveOp::Read, ArticleRecord::kArchiveNumber, at.articleRead);
+                }
+            } else if (const MasterDataCheck named = FirstAccountDeleted(HandlePc, {account}); !named.ok()) {
+                // The customer or supplier, likewise.
+                if (named.missing) {
+                    result.refusal = named.missing->message;
+                    result.accountRefused = true;
+                } else {
+                    ArchiveStatus = result.status = named.status;
+                    ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, at.movementInsert);
                 }
             } else if ((result.status = InsertStockMovementInGroup(movement, result.key, at)) == VmxStat::Ok &&
                        (result.status = ApplyStockMovementInGroup(movement, 1, true, at)) == VmxStat::Ok) {

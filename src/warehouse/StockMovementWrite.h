@@ -12,6 +12,7 @@
 // The archives are used on the shared handles HandleMm, HandleMa and
 // HandlePr, which the caller has open.
 #include "archive/Counters.h"
+#include "archive/DeletedMeanwhile.h"
 #include "archive/LockSet.h"
 #include "archive/StockMovementRecord.h"
 
@@ -79,6 +80,7 @@ struct StockMovementResult {
     QString refusal;  // a refused date, quantity or value, not yet shown (nothing written)
     bool dateRefused = false;  // the refusal is of the date
     bool articleRefused = false;  // the refusal is of the article (deleted on another workstation)
+    bool accountRefused = false;  // the refusal is of the customer or supplier (deleted on another workstation)
 };
 
 // The refusal of a movement's quantity (a number from 0 to 999.999.999,99)
@@ -93,5 +95,8 @@ std::optional<QString> StockMovementRefusal(const StockMovementRecord& movement)
 // nothing, and so does a date not of the working year or not a date at all
 // (IsStorableDateKey, refused with InvalidDateMessage()) and a refused
 // quantity or value (StockMovementRefusal), which open nothing. `pr` must be open on HandlePr.
+// `account`, the customer or supplier the movement names (its code empty:
+// none), is looked up again in the open `pc` with the article: gone, it is
+// refused naming it (`accountRefused`).
 StockMovementResult RegisterStockMovement(const StockMovementRecord& movement,
-                                          const StockWritePositions& at = {});
+                                          const StockWritePositions& at = {}, const NamedAccount& account = {});

@@ -14,6 +14,7 @@
 #include "print/ANTEP.h"
 #include "print/PrintHooks.h"
 #include "print/PrintSettings.h"
+#include "active_window.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,6 +26,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
+#include <optional>
+#include <sys/wait.h>
 
 // ---------------------------------------------------------------- entry
 
@@ -110,6 +113,81 @@ TEST_F(ChartEntryTest, TakenCodeLeavesCounterAndChartAsTheyWere)
     EXPECT_EQ(Codes(), codes);
     ASSERT_EQ(messages->Count(), 1);
     EXPECT_TRUE(messages->Texts().front().contains("194"));
+}
+
+TEST_F(ChartEntryTest, ALedgerDeletedOnAnotherWorkstationIsRefusedByNameKeepingWhatWasTyped)
+{
+    RPC window;
+    window.show();
+    testsupport::SetActiveWindow(&window);
+    auto* name = Child<QLineEdit>(&window, "Text1");
+    auto* ledgers = Child<QListWidget>(&window, "List1");
+    Child<QRadioButton>(&window, "Option2")->click();  // an account under a ledger
+    const struct {
+        const char* when;
+        bool whileWaiting;  // deleted while the registration waits for counter "conto"
+    } cases[] = {
+        {"before Registra", false},
+        {"while Registra waits for the counter", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        messages->Clear();
+        const QList<QListWidgetItem*> found = ledgers->findItems("MASTRO VUOTO", Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        ledgers->setCurrentItem(found.front());
+        name->setText("SPESE NUOVE");
+        const auto codes = Codes();
+        std::optional<testsupport::Workstation> other;
+        std::optional<testsupport::LockWaitMark> waiting;
+        if (!c.whileWaiting) {
+            ASSERT_EQ(VmxDelete(HandlePc, "00130"), VmxStat::Ok);
+        } else {
+            // Another workstation holds the counter until this one waits for
+            // it, then deletes the ledger, read by then, and lets go.
+            CloseHandles();
+            const std::string pr = Name("pr"), pc = Name("pc"), file = Name("waiting");
+            other.emplace(testsupport::Workstation::Fork([pr, pc, file] {
+                VmxHandle counters = 0, chart = 0;
+                if (VmxOpen(pr, 0, 3, counters, ArchivePassword) != VmxStat::Ok) return 2;
+                if (VmxLock(counters, "conto") != VmxStat::Ok) return 3;
+                testsupport::TellParent('L');
+                if (!testsupport::WaitForFile(file)) return 4;
+                if (VmxOpen(pc, 0, 3, chart, ArchivePassword) != VmxStat::Ok) return 5;
+                const int deleted = VmxDelete(chart, "00130");
+                VmxClose(chart);
+                VmxUnlock(counters, "conto");
+                VmxClose(counters);
+                return deleted == VmxStat::Ok ? 0 : 6;
+            }));
+            ASSERT_TRUE(other->WaitForMark('L'));
+            OpenArchive(HandlePc, "pc", 1);
+            OpenArchive(HandlePr, "pr", 1);
+            waiting.emplace(file);
+        }
+        EXPECT_FALSE(window.registerEntry());
+        if (other) {
+            EXPECT_TRUE(waiting->waited()) << "the registration did not wait for the counter";
+            const int status = other->Wait();
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        }
+        EXPECT_EQ(messages->Texts(),
+                  QStringList{QString::fromUtf8("Il mastro «MASTRO VUOTO» è stato cancellato su un'altra postazione")});
+        EXPECT_EQ(archiveBeeps, 0);
+        // Nothing written; what was typed stays, the cursor on the ledgers.
+        std::vector<std::string> without = codes;
+        std::erase(without, "00130");
+        EXPECT_EQ(Codes(), without);
+        EXPECT_EQ(Counter("conto"), 50);
+        EXPECT_EQ(name->text(), "SPESE NUOVE");
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(ledgers->hasFocus());
+        AddAccount("00130", "MASTRO VUOTO", "m", "00130", "c");  // back for the next case
+    }
+    // A ledger still there takes the account.
+    name->setText("SPESE NUOVE");
+    EXPECT_TRUE(window.registerEntry());
+    EXPECT_EQ(Stored("00051").LedgerCode, "00130");
 }
 
 // ---------------------------------------------------------------- tree

@@ -88,6 +88,7 @@ TEST_F(BankMovementTest, AnAccountThatIsGoneWritesNothing)
     // Named as the operator chose it, not by its code.
     EXPECT_EQ(r.refusal, "Il conto corrente «Banca Verdi» è stato cancellato su un'altra postazione");
     EXPECT_EQ(archiveBeeps, 0);  // refused, not an archive failure
+    EXPECT_TRUE(r.accountRefused);  // the window goes back to the account
     EXPECT_DOUBLE_EQ(Balance("00051"), 50);
 
     // A transfer whose giving account is gone leaves the receiving side
@@ -96,6 +97,8 @@ TEST_F(BankMovementTest, AnAccountThatIsGoneWritesNothing)
         RegisterTransfer({"99999", "00077", "02/01/2024", "Giroconto", Cents(30000), "Cassa", "Banca Verdi"});
     EXPECT_FALSE(t.written);
     EXPECT_EQ(t.refusal, "Il conto corrente «Banca Verdi» è stato cancellato su un'altra postazione");
+    EXPECT_TRUE(t.givingRefused);
+    EXPECT_FALSE(t.receivingRefused);
     EXPECT_TRUE(Movements().empty());
     EXPECT_EQ(Counter("mcc"), 0);
     EXPECT_DOUBLE_EQ(Balance("99999"), 0);

@@ -425,3 +425,83 @@ TEST_F(PaymentsTest, AKilledWorkstationLeavesEveryPaymentWholeOrAbsent)
     for (const auto& [key, m] : movements) EXPECT_EQ(paidBy[key], 1) << key;
     EXPECT_EQ(Counter("mcc"), int(movements.size()));
 }
+
+TEST_F(PaymentsTest, ABankAccountDeletedOnAnotherWorkstationIsRefusedByNameKeepingWhatWasTyped)
+{
+    Dispatcher::ClearRegistrations();
+    RegisterDueDateWindows();
+    auto* main = new MDIForm1(false);
+    main->show();
+    ASSERT_TRUE(Dispatcher::Open("f5"));
+    auto* w = qobject_cast<REGPF*>(Dispatcher::Instance("REGPF"));
+    ASSERT_NE(w, nullptr);
+    testsupport::SetActiveWindow(main);
+    QCoreApplication::processEvents();
+    auto* account = Control<QLineEdit>(w, "Text1");
+    account->setFocus();
+    account->setText("ROSSI MARIO SRL");
+    Control<QLineEdit>(w, "text5")->setFocus();
+    QCoreApplication::processEvents();
+    auto* list = Control<QListWidget>(w, "List1");
+    ASSERT_EQ(list->count(), 3);
+    Tick(list, 1);
+    QTest::mouseClick(Control<QRadioButton>(w, "Option6"), Qt::LeftButton, {}, QPoint(6, 6));
+    auto* banks = Control<QComboBox>(w, "combo4");
+    banks->setCurrentIndex(0);  // BANCA POPOLARE, as listed when the window opened
+    Control<QLineEdit>(w, "text5")->setFocus();
+
+    // Another workstation deletes the account the window listed.
+    for (VmxHandle* h : {&HandlePc, &HandlePr}) {
+        VmxClose(*h);
+        *h = 0;
+    }
+    auto other = testsupport::Workstation::Fork([this] {
+        VmxHandle cc = 0;
+        if (VmxOpen(Name("cc"), 0, 3, cc, ArchivePassword) != VmxStat::Ok) return 2;
+        const int deleted = VmxDelete(cc, "00001");
+        VmxClose(cc);
+        return deleted == VmxStat::Ok ? 0 : 3;
+    });
+    const int status = other.Wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    OpenArchive(HandlePc, "pc", 1);
+    OpenArchive(HandlePr, "pr", 1);
+    ASSERT_EQ(All<BankAccountRecord>("cc").count("00001"), 0u);
+
+    const int beepsBefore = beeps;
+    QTest::mouseClick(Control<QPushButton>(w, "command1"), Qt::LeftButton);
+    EXPECT_EQ(messages->Last().text, "Il conto corrente «BANCA POPOLARE» è stato cancellato su un'altra postazione");
+    EXPECT_EQ(messages->Last().title, "Errore");
+    for (const QString& text : messages->Texts())
+        EXPECT_FALSE(text.contains(QStringLiteral("Errore durante"))) << text.toStdString();
+    EXPECT_EQ(archiveBeeps, 0);  // refused, not an archive failure
+    EXPECT_EQ(beeps, beepsBefore + 1);
+
+    // Nothing written: no movement, no number taken, the due date open.
+    EXPECT_TRUE(All<CashMovementRecord>("cx").empty());
+    EXPECT_EQ(Counter("mcc"), 0);
+    EXPECT_TRUE(All<CustomerDueDateRecord>("sd").at("00000002").PaymentDate.empty());
+
+    // The window keeps what was typed, the cursor on the bank account.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(banks->hasFocus());
+    EXPECT_EQ(account->text(), "ROSSI MARIO SRL");
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(list->item(1)->checkState(), Qt::Checked);
+    EXPECT_EQ(Control<AmountField>(w, "text4")->amount(), Currency::FromInt(200));
+    EXPECT_EQ(Control<QLineEdit>(w, "text5")->text(), "Incasso fattura 7");
+    EXPECT_EQ(banks->currentText(), "BANCA POPOLARE");
+
+    // Paid in cash instead, the same typing registers.
+    QTest::mouseClick(Control<QRadioButton>(w, "Option5"), Qt::LeftButton, {}, QPoint(6, 6));
+    QTest::mouseClick(Control<QPushButton>(w, "command1"), Qt::LeftButton);
+    const auto movements = All<CashMovementRecord>("cx");
+    ASSERT_EQ(movements.size(), 1u);
+    EXPECT_EQ(movements.begin()->second.AccountCode, "99999");
+    EXPECT_EQ(All<CustomerDueDateRecord>("sd").at("00000002").PaymentDate, "20240315");
+
+    main->SetProgramEnd([] {});
+    delete main;
+    QCoreApplication::processEvents();
+}

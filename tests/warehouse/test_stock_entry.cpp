@@ -74,3 +74,42 @@ TEST_F(StockEntryTest, ArticleByCodeBarcodeOrSupplierCode)
 }
 
 }  // namespace
+
+TEST_F(StockEntryTest, AnAccountDeletedSinceItWasTypedIsRefusedByNameAndWritesNothing)
+{
+    PutArticle("A1", 5);
+    const ArticleRecord before = Article("A1");
+    const struct {
+        const char* type;
+        const char* code;
+        const char* name;
+        const char* kind;
+        const char* refusal;
+    } cases[] = {
+        {"ca", "00101", "ROSSI & FIGLI", "f", "Il fornitore «ROSSI & FIGLI» è stato cancellato su un'altra postazione"},
+        {"sc", "00201", "BIANCHI SRL", "c", "Il cliente «BIANCHI SRL» è stato cancellato su un'altra postazione"},
+    };
+    for (const auto& c : cases) {
+        // Deleted on another workstation after the window looked it up.
+        ASSERT_EQ(VmxDelete(HandlePc, c.code), VmxStat::Ok) << c.code;
+        StockMovementRecord m = Movement(c.type, "20240310", "A1", 2, 10);
+        m.AccountCode = c.code;
+        const StockMovementResult r = RegisterStockMovement(m, {}, NamedAccount{c.code, c.name, c.kind});
+        EXPECT_FALSE(r.written) << c.code;
+        EXPECT_TRUE(r.accountRefused) << c.code;
+        EXPECT_FALSE(r.articleRefused) << c.code;
+        EXPECT_EQ(r.refusal, QString::fromUtf8(c.refusal));
+        EXPECT_TRUE(Movements().empty()) << c.code;
+        EXPECT_EQ(Article("A1"), before) << c.code;
+        EXPECT_EQ(Counter("mm"), 0) << c.code;
+    }
+    EXPECT_EQ(archiveBeeps, 0);
+
+    // An account still there, or none named, registers.
+    PutAccount("00101", "ROSSI & FIGLI", "f", "MI");
+    StockMovementRecord m = Movement("ca", "20240310", "A1", 2, 10);
+    m.AccountCode = "00101";
+    EXPECT_TRUE(RegisterStockMovement(m, {}, NamedAccount{"00101", "ROSSI & FIGLI", "f"}).written);
+    EXPECT_TRUE(RegisterStockMovement(Movement("sg", "20240310", "A1", 1, 5)).written);
+    EXPECT_EQ(Movements().size(), 2u);
+}
