@@ -40,6 +40,7 @@
 // backup, a copied data folder) carry the same mark and are settled as one,
 // and dropped with it.
 #include "print/PrintHooks.h"
+#include "print/SenderIdentity.h"
 
 #include <QString>
 
@@ -57,6 +58,7 @@ struct PendingFinalPrint {
     QString token;   // names its file: made once, on its first keeping
     QString user;    // the user that sent it (ThisUserName)
     QString installation;  // the installation that sent it (ThisInstallationIdentity)
+    QString computer;      // the computer that sent it (SenderIdentity::computer)
     qint64 seen = 0;  // when its sender last met it (its own clock, seconds since 1970)
 };
 
@@ -70,20 +72,16 @@ QString NewFinalPrintMark();
 // capital hexadecimal digits).
 bool IsFinalPrintMark(const QString& mark);
 
-// The identity of this installation of the program: made once, at its first
-// use, and kept in a small file beside its programs (the executable's
-// folder, or the one set below), so that a workstation knows its own final
-// prints whatever its host is called. Where that folder cannot keep it, the
-// user's own data folder keeps it; where neither can, it is empty and the
-// sender is known by its host and user.
+// The identity of this installation of the program on this computer
+// (print/SenderIdentity.h): empty where none can be kept, and the sender is
+// known by its computer, host and user.
 QString ThisInstallationIdentity();
-// The folder that keeps the identity (ending with "/"); empty: the
-// executable's. The tests point it elsewhere.
-void SetInstallationFolder(const QString& folder);
 
 // The days after which an entry whose sender has not met it again (its
 // workstation retired, renamed, reinstalled) is offered to any other
-// workstation's operator.
+// workstation's operator: counted on that workstation's own clock from when
+// it first met the entry (kept in its own notes), never against the
+// sender's clock, and never while the print server still holds its job.
 constexpr int kSenderAwayDays = 30;
 
 // An entry's file as the program reads it, `token` the one its name
