@@ -494,7 +494,8 @@ QString BecauseOf(Unproved why)
         return QStringLiteral("la sua nota, scritta da una versione precedente del programma, non permette di "
                               "riconoscerne il lavoro nel sistema di stampa");
     case Unproved::Hidden:
-        return QStringLiteral("il sistema di stampa non mostra a questo utente il nome del suo lavoro");
+        return QStringLiteral("il sistema di stampa tiene sotto il suo numero un lavoro di cui non mostra il nome (il "
+                              "server potrebbe essere stato reinstallato)");
     }
     return QString();
 }
@@ -749,7 +750,10 @@ FinalPrintFate SettleOne(const PendingFinalPrint& p, const EntryJob& e,
         return AskUnproved(p, Unproved::Several, record);
     case EntryJob::HiddenFound:
         return sender ? AskUnproved(p, Unproved::Forgotten, record)
-                      : LeaveToSender(p, record, BecauseOf(Unproved::Hidden), false);
+                      : LeaveToSender(p, record,
+                                      QStringLiteral("il sistema di stampa non mostra a questo utente il nome dei "
+                                                     "lavori di altri utenti"),
+                                      false);
     case EntryJob::Hidden:
         return AskUnproved(p, Unproved::Hidden, record);
     }

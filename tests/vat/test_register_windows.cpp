@@ -88,6 +88,7 @@ protected:
         DataFolder = folder;
         CompanyCode = QStringLiteral("AB");
         SetWorkingYear(QStringLiteral("2024"));
+        SetOwnNotesFolder(folder + QStringLiteral("proprio/"));
         WindowBackgroundStyle = 0;
         PrintFontName = QStringLiteral("Courier New");
         PrintFontSize = 9;
@@ -1051,7 +1052,7 @@ TEST_F(RegisterWindowsTest, FinalPrintSentIsKeptUntilRecordedAndSettledWhenTheWi
         const char* asked;
     } cases[] = {
         {"printed since", QStringLiteral("Ufficio"), MsgNo, true, nullptr},
-        {"still in the queue", QStringLiteral("Lenta"), MsgNo, false, "è ancora in coda su «Lenta»"},
+        {"still printing, cancelled", QStringLiteral("Lenta"), MsgYes, false, "è ancora in stampa su «Lenta»"},
         {"forgotten", QString(), MsgYes, true, "non ne ha più notizia"},
     };
     for (const auto& c : cases) {
@@ -1138,10 +1139,12 @@ TEST_F(RegisterWindowsTest, FinalPrintOfAKilledProgramSettledAtTheNextEntry)
         bool releasedAfterTheKill;
         bool recorded;
         bool clockAhead;
-    } cases[] = {{"still at the printer, NO", false, false, false},
-                 {"clock 5 minutes ahead, still at the printer, NO", false, false, true},
-                 {"printed after the kill", true, true, false},
-                 {"clock 5 minutes ahead, printed after the kill", true, true, true}};
+        int answer;  // to the question about a job still at the printer
+    } cases[] = {{"still at the printer, SI cancels it", false, false, false, MsgYes},
+                 {"still at the printer, NO waits for it", false, true, false, MsgNo},
+                 {"clock 5 minutes ahead, still at the printer, SI", false, false, true, MsgYes},
+                 {"printed after the kill", true, true, false, MsgNo},
+                 {"clock 5 minutes ahead, printed after the kill", true, true, true, MsgNo}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
 #ifdef ZUNDO_SANITIZE_THREAD
@@ -1183,27 +1186,47 @@ TEST_F(RegisterWindowsTest, FinalPrintOfAKilledProgramSettledAtTheNextEntry)
         }
 
         messages->Clear();
-        messages->Answer(MsgNo);
+        messages->Answer(c.answer);
         SettleCompanyPendingFinalPrints();
+        if (!c.releasedAfterTheKill) {
+            // Never taken for printed nor for lost: told where it stands,
+            // with the choice to cancel it.
+            ASSERT_EQ(Questions(), 1) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
+            EXPECT_TRUE(LastQuestion().startsWith(QStringLiteral("Il lavoro «") + title +
+                                                  QStringLiteral("» (la stampa definitiva di Marzo), inviato dalla "
+                                                                 "postazione «")))
+                << LastQuestion().toStdString();
+            EXPECT_TRUE(LastQuestion().contains(QStringLiteral("è ancora in stampa su «Ufficio»"))) << LastQuestion().toStdString();
+            EXPECT_TRUE(LastQuestion().contains(QStringLiteral("Annullare il lavoro?"))) << LastQuestion().toStdString();
+            EXPECT_EQ(Mark("regiv1").monthKey, "");
+        }
+        if (c.answer == MsgNo && !c.releasedAfterTheKill) {
+            // Left in the queue: the entry stays; released, it prints and
+            // the next entry records it, nothing asked again.
+            EXPECT_EQ(PendingFinalPrints(QStringLiteral("regiv1")).size(), 1u);
+            EXPECT_EQ(server.jobState(job.id), 5);
+            server.release();
+            ASSERT_TRUE(TurnUntil([&] { return server.jobState(job.id) == 9; })) << server.jobState(job.id);
+            messages->Clear();
+            SettleCompanyPendingFinalPrints();
+            EXPECT_EQ(Questions(), 0) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
+        }
         EXPECT_TRUE(PendingFinalPrints(QStringLiteral("regiv1")).empty());
         EXPECT_EQ(Mark("regiv1").monthKey, c.recorded ? "03" : "");
         if (c.recorded) {
             EXPECT_GT(Mark("regiv1").progressive, 0);
-            EXPECT_EQ(Questions(), 0) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
             continue;
         }
-        EXPECT_EQ(LastQuestion(), QStringLiteral("Il lavoro «") + title +
-                                      QStringLiteral("» è ancora in coda su «Ufficio»: registrare la stampa "
-                                                     "definitiva di ") +
-                                      MonthName(3) + QStringLiteral("?"));
         EXPECT_TRUE(TurnUntil([&] { return server.jobState(job.id) == 7; })) << server.jobState(job.id);
+        // Released at the printer: nothing prints.
+        server.release();
     }
 }
 
 // The other workstation of the claim's test: settles the sales register's
 // pending final prints of ZUNDO_PENDING_CLAIM_FOLDER. A question it is
 // asked tells 'q', waits for the file ZUNDO_PENDING_CLAIM_MARK and is
-// answered NO. ZUNDO_PENDING_CLAIM_EXPECT says whether it is asked
+// answered SI (the job cancelled). ZUNDO_PENDING_CLAIM_EXPECT says whether it is asked
 // ("asked", the entry then gone) or leaves the entry alone ("silent").
 TEST_F(RegisterWindowsTest, PendingFinalPrintOtherWorkstation)
 {
@@ -1213,11 +1236,13 @@ TEST_F(RegisterWindowsTest, PendingFinalPrintOtherWorkstation)
     const bool asked = std::string(std::getenv("ZUNDO_PENDING_CLAIM_EXPECT")) == "asked";
     DataFolder = QString::fromLocal8Bit(parentFolder);
     int shown = 0;
-    SetMessageResponder([&](const QString&, int, const QString&) {
+    SetMessageResponder([&](const QString&, int style, const QString&) {
+        if (style != MsgConfirmDefaultNo)
+            return MsgOk;  // the job's cancellation told
         ++shown;
         testsupport::TellParent('q');
         EXPECT_TRUE(testsupport::WaitForFile(mark, std::chrono::seconds(50)));
-        return MsgNo;
+        return MsgYes;  // the job still at the printer: cancelled
     });
     bool recorded = false;
     SettlePendingFinalPrints(QStringLiteral("regiv1"), [&](const PendingFinalPrint&) {
@@ -1550,7 +1575,7 @@ TEST_F(RegisterWindowsTest, AFinalPrintWhoseProgramEndedWhileSendingIsSettledByI
         const char* name;
         bool standsAtThePrinter;
         bool recorded;
-    } cases[] = {{"printed", false, true}, {"still at the printer, NO", true, false}};
+    } cases[] = {{"printed", false, true}, {"still at the printer, cancelled", true, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SetMark("regiv1", 0, "");
@@ -1585,6 +1610,7 @@ TEST_F(RegisterWindowsTest, AFinalPrintWhoseProgramEndedWhileSendingIsSettledByI
             << server.jobState(job);
 
         messages->Clear();
+        messages->Answer(MsgYes);  // a job still at the printer: cancelled
         VatRegisterPrintWindow::SettlePendingFinalPrints(VatRegisterPrintWindow::Kind::Sales);
         EXPECT_TRUE(PendingFinalPrints(QStringLiteral("regiv1")).empty());
         EXPECT_EQ(Mark("regiv1").monthKey, c.recorded ? "03" : "");
@@ -1592,7 +1618,7 @@ TEST_F(RegisterWindowsTest, AFinalPrintWhoseProgramEndedWhileSendingIsSettledByI
             EXPECT_EQ(Mark("regiv1").progressive, 4);
             EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
         } else {
-            EXPECT_TRUE(LastQuestion().contains(QStringLiteral("è ancora in coda su «Ufficio»"))) << LastQuestion().toStdString();
+            EXPECT_TRUE(LastQuestion().contains(QStringLiteral("è ancora in stampa su «Ufficio»"))) << LastQuestion().toStdString();
             EXPECT_TRUE(TurnUntil([&] { return server.jobState(job) == 7; })) << server.jobState(job);
         }
         unsetenv("CUPS_SERVER");
@@ -1682,14 +1708,13 @@ TEST_F(RegisterWindowsTest, ACancelTheServerRefusesKeepsThePendingPrint)
     ASSERT_EQ(KeepPendingFinalPrint(pending), QString());
 
     messages->Clear();
-    messages->Answer(MsgNo);
+    messages->Answer(MsgYes);
     VatRegisterPrintWindow::SettlePendingFinalPrints(VatRegisterPrintWindow::Kind::Sales);
     const QString texts = messages->Texts().join(QStringLiteral(" | "));
     ASSERT_EQ(messages->Count(), 2) << texts.toStdString();
     EXPECT_TRUE(messages->Last().text.startsWith(QStringLiteral("Non è stato possibile annullare il lavoro «") + title))
         << texts.toStdString();
-    EXPECT_TRUE(messages->Last().text.contains(QStringLiteral("la stampa definitiva di Marzo sarà registrata")))
-        << texts.toStdString();
+    EXPECT_TRUE(messages->Last().text.contains(QStringLiteral("La nota della stampa resta"))) << texts.toStdString();
     EXPECT_EQ(PendingFinalPrints(QStringLiteral("regiv1")).size(), 1u);
     EXPECT_EQ(server.jobState(job), 5);
     EXPECT_EQ(Mark("regiv1").monthKey, "");
@@ -1865,10 +1890,10 @@ TEST_F(RegisterWindowsTest, ACopiedEntryIsOneJobAskedAboutOnce)
     ASSERT_EQ(PendingFinalPrints(QStringLiteral("regiv1")).size(), 2u);
 
     messages->Clear();
-    messages->Answer(MsgNo);
+    messages->Answer(MsgYes);
     VatRegisterPrintWindow::SettlePendingFinalPrints(VatRegisterPrintWindow::Kind::Sales);
     ASSERT_EQ(Questions(), 1) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
-    EXPECT_TRUE(LastQuestion().contains(QStringLiteral("è ancora in coda su «Ufficio»"))) << LastQuestion().toStdString();
+    EXPECT_TRUE(LastQuestion().contains(QStringLiteral("è ancora in stampa su «Ufficio»"))) << LastQuestion().toStdString();
     EXPECT_TRUE(PendingFinalPrints(QStringLiteral("regiv1")).empty());
     EXPECT_EQ(Mark("regiv1").monthKey, "");
     EXPECT_TRUE(TurnUntil([&] { return server.jobState(job.id) == 7; })) << server.jobState(job.id);
@@ -1876,8 +1901,11 @@ TEST_F(RegisterWindowsTest, ACopiedEntryIsOneJobAskedAboutOnce)
 
 // The other user's workstation of the shared server's test: as the system
 // user "nobody", settles the sales register's pending final prints of
-// ZUNDO_OTHER_USER_FOLDER. It must ask nothing, record nothing and drop
-// nothing; it tells its operator who holds the print.
+// ZUNDO_OTHER_USER_FOLDER. It records nothing and drops nothing, and names
+// who sent the print: a job it reads still at the printer is told as such,
+// with the choice to cancel it (NO, the default, leaves it:
+// ZUNDO_OTHER_USER_EXPECT "asked"); one it cannot read is left to its
+// sender ("told").
 TEST_F(RegisterWindowsTest, PendingFinalPrintOtherUser)
 {
     const char* parentFolder = std::getenv("ZUNDO_OTHER_USER_FOLDER");
@@ -1898,22 +1926,27 @@ TEST_F(RegisterWindowsTest, PendingFinalPrintOtherUser)
         recorded = true;
         return FinalRecord::Recorded;
     });
+    const bool asked = std::string(std::getenv("ZUNDO_OTHER_USER_EXPECT")) == "asked";
     EXPECT_FALSE(recorded);
-    EXPECT_EQ(questions, 0) << told.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(questions, asked ? 1 : 0) << told.join(QStringLiteral(" | ")).toStdString();
     ASSERT_EQ(told.size(), 1) << told.join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(told.front().contains(QStringLiteral("dalla postazione «") + ThisWorkstationName() +
                                       QStringLiteral("» (utente «root»)")))
         << told.front().toStdString();
-    EXPECT_TRUE(told.front().contains(QStringLiteral("sarà registrato dalla postazione che l'ha inviata")))
+    EXPECT_TRUE(told.front().contains(asked ? QStringLiteral("è ancora in stampa su «Ufficio»")
+                                            : QStringLiteral("sarà registrato dalla postazione che l'ha inviata")))
         << told.front().toStdString();
+    EXPECT_FALSE(told.front().contains(QStringLiteral("non può leggerne l'esito"))) << told.front().toStdString();
     EXPECT_EQ(PendingFinalPrints(QStringLiteral("regiv1")).size(), 1u);
 }
 
 // A shared print server with its default privacy (a job's name shown only
 // to its owner): a second system user's workstation that meets a final
-// print another user's program left (its job at the printer, known by its
-// id and uuid, or being sent, known by its mark alone) asks nothing and
-// drops nothing: the entry is left to its sender, and the job stays.
+// print another user's program left records nothing and drops nothing, and
+// the job stays: its job at the printer, read by its id and uuid, is told
+// still at the printer with the choice to cancel it (NO leaves it); being
+// sent, known by its mark alone, which the server hides, it is left to its
+// sender.
 TEST_F(RegisterWindowsTest, AnotherUserOnASharedServerLeavesTheFinalPrintToItsSender)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "a second system user needs root to become it";
@@ -1946,7 +1979,8 @@ TEST_F(RegisterWindowsTest, AnotherUserOnASharedServerLeavesTheFinalPrintToItsSe
         ASSERT_EQ(::chmod(PendingFinalPrintPath(left.front()).toLocal8Bit().constData(), 0666), 0);
 
         auto other = testsupport::Workstation::Spawn("RegisterWindowsTest.PendingFinalPrintOtherUser",
-                                                     {"ZUNDO_OTHER_USER_FOLDER=" + folder.toStdString()});
+                                                     {"ZUNDO_OTHER_USER_FOLDER=" + folder.toStdString(),
+                                                      std::string("ZUNDO_OTHER_USER_EXPECT=") + (known ? "asked" : "told")});
         EXPECT_EQ(testsupport::ExitCode(other.Wait(std::chrono::seconds(60))), 0);
         EXPECT_EQ(PendingFinalPrints(QStringLiteral("regiv1")).size(), 1u);
         EXPECT_EQ(server.jobState(job.id), 5);
@@ -2052,7 +2086,10 @@ TEST_F(RegisterWindowsTest, APendingPrintOfAMonthRecordedAgainIsDroppedWithAWord
     EXPECT_EQ(RegisterPendingSuperseded({2, "02"}, march), QString());
     EXPECT_EQ(RegisterPendingSuperseded({0, ""}, march), QString());
     EXPECT_TRUE(RegisterPendingSuperseded({9, "04"}, march).contains(MonthName(4)));
-    EXPECT_TRUE(RegisterPendingSuperseded({7, "03"}, march).contains(QStringLiteral("registrato di nuovo")));
+    EXPECT_TRUE(RegisterPendingSuperseded({7, "03"}, march).contains(QStringLiteral("altro ultimo numero progressivo (7)")));
+    // Which came first is not known: never said to be later.
+    for (const RegisterFinalMark& later : {RegisterFinalMark{9, "04"}, RegisterFinalMark{7, "03"}})
+        EXPECT_FALSE(RegisterPendingSuperseded(later, march).contains(QStringLiteral("poi")));
 
     SetMark("regiv1", 9, "04");
     const HandedJob job{QStringLiteral("Ufficio"), 7, QStringLiteral("Registro IVA vendite marzo 2024"), {},
@@ -2064,7 +2101,7 @@ TEST_F(RegisterWindowsTest, APendingPrintOfAMonthRecordedAgainIsDroppedWithAWord
     messages->Clear();
     VatRegisterPrintWindow::SettlePendingFinalPrints(VatRegisterPrintWindow::Kind::Sales);
     ASSERT_EQ(messages->Count(), 1) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
-    EXPECT_TRUE(messages->Last().text.contains(QStringLiteral("non è più da registrare: il registro è stato poi "
+    EXPECT_TRUE(messages->Last().text.contains(QStringLiteral("non è più da registrare: il registro risulta "
                                                               "stampato in definitiva fino a ") + MonthName(4)))
         << messages->Last().text.toStdString();
     EXPECT_TRUE(PendingFinalPrints(QStringLiteral("regiv1")).empty());
