@@ -203,7 +203,7 @@ Workstation Workstation::Spawn(const std::string& filter, const std::vector<std:
     char* argv[] = {exe.data(), gtestFilter.data(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    //DEBUGposix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     // dup2 to another descriptor leaves the copy open across exec.
     posix_spawn_file_actions_adddup2(&actions, fds[1], kSpawnedMarkFd);
     pid_t pid = -1;

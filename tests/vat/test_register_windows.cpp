@@ -1415,6 +1415,12 @@ public:
         victim_.store(victim);
     }
     bool killed() const { return killed_.load(); }
+    // Holds instead the answer to the document, the program named by no
+    // one, until `letGo`: then the connection is closed, the answer never
+    // passed on.
+    void holdTheAnswer() { hold_.store(true); }
+    bool answerHeld() const { return held_.load(); }
+    void letGo() { let_.store(true); }
 
 private:
     void pass(int client)
@@ -1453,6 +1459,12 @@ private:
                 const ssize_t n = ::read(server, buffer, sizeof buffer);
                 if (n <= 0)
                     return;
+                if (document && hold_.load()) {
+                    held_.store(true);
+                    for (int waited = 0; !let_.load() && waited < 6000 && !socket_.stopping(); ++waited)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));  // the test lets it go at once
+                    return;
+                }
                 if (document) {
                     // The answer to the document: its program ends before
                     // reading it.
@@ -1472,6 +1484,7 @@ private:
     std::atomic<pid_t> victim_{0};
     std::atomic<bool> killed_{false};
     std::atomic<bool> atCreate_{false};
+    std::atomic<bool> hold_{false}, held_{false}, let_{false};
     testsupport::UnixSocketServer socket_;  // last: its connections end first
 };
 
@@ -1676,6 +1689,67 @@ TEST_F(RegisterWindowsTest, AServerRestartedDuringTheFollowKeepsTheFinalPrintUnt
     ASSERT_TRUE(server.comeUp()) << server.failure().toStdString();
     server.release();
     ASSERT_TRUE(TurnUntil([&] { return server.jobState(job) == 9; })) << server.jobState(job);
+    ExpectMarchRecordedAtSettlement();
+}
+
+// The print server goes away right after it took the whole document of a
+// final print, before its answer reached the program, and comes back: the
+// operator is told the register may print ("potrebbe essere stampato"),
+// never that it did not; the entry keeps the job's id, uuid and mark; once
+// the server is up again and the job printed, the next settlement records
+// the month without a question.
+TEST_F(RegisterWindowsTest, AServerGoneRightAfterTheWholeDocumentIsFollowedUntilItAnswers)
+{
+    MarchFixture();
+    TestPrintServer server("vatreg-gone");
+    ASSERT_TRUE(server.ok()) << server.failure().toStdString();
+    ASSERT_TRUE(server.addQueue(QStringLiteral("Ufficio"), true)) << server.failure().toStdString();
+    const QString proxySocket = server.socketBeside(QStringLiteral("holding.sock"));
+    AnswerHoldingProxy proxy(proxySocket, server.socket());
+    ASSERT_TRUE(proxy.ok());
+    proxy.holdTheAnswer();
+    setenv("CUPS_SERVER", proxySocket.toLocal8Bit().constData(), 1);
+    const auto back = qScopeGuard([] { unsetenv("CUPS_SERVER"); });
+    PrintOutputHooks().print = nullptr;
+    bool wentDown = false;
+    auto* poll = new QTimer;
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, [&, poll] {
+        if (!proxy.answerHeld())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        server.goDown();
+        proxy.letGo();
+        wentDown = true;
+    });
+    poll->start();
+    messages->Clear();
+    {
+        STRIV w;
+        Month(&w, 3);
+        Box(&w, "Check2")->setChecked(false);
+        Box(&w, "Check1")->setChecked(true);
+        Ok(&w);
+    }
+    ASSERT_TRUE(wentDown);
+    const QString texts = messages->Texts().join(QStringLiteral(" | "));
+    EXPECT_EQ(Questions(), 0) << texts.toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Il lavoro «Registro IVA vendite marzo 2024» potrebbe essere stampato")))
+        << texts.toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("non è stato stampato"))) << texts.toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("sarà registrata al prossimo ingresso nell'azienda"))) << texts.toStdString();
+    EXPECT_EQ(Mark("regiv1").monthKey, "");
+    const std::vector<PendingFinalPrint> left = PendingFinalPrints(QStringLiteral("regiv1"));
+    ASSERT_EQ(left.size(), 1u);
+    const HandedJob job = left.front().job;
+    EXPECT_GT(job.id, 0);
+    EXPECT_FALSE(job.uuid.isEmpty());
+    EXPECT_TRUE(IsFinalPrintMark(job.mark));
+
+    // Up again, reached as before (through the go-between).
+    ASSERT_TRUE(server.comeUp()) << server.failure().toStdString();
+    ASSERT_TRUE(TurnUntil([&] { return server.jobState(job.id) == 9; })) << server.jobState(job.id);
     ExpectMarchRecordedAtSettlement();
 }
 
