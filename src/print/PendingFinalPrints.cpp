@@ -473,10 +473,10 @@ FinalPrintFate AskUnproved(const PendingFinalPrint& p, Unproved why,
                            const std::function<FinalRecord(const PendingFinalPrint&)>& record);
 
 // The key of an entry in the messages told once a session: its mark, or
-// its file.
+// its file, as this computer met it.
 QString EntryKey(const PendingFinalPrint& p)
 {
-    return DataFolder + FilePrefix() + (p.job.mark.isEmpty() ? p.token : p.job.mark);
+    return ComputerTag() + DataFolder + FilePrefix() + (p.job.mark.isEmpty() ? p.token : p.job.mark);
 }
 
 // What this workstation read of a job only its sender can settle.

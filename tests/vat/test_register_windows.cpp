@@ -1096,6 +1096,12 @@ TEST_F(RegisterWindowsTest, FinalPrintChildFollowing)
         *h = 0;
     }
     DataFolder = QString::fromLocal8Bit(parentFolder);
+    // The computer and program folder it stands for, where the test names
+    // them.
+    if (const char* machine = std::getenv("ZUNDO_TEST_MACHINE_ID"))
+        SetMachineIdentity(QString::fromLatin1(machine));
+    if (const char* program = std::getenv("ZUNDO_TEST_PROGRAM_FOLDER"))
+        SetInstallationFolder(QString::fromLocal8Bit(program));
     ASSERT_EQ(VmxOpen(EngineName(ArchiveFileName(QStringLiteral("civa"))), 0, 3, HandleCiva, ArchivePassword),
               VmxStat::Ok);
     OpenArchive(HandlePc, "pc", 1);
@@ -1108,6 +1114,106 @@ TEST_F(RegisterWindowsTest, FinalPrintChildFollowing)
     Box(&w, "Check1")->setChecked(true);
     Ok(&w);
     _exit(5);  // the follow ended before the kill: the test fails
+}
+
+// Two computers running the program from one folder (a share), each with
+// its own print server: two senders. The first's final print, left by its
+// program killed while the printer held it, is never taken by the second
+// for its own: the second cannot read the job on its server and leaves it to
+// the first, told, asking nothing; on the first's server it reads the job
+// still at the printer and tells so (never offering it as printed or lost,
+// however long ago it met it). The first reads it still at the printer,
+// leaves it there (NO), and records the month once it printed.
+TEST_F(RegisterWindowsTest, TwoComputersRunningOneProgramFolderAreTwoSenders)
+{
+    MarchFixture();
+    Dispatcher::ClearRegistrations();
+    RegisterVatRegisterWindows();
+    const QString program = folder + QStringLiteral("programma/");
+    ASSERT_TRUE(QDir().mkpath(program));
+    SetInstallationFolder(program);
+    const auto back = qScopeGuard([] {
+        SetInstallationFolder(QString());
+        SetMachineIdentity(QString());
+    });
+    const QString machineA = QStringLiteral("0a0a0a0a0a0a0a0a0a0a0a0a0a0a0a0a");
+    const QString machineB = QStringLiteral("0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b");
+    TestPrintServer a("vatreg-computer-a");
+    TestPrintServer b("vatreg-computer-b");
+    ASSERT_TRUE(a.ok() && b.ok()) << a.failure().toStdString() << b.failure().toStdString();
+    ASSERT_TRUE(a.addQueue(QStringLiteral("Ufficio"), true)) << a.failure().toStdString();
+    ASSERT_TRUE(a.reportingDevice(QStringLiteral("Ufficio"), QStringLiteral("media-low-report"), true));
+    ASSERT_TRUE(b.addQueue(QStringLiteral("Ufficio"), true)) << b.failure().toStdString();
+
+    a.pointHere();
+    auto child = testsupport::Workstation::Spawn(
+        "RegisterWindowsTest.FinalPrintChildFollowing",
+        {"ZUNDO_FINAL_PRINT_FOLDER=" + folder.toStdString(), "ZUNDO_TEST_MACHINE_ID=" + machineA.toStdString(),
+         "ZUNDO_TEST_PROGRAM_FOLDER=" + program.toStdString()});
+    ASSERT_TRUE(child.WaitForMark('w', std::chrono::seconds(50)));
+    ASSERT_TRUE(WIFSIGNALED(child.KillAfter(std::chrono::milliseconds(0))));
+    const std::vector<PendingFinalPrint> left = PendingFinalPrints(QStringLiteral("regiv1"));
+    ASSERT_EQ(left.size(), 1u);
+    const PendingFinalPrint sent = left.front();
+    ASSERT_GT(sent.job.id, 0);
+
+    // The second computer: another sender, though of the same host, user
+    // and program folder.
+    SetMachineIdentity(machineB);
+    EXPECT_NE(sent.computer, ThisSender().computer);
+    EXPECT_NE(sent.installation, ThisInstallationIdentity());
+    EXPECT_EQ(sent.workstation, ThisWorkstationName());
+    b.pointHere();
+    messages->Clear();
+    messages->Answer(MsgYes);
+    SettleCompanyPendingFinalPrints();
+    QString texts = messages->Texts().join(QStringLiteral(" | "));
+    EXPECT_EQ(Questions(), 0) << texts.toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("è stato creato da un'altra postazione"))) << texts.toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("non è quello di questa postazione"))) << texts.toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("sarà registrato dalla postazione che l'ha inviata"))) << texts.toStdString();
+    EXPECT_EQ(PendingFinalPrints(QStringLiteral("regiv1")).size(), 1u);
+    EXPECT_EQ(Mark("regiv1").monthKey, "");
+
+    // On the first's server, having met the entry more than the days ago
+    // (its own notes): the job is read still at the printer, told, never
+    // offered; NO leaves it.
+    a.pointHere();
+    {
+        QFile met(folder + QStringLiteral("proprio/zundo-incontri-") + ComputerTag() + QStringLiteral(".txt"));
+        ASSERT_TRUE(met.open(QIODevice::WriteOnly));
+        met.write(QStringLiteral("%1 %2 %3\n")
+                      .arg(sent.job.mark)
+                      .arg(QDateTime::currentSecsSinceEpoch() - qint64(kSenderAwayDays + 1) * 24 * 3600)
+                      .arg(sent.seen)
+                      .toLatin1());
+    }
+    messages->Clear();
+    messages->Answer(MsgNo);
+    SettleCompanyPendingFinalPrints();
+    ASSERT_EQ(Questions(), 1) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(LastQuestion().contains(QStringLiteral("è ancora in stampa su «Ufficio»"))) << LastQuestion().toStdString();
+    EXPECT_FALSE(LastQuestion().contains(QStringLiteral("è uscito dalla stampante?"))) << LastQuestion().toStdString();
+    EXPECT_EQ(PendingFinalPrints(QStringLiteral("regiv1")).size(), 1u);
+    EXPECT_EQ(a.jobState(sent.job.id), 5);
+
+    // The first computer: its own, still at the printer; left there, then
+    // printed and recorded.
+    SetMachineIdentity(machineA);
+    EXPECT_EQ(ThisInstallationIdentity(), sent.installation);
+    messages->Clear();
+    messages->Answer(MsgNo);
+    SettleCompanyPendingFinalPrints();
+    ASSERT_EQ(Questions(), 1) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(LastQuestion().contains(QStringLiteral("è ancora in stampa su «Ufficio»"))) << LastQuestion().toStdString();
+    EXPECT_EQ(PendingFinalPrints(QStringLiteral("regiv1")).size(), 1u);
+    a.release();
+    ASSERT_TRUE(TurnUntil([&] { return a.jobState(sent.job.id) == 9; })) << a.jobState(sent.job.id);
+    messages->Clear();
+    SettleCompanyPendingFinalPrints();
+    EXPECT_EQ(Questions(), 0) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(PendingFinalPrints(QStringLiteral("regiv1")).empty());
+    EXPECT_EQ(Mark("regiv1").monthKey, "03");
 }
 
 // A program killed while it follows a register's final print leaves the job
