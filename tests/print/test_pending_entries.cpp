@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -467,6 +468,57 @@ TEST_F(PendingEntriesTest, ASenderThatNeverComesBackIsOfferedAfterItsTime)
         EXPECT_FALSE(QFile::exists(path));
         EXPECT_TRUE(ParseSettledMarks(Bytes(MarksPath())).contains(mark));
     }
+}
+
+// The other workstation of the two clocks' test: its clock a month and more
+// ahead (libfaketime), it settles the entries of ZUNDO_OFFER_FOLDER with
+// its own notes in ZUNDO_OFFER_NOTES, answers NO to any question, and
+// expects to be offered the entry ("offered") or only told ("told").
+TEST_F(PendingEntriesTest, OfferingWorkstation)
+{
+    const char* parent = std::getenv("ZUNDO_OFFER_FOLDER");
+    if (!parent) GTEST_SKIP() << "started by the two clocks' test only";
+    DataFolder = QString::fromLocal8Bit(parent);
+    SetOwnNotesFolder(QString::fromLocal8Bit(std::getenv("ZUNDO_OFFER_NOTES")));
+    SetMachineIdentity(kMachineB);
+    const bool offered = std::string(std::getenv("ZUNDO_OFFER_EXPECT")) == "offered";
+    messages.Answer(MsgNo);
+    EXPECT_TRUE(Settle().isEmpty());
+    ASSERT_EQ(messages.Count(), 1) << AllTold().toStdString();
+    EXPECT_EQ(messages.Last().style, offered ? MsgConfirmDefaultNo : MsgInformation) << AllTold().toStdString();
+}
+
+// Two workstations whose clocks are a month and more apart: the one ahead
+// meets an entry the other sent a moment ago by its own clock. It is not
+// offered then (the sender's clock is never compared), only told; met again
+// a month later on the same clock, it is offered (NO settles it).
+TEST_F(PendingEntriesTest, TheAwayDaysCompareNoClocks)
+{
+    const std::string faketime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1";
+    if (!QFileInfo::exists(QString::fromStdString(faketime)))
+        GTEST_FAIL() << "faketime is not installed (scripts/deps.sh)";
+#ifdef ZUNDO_SANITIZE_THREAD
+    GTEST_SKIP() << "libfaketime and ThreadSanitizer's interceptors do not start together";
+#endif
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    QJsonObject fresh = Written();
+    fresh.insert("sent", double(now));
+    fresh.insert("seen", double(now));
+    const QString path = Plant("fresca", fresh);
+    const QString notes = folder + QStringLiteral("altra-postazione/");
+    auto meet = [&](const char* ahead, const char* expect) {
+        auto other = testsupport::Workstation::Spawn(
+            "PendingEntriesTest.OfferingWorkstation",
+            {"ZUNDO_OFFER_FOLDER=" + folder.toStdString(), "ZUNDO_OFFER_NOTES=" + notes.toStdString(),
+             std::string("ZUNDO_OFFER_EXPECT=") + expect, "LD_PRELOAD=" + faketime, std::string("FAKETIME=") + ahead,
+             "FAKETIME_DONT_FAKE_MONOTONIC=1"});
+        return testsupport::ExitCode(other.Wait(std::chrono::seconds(60)));
+    };
+    EXPECT_EQ(meet("+40d", "told"), 0);
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_EQ(meet("+71d", "offered"), 0);
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(ParseSettledMarks(Bytes(MarksPath())).contains(QStringLiteral("Z8-0123456789ABCDEF")));
 }
 
 // An entry whose month was printed and recorded again since is dropped with

@@ -2288,3 +2288,60 @@ TEST_F(RegisterWindowsTest, APendingPrintOfAMonthRecordedAgainIsDroppedWithAWord
     EXPECT_EQ(Mark("regiv1").monthKey, "04");
     EXPECT_EQ(Mark("regiv1").progressive, 9);
 }
+
+// A register's entry whose month was recorded again while its job is held
+// in the queue: never dropped unsaid, its stale pages never printed as a
+// final print unawares. Told with the choice to cancel the job: SI cancels
+// it and the entry goes (released, nothing prints); NO leaves it and the
+// entry stays, and once released and printed the next settlement drops it
+// with its word. The counter stays as it is.
+TEST_F(RegisterWindowsTest, AMonthRecordedAgainWhileItsJobIsHeldIsToldWithItsJob)
+{
+    TestPrintServer server("vatreg-stale-held");
+    ASSERT_TRUE(server.ok()) << server.failure().toStdString();
+    ASSERT_TRUE(server.addQueue(QStringLiteral("Ufficio"), true)) << server.failure().toStdString();
+    ASSERT_TRUE(server.holdEveryJob(QStringLiteral("Ufficio"))) << server.failure().toStdString();
+    server.pointHere();
+    const QString title = QStringLiteral("Registro IVA vendite marzo 2024");
+    for (const int answer : {MsgYes, MsgNo}) {
+        SCOPED_TRACE(answer == MsgYes ? "SI: cancelled" : "NO: left in the queue");
+        SetMark("regiv1", 9, "04");
+        const HandedJob job = SubmitMarkedJob(QStringLiteral("Ufficio"), title);
+        ASSERT_GT(job.id, 0);
+        ASSERT_TRUE(TurnUntil([&] { return server.jobState(job.id) == 4; })) << server.jobState(job.id);
+        PendingFinalPrint pending{QStringLiteral("regiv1"), job, QStringLiteral("la stampa definitiva di ") + MonthName(3),
+                                  QStringLiteral("3;4;-"), ThisWorkstationName()};
+        auto keeper = testsupport::Workstation::Fork([&] { return KeepPendingFinalPrint(pending).isEmpty() ? 0 : 1; });
+        ASSERT_EQ(testsupport::ExitCode(keeper.Wait(std::chrono::seconds(60))), 0);
+
+        messages->Clear();
+        messages->Answer(answer);
+        VatRegisterPrintWindow::SettlePendingFinalPrints(VatRegisterPrintWindow::Kind::Sales);
+        ASSERT_EQ(Questions(), 1) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(LastQuestion().contains(QStringLiteral("non è più da registrare: il registro risulta stampato in "
+                                                           "definitiva fino a ") + MonthName(4)))
+            << LastQuestion().toStdString();
+        EXPECT_TRUE(LastQuestion().contains(QStringLiteral("è ancora in coda su «Ufficio»")) &&
+                    LastQuestion().contains(QStringLiteral("rilasciarlo, annullarlo o attendere")))
+            << LastQuestion().toStdString();
+        EXPECT_EQ(Mark("regiv1").monthKey, "04");
+        if (answer == MsgYes) {
+            EXPECT_TRUE(PendingFinalPrints(QStringLiteral("regiv1")).empty());
+            EXPECT_EQ(server.jobState(job.id), 7);
+            server.releaseJob(job.id);
+            EXPECT_EQ(server.jobState(job.id), 7);
+            continue;
+        }
+        EXPECT_EQ(PendingFinalPrints(QStringLiteral("regiv1")).size(), 1u);
+        EXPECT_EQ(server.jobState(job.id), 4);
+        ASSERT_TRUE(server.releaseJob(job.id)) << server.failure().toStdString();
+        ASSERT_TRUE(TurnUntil([&] { return server.jobState(job.id) == 9; })) << server.jobState(job.id);
+        messages->Clear();
+        VatRegisterPrintWindow::SettlePendingFinalPrints(VatRegisterPrintWindow::Kind::Sales);
+        EXPECT_EQ(Questions(), 0) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
+        ASSERT_EQ(messages->Count(), 1) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(messages->Last().text.contains(QStringLiteral("non è più da registrare"))) << messages->Last().text.toStdString();
+        EXPECT_TRUE(PendingFinalPrints(QStringLiteral("regiv1")).empty());
+        EXPECT_EQ(Mark("regiv1").monthKey, "04");
+    }
+}
