@@ -17,13 +17,18 @@
 // workstation that reads that job on that same server, and only on an
 // answer that carries its mark or its uuid (a job sent and not answered is
 // looked for there by its mark alone). No clock is compared with another.
-// Printed, recorded; failed, told. What only the sender can settle (a
-// job still queued, asked about: NO cancels it; a job the server no longer
-// knows, another server's, or one under its id the sender cannot identify,
-// asked whether it came out) is settled by the installation and user that
-// sent it: any other leaves the entry to them, tells its operator once a
-// session who holds it, asks nothing and drops nothing, until the sender
-// has not met it for kSenderAwayDays: then it is offered to any operator.
+// The server's word decides before anything is asked, dropped or offered:
+// printed, recorded; failed, cancelled or aborted, told; still in the queue
+// (held, pending, printing, stopped at the printer), told where it stands
+// with the choice to cancel it (NO, the default, leaves it: the entry stays
+// until it prints or ends), by whoever meets it. What only the sender can
+// settle (a job the server no longer knows, another server's, or one under
+// its id the sender cannot identify, asked whether it came out) is settled
+// by the computer, installation and user that sent it
+// (print/SenderIdentity.h): any other leaves the entry to them, tells its
+// operator once a session who holds it and why, asks nothing and drops
+// nothing, until it has met the entry for kSenderAwayDays without its
+// sender meeting it: then it is offered to that operator.
 //
 // An entry is a file anyone who writes the data folder may have written:
 // every field is checked before any is used, and one out of shape is told

@@ -216,11 +216,12 @@ SenderIdentity FindLocked()
     const QString own = OwnFolderLocked();
     const QString mine = QStringLiteral("zundo-installazione-%1.id").arg(tag);
 
-    // This computer's file beside the programs, the first one made there,
-    // then this computer's in the user's own folder.
+    // The first one made beside the programs, then this computer's there
+    // (the first another computer's, or another user's that this user may
+    // not read), then this computer's in the user's own folder.
     QStringList places;
     if (!program.isEmpty())
-        places << program + mine << program + kFirstName;
+        places << program + kFirstName << program + mine;
     if (!own.isEmpty())
         places << own + mine;
     QString othersFile, othersHost, keptIn;
