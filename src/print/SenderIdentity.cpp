@@ -288,7 +288,7 @@ SenderIdentity FindLocked()
             News() << QStringLiteral("Il file %1, che identifica l'installazione del programma, è stato creato da "
                                      "un'altra postazione («%2»): questa postazione («%3») ne ha creato uno suo, e le "
                                      "stampe definitive dell'una non sono prese per quelle dell'altra.")
-                          .arg(Shown(othersFile), othersHost, me.host);
+                          .arg(Shown(othersFile), ShownFileName(othersHost.toUtf8()), me.host);
         if (me.installation.isEmpty())
             News() << QStringLiteral("Non è stato possibile registrare l'identità di questa installazione del "
                                      "programma (%1): le stampe definitive inviate da qui sono riconosciute dalla "
