@@ -1077,11 +1077,21 @@ PrintJobAnswer SubmitHere(const PrintJobOrder& order, const std::atomic<bool>* g
     // own, within its own deadline). A job that has its document is taken
     // (printed already, or on its way); one still waiting for it is
     // cancelled, so that it does not wait for ever.
+    // A server that cannot be asked now (gone, restarted, silent) may hold
+    // the job with its document: told as one that did not answer, never as
+    // a refusal.
     ServerConnection again(giveUp);
-    if (!again.open())
+    const bool reached = again.open();
+    const PrintJobState state = reached ? ReadJobOn(again, QString(), job) : PrintJobState();
+    if (state.reach != PrintSystemReach::Answered) {
+        if (!again.given()) {
+            out.outcome = PrintJobOutcome::NoAnswer;
+            if (out.reason.isEmpty())
+                out.reason = reached ? state.reasons : again.reason();
+        }
         return out;
-    const PrintJobState state = ReadJobOn(again, QString(), job);
-    if (state.reach != PrintSystemReach::Answered || !state.known)
+    }
+    if (!state.known)
         return out;
     const bool waitingForDocument =
         state.state <= IPP_JSTATE_HELD && state.jobReasons.contains(QStringLiteral("job-incoming"));

@@ -14,7 +14,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QFile>
 #include <QScopeGuard>
 #include <QJsonDocument>
@@ -312,7 +311,7 @@ bool CancelBeside(const HandedJob& job)
     return cancelled;
 }
 
-constexpr int kJobPending = 3, kJobHeld = 4, kJobCanceled = 7;
+constexpr int kJobPending = 3, kJobHeld = 4, kJobCanceled = 7, kJobCompleted = 9;
 
 QString Capitalised(QString text)
 {
@@ -374,22 +373,85 @@ FinalPrintFate FateOfRecord(FinalRecord record, const PendingFinalPrint& p, cons
     return FinalPrintFate::Kept;
 }
 
-// Whether this installation and user sent the entry's job: the one that may
-// be asked what its server cannot say. An entry of an earlier version,
-// which names no installation, by its host.
+// Whether this computer, installation and user sent the entry's job: the
+// one that may be asked what its server cannot say. The host and the user
+// always match; an entry names its computer (never another's, however the
+// program folder was copied or shared) and its installation (this one, or
+// one this computer and user had before). An entry of the previous version
+// names its installation alone: the installation of that version's file
+// here, with the host and user. One of an earlier version still, by its
+// host and user.
 bool SentHere(const PendingFinalPrint& p)
 {
-    const bool here = p.installation.isEmpty() ? p.workstation == ThisWorkstationName()
-                                               : p.installation == ThisInstallationIdentity();
-    return here && (p.user.isEmpty() || p.user == ThisUserName());
+    const SenderIdentity me = ThisSender();
+    if ((!p.user.isEmpty() && p.user != me.user) || p.workstation != me.host)
+        return false;
+    const bool ours =
+        !p.installation.isEmpty() && (p.installation == me.installation || me.earlier.contains(p.installation));
+    if (!p.computer.isEmpty())
+        return p.computer == me.computer && (ours || p.installation.isEmpty());
+    if (!p.installation.isEmpty())
+        return ours;
+    return true;
 }
 
-// Whether the sender has not met its entry for kSenderAwayDays (this
-// workstation's clock against the sender's: days, not minutes).
+// This workstation's own notes of the entries of other senders it met, a
+// line each: "<mark> <when first met> <the sender's stamp then>", on its own
+// clock. The days an entry's sender has been away are counted from when
+// this workstation first met it, and start again when the sender's stamp
+// changes (it met the entry since): no clock of one machine is compared
+// with another's.
+QString MetNotesPath()
+{
+    const QString own = OwnNotesFolder();
+    return own.isEmpty() ? QString() : own + QStringLiteral("zundo-incontri-%1.txt").arg(ComputerTag());
+}
+
+// Whether the entry's sender has not met it for kSenderAwayDays as this
+// workstation counts them (see above).
 bool SenderAway(const PendingFinalPrint& p)
 {
-    const qint64 seen = p.seen > 0 ? p.seen : p.job.sentAt;
-    return seen > 0 && QDateTime::currentSecsSinceEpoch() - seen > qint64(kSenderAwayDays) * 24 * 3600;
+    const QString path = MetNotesPath();
+    if (path.isEmpty())
+        return false;
+    const QString key = p.job.mark.isEmpty() ? QStringLiteral("T-") + p.token : p.job.mark;
+    QByteArray bytes;
+    DoorRefusal why;
+    if (!ReadOutsideFile(path, &bytes, 1024 * 1024, &why) && why.fault != DoorFault::Missing)
+        return false;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    qint64 first = 0;
+    bool sameStamp = false;
+    QStringList kept;
+    for (const QByteArray& raw : bytes.split('\n')) {
+        const QString line = QString::fromLatin1(raw);
+        const QStringList fields = line.split(QLatin1Char(' '));
+        if (fields.size() != 3)
+            continue;
+        if (fields[0] == key) {
+            first = fields[1].toLongLong();
+            sameStamp = fields[2].toLongLong() == p.seen;
+            continue;
+        }
+        kept << line;
+    }
+    if (first > 0 && sameStamp)
+        return now - first > qint64(kSenderAwayDays) * 24 * 3600;
+    // First met here, or met by its sender since: counted from now.
+    while (kept.size() >= 500)
+        kept.removeFirst();
+    kept << QStringLiteral("%1 %2 %3").arg(key).arg(now).arg(p.seen);
+    MakeFolderWithParents(OwnNotesFolder());
+    SaveWholeFile(path, kept.join(QLatin1Char('\n')).toLatin1() + '\n');
+    return false;
+}
+
+// What the identity's making left to tell (print/SenderIdentity.h).
+void TellSenderIdentityNews()
+{
+    ThisSender();
+    for (const QString& news : TakeSenderIdentityNews())
+        ShowMessage(news, MsgInformation, QStringLiteral("Stampa"));
 }
 
 // "dalla postazione «cassa» (utente «mario»)".
@@ -410,34 +472,65 @@ std::set<QString>& ToldHeldElsewhere()
 FinalPrintFate AskUnproved(const PendingFinalPrint& p, Unproved why,
                            const std::function<FinalRecord(const PendingFinalPrint&)>& record);
 
-// An entry only its sender can settle: left to it, its operator told who
-// holds it, once a session. Nothing asked, nothing dropped. One whose
-// sender has not come back for kSenderAwayDays is offered to this
-// operator instead.
-FinalPrintFate LeaveToSender(const PendingFinalPrint& p,
-                             const std::function<FinalRecord(const PendingFinalPrint&)>& record)
+// The key of an entry in the messages told once a session: its mark, or
+// its file, as this computer met it.
+QString EntryKey(const PendingFinalPrint& p)
 {
-    if (SenderAway(p)) {
+    return ComputerTag() + DataFolder + FilePrefix() + (p.job.mark.isEmpty() ? p.token : p.job.mark);
+}
+
+// What this workstation read of a job only its sender can settle.
+QString BecauseOf(Unproved why)
+{
+    switch (why) {
+    case Unproved::OtherServer:
+        return QStringLiteral("il sistema di stampa che l'ha ricevuta non è quello di questa postazione, che non può "
+                              "leggerne l'esito");
+    case Unproved::Forgotten:
+        return QStringLiteral("il sistema di stampa non ne ha più notizia");
+    case Unproved::Several:
+        return QStringLiteral("il sistema di stampa ha più lavori con il suo contrassegno");
+    case Unproved::Unmarked:
+        return QStringLiteral("la sua nota, scritta da una versione precedente del programma, non permette di "
+                              "riconoscerne il lavoro nel sistema di stampa");
+    case Unproved::Hidden:
+        return QStringLiteral("il sistema di stampa tiene sotto il suo numero un lavoro di cui non mostra il nome (il "
+                              "server potrebbe essere stato reinstallato)");
+    }
+    return QString();
+}
+
+// An entry only its sender can settle: left to it, its operator told why
+// and who holds it, once a session. Nothing asked, nothing dropped. One
+// whose sender has not come back for kSenderAwayDays, as this workstation
+// counts them, is offered to this operator instead, unless the print
+// server may still hold its job (`mayOffer` false).
+FinalPrintFate LeaveToSender(const PendingFinalPrint& p,
+                             const std::function<FinalRecord(const PendingFinalPrint&)>& record, const QString& because,
+                             bool mayOffer)
+{
+    if (mayOffer && SenderAway(p)) {
         const QString question =
-            QStringLiteral("%1 è stata inviata alla stampante «%2» %3%4 e non è ancora registrata; quella postazione "
-                           "non l'ha più ripresa da oltre %5 giorni.\nIl lavoro «%6» è uscito dalla stampante? (SI: "
-                           "la stampa viene registrata; NO: viene considerata non stampata)")
-                .arg(Capitalised(p.what), p.job.queue, SentBy(p), SentWhen(p.job.sentAt))
+            QStringLiteral("%1 è stata inviata alla stampante «%2» %3%4 e non è ancora registrata: %5; quella "
+                           "postazione non l'ha più ripresa da quando questa l'ha incontrata, oltre %6 giorni fa.\nIl "
+                           "lavoro «%7» è uscito dalla stampante? (SI: la stampa viene registrata; NO: viene "
+                           "considerata non stampata)")
+                .arg(Capitalised(p.what), p.job.queue, SentBy(p), SentWhen(p.job.sentAt), because)
                 .arg(kSenderAwayDays)
                 .arg(p.job.title);
         if (ShowMessage(question, MsgConfirmDefaultNo, QStringLiteral("Stampa")) != MsgYes)
             return FinalPrintFate::Settled;
         return FateOfRecord(record(p), p, nullptr);
     }
-    const QString key = DataFolder + FilePrefix() + (p.job.mark.isEmpty() ? p.token : p.job.mark);
-    if (!ToldHeldElsewhere().insert(key).second)
+    if (!ToldHeldElsewhere().insert(EntryKey(p)).second)
         return FinalPrintFate::Kept;
-    ShowMessage(QStringLiteral("%1 è stata inviata alla stampante «%2» %3%4 e non è ancora registrata: questa "
-                               "postazione non può leggerne l'esito, che sarà registrato dalla postazione che l'ha "
-                               "inviata. Se quella postazione non la riprende entro %5 giorni dall'ultima volta, "
-                               "la stampa sarà proposta qui.")
-                    .arg(Capitalised(p.what), p.job.queue, SentBy(p), SentWhen(p.job.sentAt))
-                    .arg(kSenderAwayDays),
+    ShowMessage(QStringLiteral("%1 è stata inviata alla stampante «%2» %3%4 e non è ancora registrata: %5. Il suo esito "
+                               "sarà registrato dalla postazione che l'ha inviata.%6")
+                    .arg(Capitalised(p.what), p.job.queue, SentBy(p), SentWhen(p.job.sentAt), because,
+                         mayOffer ? QStringLiteral(" Se quella postazione non la riprende, la stampa sarà proposta "
+                                                   "qui dopo %1 giorni.")
+                                        .arg(kSenderAwayDays)
+                                  : QString()),
                 MsgInformation, QStringLiteral("Stampa"));
     return FinalPrintFate::Kept;
 }
@@ -450,35 +543,91 @@ FinalPrintFate AskUnproved(const PendingFinalPrint& p, Unproved why,
                            const std::function<FinalRecord(const PendingFinalPrint&)>& record)
 {
     if (!SentHere(p))
-        return LeaveToSender(p, record);
-    QString because;
-    switch (why) {
-    case Unproved::OtherServer:
-        because = QStringLiteral("il sistema di stampa che l'ha ricevuta non è quello di questa postazione");
-        break;
-    case Unproved::Forgotten:
-        because = QStringLiteral("il sistema di stampa non ne ha più notizia");
-        break;
-    case Unproved::Several:
-        because = QStringLiteral("il sistema di stampa ha più lavori con il suo contrassegno");
-        break;
-    case Unproved::Unmarked:
-        because = QStringLiteral("la sua nota, scritta da una versione precedente del programma, non permette di "
-                                 "riconoscerne il lavoro nel sistema di stampa");
-        break;
-    case Unproved::Hidden:
-        because = QStringLiteral("il sistema di stampa tiene sotto il suo numero un lavoro di cui non mostra il "
-                                 "nome (il server potrebbe essere stato reinstallato)");
-        break;
-    }
+        return LeaveToSender(p, record, BecauseOf(why), why != Unproved::Hidden);
     const QString by = p.workstation.isEmpty() ? QString() : QStringLiteral(" dalla postazione «%1»").arg(p.workstation);
     const QString question = QStringLiteral("%1 non è stata registrata e %2.\nIl lavoro «%3», inviato a «%4»%5%6: è "
                                             "uscito dalla stampante?")
-                                 .arg(Capitalised(p.what), because, p.job.title, p.job.queue, by, SentWhen(p.job.sentAt));
+                                 .arg(Capitalised(p.what), BecauseOf(why), p.job.title, p.job.queue, by,
+                                      SentWhen(p.job.sentAt));
     // NO: the operator says it did not print.
     if (ShowMessage(question, MsgConfirmDefaultNo, QStringLiteral("Stampa")) != MsgYes)
         return FinalPrintFate::Settled;
     return FateOfRecord(record(p), p, nullptr);
+}
+
+// The entries whose job was told still in the queue this session: each
+// once.
+std::set<QString>& ToldStillQueued()
+{
+    static std::set<QString> told;
+    return told;
+}
+
+// Where a job still in the print server's queue stands: "è ancora in coda
+// su «Ufficio» (…): rilasciarlo, annullarlo o attendere", or printing.
+QString WhereItStands(const HandedJob& job, const PrintJobState& now)
+{
+    PrintJobJudge judge;
+    const QString words = judge.judge(now).words;
+    const QString said = words.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(words);
+    if (now.state == kJobPending || now.state == kJobHeld)
+        return QStringLiteral("è ancora in coda su «%1»%2: rilasciarlo, annullarlo o attendere").arg(job.queue, said);
+    return QStringLiteral("è ancora in stampa su «%1»%2: attendere che sia stampato o annullarlo").arg(job.queue, said);
+}
+
+// The job of an entry cancelled through its server at the operator's word,
+// told: Settled once it is proved cancelled (or ended unprinted), or
+// printed before it could be (then recorded, with `record`); Kept, told,
+// when the server refuses.
+FinalPrintFate CancelQueuedEntryJob(const PendingFinalPrint& p, const HandedJob& job,
+                                    const std::function<FinalRecord(const PendingFinalPrint&)>& record)
+{
+    const QString cancelled =
+        QStringLiteral("Il lavoro «%1» è stato annullato su «%2»: %3 non è stata registrata.").arg(job.title, job.queue, p.what);
+    if (CancelBeside(job)) {
+        ShowMessage(cancelled, MsgInformation, QStringLiteral("Stampa"));
+        return FinalPrintFate::Settled;
+    }
+    const PrintJobState now = ReadBeside(job);
+    if (now.reach == PrintSystemReach::Answered && now.known && now.state == kJobCompleted) {
+        if (!record)
+            return FinalPrintFate::Settled;
+        ShowMessage(QStringLiteral("Il lavoro «%1» è stato stampato su «%2» prima che fosse annullato: %3 viene "
+                                   "registrata.")
+                        .arg(job.title, job.queue, p.what),
+                    MsgInformation, QStringLiteral("Stampa"));
+        return FateOfRecord(record(p), p, nullptr);
+    }
+    if (now.reach == PrintSystemReach::Answered && now.known && now.state >= kJobCanceled) {
+        ShowMessage(cancelled, MsgInformation, QStringLiteral("Stampa"));
+        return FinalPrintFate::Settled;
+    }
+    ShowMessage(QStringLiteral("Non è stato possibile annullare il lavoro «%1» su «%2»: %3. La nota della stampa resta "
+                               "e sarà ripresa %4.")
+                    .arg(job.title, job.queue,
+                         now.reasons.isEmpty() ? QStringLiteral("nessuna spiegazione") : now.reasons, kSettledWhen),
+                MsgWarning, QStringLiteral("Stampa"));
+    return FinalPrintFate::Kept;
+}
+
+// A job still in the print server's queue (held, pending, printing,
+// stopped at the printer): never taken for printed nor for lost, whoever
+// meets it. Told where it stands, once a session, with the choice to cancel
+// it through the server (NO, the default, leaves it: the entry stays and
+// the month is recorded once the job prints).
+FinalPrintFate TellStillQueued(const PendingFinalPrint& p, const HandedJob& job, const PrintJobState& now,
+                               const std::function<FinalRecord(const PendingFinalPrint&)>& record)
+{
+    if (!ToldStillQueued().insert(EntryKey(p)).second)
+        return FinalPrintFate::Kept;
+    const QString question =
+        QStringLiteral("Il lavoro «%1» (%2), inviato %3%4, %5. %6 sarà registrata quando il lavoro risulterà "
+                       "stampato.\nAnnullare il lavoro? (SI: il lavoro viene annullato e la stampa non viene "
+                       "registrata; NO: il lavoro resta in coda)")
+            .arg(job.title, p.what, SentBy(p), SentWhen(p.job.sentAt), WhereItStands(job, now), Capitalised(p.what));
+    if (ShowMessage(question, MsgConfirmDefaultNo, QStringLiteral("Stampa")) != MsgYes)
+        return FinalPrintFate::Kept;
+    return CancelQueuedEntryJob(p, job, record);
 }
 
 // The print server did not answer in time: the entry stays, told.
@@ -492,51 +641,131 @@ FinalPrintFate TellServerLate(const PendingFinalPrint& p, const QString& reason)
     return FinalPrintFate::Kept;
 }
 
-// One entry of a program ended meanwhile, claimed (see the header).
-FinalPrintFate SettleOne(const PendingFinalPrint& p, const QString& here,
-                         const std::function<FinalRecord(const PendingFinalPrint&)>& record)
+// What the print server says of an entry's job, read before anything is
+// asked, dropped or offered.
+struct EntryJob {
+    enum Kind {
+        Read,         // its job, read on its server (`now`)
+        OtherServer,  // sent to a server this workstation does not ask
+        Late,         // the server did not answer within the bound (`reason`)
+        NotReached,   // no server there now: asked again next time
+        Unmarked,     // an entry of an earlier version: no mark to know it by
+        Forgotten,    // the server does not know it (or its id is another job)
+        Several,      // more than one job with its mark
+        HiddenFound,  // not found, but the server hides some jobs' names
+        Hidden,       // the job under its id has a name kept from this user
+    } kind = Read;
+    HandedJob job;
+    PrintJobState now;
+    QString reason;
+};
+
+EntryJob ReadEntryJob(const PendingFinalPrint& p, const QString& here)
 {
-    if (p.job.server.isEmpty() || p.job.server != here)
-        return AskUnproved(p, Unproved::OtherServer, record);
-    const bool sender = SentHere(p);
-    HandedJob job = p.job;
-    if (job.id <= 0) {
+    EntryJob out;
+    out.job = p.job;
+    if (p.job.server.isEmpty() || p.job.server != here) {
+        out.kind = EntryJob::OtherServer;
+        return out;
+    }
+    if (out.job.id <= 0) {
         // Sent and not answered: the job made then, looked for by its mark.
-        if (job.mark.isEmpty())
-            return AskUnproved(p, Unproved::Unmarked, record);
+        if (out.job.mark.isEmpty()) {
+            out.kind = EntryJob::Unmarked;
+            return out;
+        }
         PrintJobsFound found;
         {
             const AliveWhileWorking alive;
-            RunBeside([&] { found = FindPrintJobs(job.queue, JobNameOf(job)); });
+            RunBeside([&] { found = FindPrintJobs(out.job.queue, JobNameOf(out.job)); });
         }
-        if (found.reach == PrintSystemReach::NoAnswer)
-            return TellServerLate(p, found.reason);  // within one bound; asked again next time
-        if (found.reach != PrintSystemReach::Answered)
-            return FinalPrintFate::Kept;  // asked again next time
-        if (found.ids.empty() && found.hidden > 0 && !sender)
-            return LeaveToSender(p, record);  // its name may be among those kept from this user
-        if (found.ids.size() != 1)
-            return AskUnproved(p, found.ids.empty() ? Unproved::Forgotten : Unproved::Several, record);
-        job.id = found.ids.front();
+        if (found.reach == PrintSystemReach::NoAnswer) {
+            out.kind = EntryJob::Late;  // within one bound; asked again next time
+            out.reason = found.reason;
+            return out;
+        }
+        if (found.reach != PrintSystemReach::Answered) {
+            out.kind = EntryJob::NotReached;
+            return out;
+        }
+        if (found.ids.empty() && found.hidden > 0) {
+            out.kind = EntryJob::HiddenFound;  // its name may be among those kept from this user
+            return out;
+        }
+        if (found.ids.size() != 1) {
+            out.kind = found.ids.empty() ? EntryJob::Forgotten : EntryJob::Several;
+            return out;
+        }
+        out.job.id = found.ids.front();
     }
-    const PrintJobState now = ReadBeside(job);
-    if (now.reach != PrintSystemReach::Answered)
-        return FinalPrintFate::Kept;  // asked again next time
-    if (!now.known)
-        return AskUnproved(p, Unproved::Forgotten, record);
-    if (!IsThatJob(job, now.name, now.uuid)) {
+    out.now = ReadBeside(out.job);
+    if (out.now.reach != PrintSystemReach::Answered)
+        out.kind = EntryJob::NotReached;
+    else if (!out.now.known)
+        out.kind = EntryJob::Forgotten;
+    else if (!IsThatJob(out.job, out.now.name, out.now.uuid))
         // Another job under that id (the server installed again, its ids
-        // started over), or one whose name the server keeps from this user:
-        // only its sender can know, and is asked.
-        if (job.mark.isEmpty() && job.uuid.isEmpty())
-            return AskUnproved(p, Unproved::Unmarked, record);
-        return AskUnproved(p, now.name.isEmpty() ? Unproved::Hidden : Unproved::Forgotten, record);
+        // started over), or one whose name the server keeps from this user.
+        out.kind = out.job.mark.isEmpty() && out.job.uuid.isEmpty() ? EntryJob::Unmarked
+                   : out.now.name.isEmpty()                         ? EntryJob::Hidden
+                                                                    : EntryJob::Forgotten;
+    return out;
+}
+
+// Its document never reached the server whole (the program ended while
+// sending it): it will never print.
+bool DocumentIncomplete(const PrintJobState& now)
+{
+    return (now.state == kJobPending || now.state == kJobHeld) && now.jobReasons.contains(QStringLiteral("job-incoming"));
+}
+
+// The job read is still in the queue: held, pending, printing, or stopped
+// at the printer.
+bool StillInQueue(const EntryJob& e)
+{
+    return e.kind == EntryJob::Read && e.now.state >= kJobPending && e.now.state < kJobCanceled &&
+           !DocumentIncomplete(e.now);
+}
+
+// One entry of a program ended meanwhile, claimed, its job read (see the
+// header).
+FinalPrintFate SettleOne(const PendingFinalPrint& p, const EntryJob& e,
+                         const std::function<FinalRecord(const PendingFinalPrint&)>& record)
+{
+    const bool sender = SentHere(p);
+    switch (e.kind) {
+    case EntryJob::Read:
+        break;
+    case EntryJob::OtherServer:
+        return AskUnproved(p, Unproved::OtherServer, record);
+    case EntryJob::Late:
+        return TellServerLate(p, e.reason);
+    case EntryJob::NotReached:
+        return FinalPrintFate::Kept;  // asked again next time
+    case EntryJob::Unmarked:
+        return AskUnproved(p, Unproved::Unmarked, record);
+    case EntryJob::Forgotten:
+        return AskUnproved(p, Unproved::Forgotten, record);
+    case EntryJob::Several:
+        return AskUnproved(p, Unproved::Several, record);
+    case EntryJob::HiddenFound:
+        return sender ? AskUnproved(p, Unproved::Forgotten, record)
+                      : LeaveToSender(p, record,
+                                      QStringLiteral("il sistema di stampa non mostra a questo utente il nome dei "
+                                                     "lavori di altri utenti"),
+                                      false);
+    case EntryJob::Hidden:
+        return AskUnproved(p, Unproved::Hidden, record);
     }
-    // Its document never reached the server whole (the program ended while
-    // sending it): it will never print.
-    if ((now.state == kJobPending || now.state == kJobHeld) && now.jobReasons.contains(QStringLiteral("job-incoming"))) {
+    const HandedJob& job = e.job;
+    const PrintJobState& now = e.now;
+    if (DocumentIncomplete(now)) {
         if (!CancelBeside(job))
-            return sender ? FinalPrintFate::Kept : LeaveToSender(p, record);  // asked again next time
+            return sender ? FinalPrintFate::Kept  // asked again next time
+                          : LeaveToSender(p, record,
+                                          QStringLiteral("il suo documento non è giunto per intero alla stampante e "
+                                                         "questo utente non può annullarne il lavoro"),
+                                          false);
         ShowMessage(QStringLiteral("Il documento del lavoro «%1» non è giunto per intero alla stampante «%2» e il "
                                    "lavoro è stato annullato: %3 non è stata registrata.")
                         .arg(job.title, job.queue, p.what),
@@ -552,28 +781,41 @@ FinalPrintFate SettleOne(const PendingFinalPrint& p, const QString& here,
         // A job stopped that might go on is cancelled first: another user's
         // is left to its sender when its server refuses.
         if (j.cancel && !CancelBeside(job) && !sender)
-            return LeaveToSender(p, record);
+            return LeaveToSender(p, record,
+                                 QStringLiteral("il suo lavoro si è fermato (%1) e questo utente non può annullarlo")
+                                     .arg(j.words),
+                                 false);
         ShowMessage(QStringLiteral("Il lavoro «%1» inviato alla stampante «%2» non è stato stampato (%3): %4 non "
                                    "è stata registrata.")
                         .arg(job.title, job.queue, j.words, p.what),
                     MsgWarning, QStringLiteral("Stampa"));
         return FinalPrintFate::Settled;
     case JobVerdict::Waiting:
-        if (!sender)
-            return LeaveToSender(p, record);
-        switch (AskToRecordQueuedJob(job, p.what)) {
-        case QueuedJobAnswer::Record:
-            return FateOfRecord(record(p), p, &job);
-        case QueuedJobAnswer::NotRecorded:
-            return FinalPrintFate::Settled;
-        case QueuedJobAnswer::StillQueued:
-            return FinalPrintFate::Kept;
-        }
-        break;
+        // Never taken for printed nor for lost, by its sender or another.
+        return TellStillQueued(p, job, now, record);
     case JobVerdict::Gone:
         break;
     }
     return AskUnproved(p, Unproved::Forgotten, record);
+}
+
+// An entry with nothing to record (its month printed and recorded again)
+// whose job is still in the queue: its pages would print as a final print
+// that is none. Told, once a session, with the choice to cancel it; the
+// entry stays until the job is cancelled or ends.
+FinalPrintFate TellStaleQueued(const PendingFinalPrint& p, const EntryJob& e, const QString& why)
+{
+    if (!ToldStillQueued().insert(EntryKey(p)).second)
+        return FinalPrintFate::Kept;
+    const QString question =
+        QStringLiteral("%1, inviata alla stampante «%2» %3%4, non è più da registrare: %5. Il suo lavoro «%6» %7: se "
+                       "viene stampato, le sue pagine non valgono come stampa definitiva.\nAnnullare il lavoro? (SI: "
+                       "il lavoro viene annullato; NO: il lavoro resta in coda)")
+            .arg(Capitalised(p.what), p.job.queue, SentBy(p), SentWhen(p.job.sentAt), why, e.job.title,
+                 WhereItStands(e.job, e.now));
+    if (ShowMessage(question, MsgConfirmDefaultNo, QStringLiteral("Stampa")) != MsgYes)
+        return FinalPrintFate::Kept;
+    return CancelQueuedEntryJob(p, e.job, {});
 }
 
 FinalPrintKeeping* g_keeping = nullptr;
@@ -625,7 +867,8 @@ std::optional<PendingFinalPrint> ParsePendingFinalPrint(const QByteArray& bytes,
         !TextField(o, "server", 300, false, &p.job.server) || !TimeField(o, "sent", false, &p.job.sentAt) ||
         !TextField(o, "mark", 19, true, &p.job.mark) || !TextField(o, "uuid", 45, true, &p.job.uuid) ||
         !TextField(o, "user", 255, true, &p.user) || !TextField(o, "workstation", 255, false, &p.workstation) ||
-        !TextField(o, "installation", 32, true, &p.installation) || !TimeField(o, "seen", true, &p.seen) ||
+        !TextField(o, "installation", 32, true, &p.installation) || !TextField(o, "computer", 32, true, &p.computer) ||
+        !TimeField(o, "seen", true, &p.seen) ||
         !TextField(o, "what", 200, false, &p.what))
         return std::nullopt;
     const QJsonValue data = o.value(QLatin1String("data"));
@@ -639,6 +882,7 @@ std::optional<PendingFinalPrint> ParsePendingFinalPrint(const QByteArray& bytes,
     if (!kindShape.match(p.kind).hasMatch() || !QueueName(p.job.queue) || p.job.title.isEmpty() ||
         p.what.isEmpty() || (o.contains(QLatin1String("mark")) && !IsFinalPrintMark(p.job.mark)) ||
         !JobUuid(p.job.uuid) || (!p.installation.isEmpty() && !InstallationIdentity(p.installation)) ||
+        (!p.computer.isEmpty() && !InstallationIdentity(p.computer)) ||
         (p.job.id == 0 && !p.sending))
         return std::nullopt;
     return p;
@@ -653,69 +897,6 @@ QStringList ParseSettledMarks(const QByteArray& bytes)
             marks.append(mark);
     }
     return marks;
-}
-
-namespace {
-
-QString& InstallationFolderSetting()
-{
-    static QString folder;
-    return folder;
-}
-
-// The identity kept in `folder`, made there when it has none: empty where
-// it can be neither read nor made.
-QString IdentityIn(const QString& folder)
-{
-    if (folder.isEmpty())
-        return QString();
-    const QString path = folder + QStringLiteral("zundo-installazione.id");
-    auto read = [&path]() -> QString {
-        QByteArray bytes;
-        DoorRefusal why;
-        if (!ReadOutsideFile(path, &bytes, 1024, &why))
-            return QString();
-        const QString identity = QString::fromLatin1(bytes.trimmed());
-        return InstallationIdentity(identity) ? identity : QString();
-    };
-    if (const QString identity = read(); !identity.isEmpty())
-        return identity;
-    const QString made = QUuid::createUuid().toString(QUuid::Id128);
-    if (!SaveWholeFile(path, made.toLatin1() + '\n').isEmpty())
-        return QString();
-    // Read back: of two programs that made it at once, the one saved last
-    // stands for both.
-    return read();
-}
-
-}  // namespace
-
-QString ThisInstallationIdentity()
-{
-    static std::mutex mutex;
-    static QString identity;
-    static QString madeIn;
-    const std::lock_guard<std::mutex> lock(mutex);
-    QString folder = InstallationFolderSetting();
-    if (folder.isEmpty() && QCoreApplication::instance())
-        folder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
-    if (!identity.isEmpty() && madeIn == folder)
-        return identity;
-    madeIn = folder;
-    identity = IdentityIn(folder);
-    if (identity.isEmpty()) {
-        // A program folder this user may not write (installed by the
-        // system): the user's own data folder keeps it.
-        const QString own = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-        if (!own.isEmpty() && QDir().mkpath(own + QStringLiteral("/zundo")))
-            identity = IdentityIn(own + QStringLiteral("/zundo/"));
-    }
-    return identity;
-}
-
-void SetInstallationFolder(const QString& folder)
-{
-    InstallationFolderSetting() = folder.isEmpty() || folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
 QString JobNameOf(const HandedJob& job)
@@ -744,8 +925,11 @@ QString KeepPendingFinalPrint(PendingFinalPrint& print)
         print.job.mark = NewFinalPrintMark();
     if (print.user.isEmpty())
         print.user = ThisUserName();
-    if (print.installation.isEmpty() && print.workstation == ThisWorkstationName())
-        print.installation = ThisInstallationIdentity();
+    if (print.installation.isEmpty() && print.computer.isEmpty() && print.workstation == ThisWorkstationName()) {
+        const SenderIdentity me = ThisSender();
+        print.installation = me.installation;
+        print.computer = me.computer;
+    }
     if (print.seen <= 0)
         print.seen = print.job.sentAt > 0 ? print.job.sentAt : QDateTime::currentSecsSinceEpoch();
     QJsonObject o{{QStringLiteral("kind"), print.kind},
@@ -764,6 +948,8 @@ QString KeepPendingFinalPrint(PendingFinalPrint& print)
                         {QStringLiteral("seen"), double(print.seen)}};
     if (!print.installation.isEmpty())
         o.insert(QStringLiteral("installation"), print.installation);
+    if (!print.computer.isEmpty())
+        o.insert(QStringLiteral("computer"), print.computer);
     const QString path = PendingFinalPrintPath(print);
     // Held from before it takes its name, so that no other workstation
     // settles a job this one sends or follows: the save's own descriptor,
@@ -924,6 +1110,11 @@ FinalPrintKeeping::FinalPrintKeeping(QString kind, QString what, QString data) :
     base_.what = std::move(what);
     base_.data = std::move(data);
     base_.workstation = ThisWorkstationName();
+    const SenderIdentity me = ThisSender();
+    base_.installation = me.installation;
+    base_.computer = me.computer;
+    base_.user = me.user;
+    TellSenderIdentityNews();
     g_keeping = this;
 }
 
@@ -1053,6 +1244,7 @@ void SettlePendingFinalPrints(const QString& kind, const PendingFinalPrintOwner&
 {
     if (settlingPendingPrints)
         return;
+    TellSenderIdentityNews();
     settlingPendingPrints = true;
     const auto done = qScopeGuard([] { settlingPendingPrints = false; });
     const std::vector<PendingFinalPrint> pending = PendingFinalPrints(kind);
@@ -1126,16 +1318,31 @@ void SettlePendingFinalPrints(const QString& kind, const PendingFinalPrintOwner&
                 TellUnreadableEntry(PendingFinalPrintPath(p));
             continue;
         }
-        // Its month printed and recorded again since: nothing to record.
+        // The copy that knows most of its job (its id had) is settled, its
+        // job read first: the server's word decides before anything is
+        // asked, dropped or offered.
+        const auto best = std::max_element(now.begin(), now.end(), [](const PendingFinalPrint& a, const PendingFinalPrint& b) {
+            return (a.job.id > 0) < (b.job.id > 0);
+        });
+        const EntryJob read = ReadEntryJob(*best, here);
+        // Its month printed and recorded again since: nothing to record. A
+        // job still in the queue is told first, and the entry stays until
+        // it is cancelled or ends.
         if (owner.superseded) {
-            if (const QString why = owner.superseded(now.front()); !why.isEmpty()) {
+            if (const QString why = owner.superseded(*best); !why.isEmpty()) {
+                if (read.kind == EntryJob::Late || read.kind == EntryJob::NotReached)
+                    continue;  // asked again next time
+                if (StillInQueue(read) && TellStaleQueued(*best, read, why) == FinalPrintFate::Kept)
+                    continue;
                 QString notDropped;
                 for (const PendingFinalPrint& p : now)
                     if (const QString failed = DropSettled(p); !failed.isEmpty())
                         notDropped = failed;
+                if (StillInQueue(read))
+                    continue;  // told with its job
                 ShowMessage(QStringLiteral("%1, inviata alla stampante «%2» %3%4, non è più da registrare: %5.%6")
-                                .arg(Capitalised(now.front().what), now.front().job.queue, SentBy(now.front()),
-                                     SentWhen(now.front().job.sentAt), why,
+                                .arg(Capitalised(best->what), best->job.queue, SentBy(*best),
+                                     SentWhen(best->job.sentAt), why,
                                      notDropped.isEmpty()
                                          ? QString()
                                          : QStringLiteral(" La sua nota resta (%1) e sarà tolta %2.")
@@ -1144,11 +1351,7 @@ void SettlePendingFinalPrints(const QString& kind, const PendingFinalPrintOwner&
                 continue;
             }
         }
-        // The copy that knows most of its job (its id had) is settled.
-        const auto best = std::max_element(now.begin(), now.end(), [](const PendingFinalPrint& a, const PendingFinalPrint& b) {
-            return (a.job.id > 0) < (b.job.id > 0);
-        });
-        const FinalPrintFate fate = SettleOne(*best, here, record);
+        const FinalPrintFate fate = SettleOne(*best, read, record);
         if (fate == FinalPrintFate::Settled) {
             QString notDropped;
             for (const PendingFinalPrint& p : now)
@@ -1160,7 +1363,7 @@ void SettlePendingFinalPrints(const QString& kind, const PendingFinalPrintOwner&
             // Met by its sender: when it was last met, for the other
             // workstations to know it has not gone away.
             PendingFinalPrint seen = *best;
-            if (QDateTime::currentSecsSinceEpoch() - seen.seen > 3600) {
+            if (std::llabs(QDateTime::currentSecsSinceEpoch() - seen.seen) > 3600) {
                 seen.seen = QDateTime::currentSecsSinceEpoch();
                 KeepPendingFinalPrint(seen);
             }

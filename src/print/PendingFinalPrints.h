@@ -17,13 +17,18 @@
 // workstation that reads that job on that same server, and only on an
 // answer that carries its mark or its uuid (a job sent and not answered is
 // looked for there by its mark alone). No clock is compared with another.
-// Printed, recorded; failed, told. What only the sender can settle (a
-// job still queued, asked about: NO cancels it; a job the server no longer
-// knows, another server's, or one under its id the sender cannot identify,
-// asked whether it came out) is settled by the installation and user that
-// sent it: any other leaves the entry to them, tells its operator once a
-// session who holds it, asks nothing and drops nothing, until the sender
-// has not met it for kSenderAwayDays: then it is offered to any operator.
+// The server's word decides before anything is asked, dropped or offered:
+// printed, recorded; failed, cancelled or aborted, told; still in the queue
+// (held, pending, printing, stopped at the printer), told where it stands
+// with the choice to cancel it (NO, the default, leaves it: the entry stays
+// until it prints or ends), by whoever meets it. What only the sender can
+// settle (a job the server no longer knows, another server's, or one under
+// its id the sender cannot identify, asked whether it came out) is settled
+// by the computer, installation and user that sent it
+// (print/SenderIdentity.h): any other leaves the entry to them, tells its
+// operator once a session who holds it and why, asks nothing and drops
+// nothing, until it has met the entry for kSenderAwayDays without its
+// sender meeting it: then it is offered to that operator.
 //
 // An entry is a file anyone who writes the data folder may have written:
 // every field is checked before any is used, and one out of shape is told
@@ -40,6 +45,7 @@
 // backup, a copied data folder) carry the same mark and are settled as one,
 // and dropped with it.
 #include "print/PrintHooks.h"
+#include "print/SenderIdentity.h"
 
 #include <QString>
 
@@ -57,6 +63,7 @@ struct PendingFinalPrint {
     QString token;   // names its file: made once, on its first keeping
     QString user;    // the user that sent it (ThisUserName)
     QString installation;  // the installation that sent it (ThisInstallationIdentity)
+    QString computer;      // the computer that sent it (SenderIdentity::computer)
     qint64 seen = 0;  // when its sender last met it (its own clock, seconds since 1970)
 };
 
@@ -70,20 +77,16 @@ QString NewFinalPrintMark();
 // capital hexadecimal digits).
 bool IsFinalPrintMark(const QString& mark);
 
-// The identity of this installation of the program: made once, at its first
-// use, and kept in a small file beside its programs (the executable's
-// folder, or the one set below), so that a workstation knows its own final
-// prints whatever its host is called. Where that folder cannot keep it, the
-// user's own data folder keeps it; where neither can, it is empty and the
-// sender is known by its host and user.
+// The identity of this installation of the program on this computer
+// (print/SenderIdentity.h): empty where none can be kept, and the sender is
+// known by its computer, host and user.
 QString ThisInstallationIdentity();
-// The folder that keeps the identity (ending with "/"); empty: the
-// executable's. The tests point it elsewhere.
-void SetInstallationFolder(const QString& folder);
 
 // The days after which an entry whose sender has not met it again (its
 // workstation retired, renamed, reinstalled) is offered to any other
-// workstation's operator.
+// workstation's operator: counted on that workstation's own clock from when
+// it first met the entry (kept in its own notes), never against the
+// sender's clock, and never while the print server still holds its job.
 constexpr int kSenderAwayDays = 30;
 
 // An entry's file as the program reads it, `token` the one its name

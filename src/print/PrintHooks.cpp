@@ -417,6 +417,17 @@ PrintHandOff Submit(const PageDocument& doc, const QString& queue, int copies)
         return PrintHandOff::Delivered;
     }
     const QString why = Reason(answer.reason);
+    // The server went silent, or away, once it had the job: its document
+    // may be there whole and print. Never told as not printed: a final
+    // print's entry keeps the job's id, uuid and mark, and the job is read
+    // again once the server answers (its settlement).
+    if (!noJobMade && answer.jobId > 0 &&
+        (answer.outcome == PrintJobOutcome::NoServer || answer.outcome == PrintJobOutcome::NoAnswer)) {
+        Tell(QStringLiteral("Il lavoro «%1» potrebbe essere stampato: il sistema di stampa (stampante «%2») ha smesso "
+                            "di rispondere dopo averlo ricevuto (%3). Controllare la coda della stampante.")
+                 .arg(sending.title, queue, why));
+        return PrintHandOff::NoAnswer;
+    }
     switch (answer.outcome) {
     case PrintJobOutcome::Accepted:
         return PrintHandOff::Delivered;

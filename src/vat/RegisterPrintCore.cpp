@@ -599,11 +599,13 @@ QString RegisterPendingSuperseded(const RegisterFinalMark& current, const Regist
 {
     const int recorded = current.monthKey.trimmed().isEmpty() ? 0 : int(Val(current.monthKey));
     if (recorded < 1 || recorded > 12 || recorded < words.month) return QString();
+    // Which was printed first is not known (an earlier month may have been
+    // printed again after a later one): only what the counter holds is said.
     if (recorded > words.month)
-        return QStringLiteral("il registro è stato poi stampato in definitiva fino a ") + MonthName(recorded);
+        return QStringLiteral("il registro risulta stampato in definitiva fino a ") + MonthName(recorded);
     if (current.progressive != words.lastProgressive)
         return QStringLiteral("il mese di ") + MonthName(recorded) +
-               QStringLiteral(" è stato poi stampato e registrato di nuovo");
+               QStringLiteral(" risulta registrato con un altro ultimo numero progressivo (%1)").arg(current.progressive);
     return QString();
 }
 

@@ -129,6 +129,6 @@ struct RegisterPendingWords {
 // is out of shape.
 std::optional<RegisterPendingWords> ParseRegisterPendingWords(const QString& data);
 // Empty, or why an entry of `words` is no longer to be recorded with the
-// counter now `current`: a later month recorded since, or its month
-// recorded again with another last number.
+// counter now `current`: a later month recorded, or its month recorded with
+// another last number (which came first is not known, and not said).
 QString RegisterPendingSuperseded(const RegisterFinalMark& current, const RegisterPendingWords& words);

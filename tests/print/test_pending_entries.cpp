@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -37,13 +38,33 @@ protected:
         SetWorkingYear(QStringLiteral("2024"));
         ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("programma")));
         SetInstallationFolder(folder + QStringLiteral("programma/"));
+        SetOwnNotesFolder(folder + QStringLiteral("proprio/"));
+        SetMachineIdentity(kMachineA);
         // No print server: nothing here reaches one.
         setenv("CUPS_SERVER", (folder + QStringLiteral("no-server.sock")).toLocal8Bit().constData(), 1);
     }
     void TearDown() override
     {
         SetInstallationFolder(QString());
+        SetOwnNotesFolder(QString());
+        SetMachineIdentity(QString());
         PrintTest::TearDown();
+    }
+
+    // Two computers' machine identities.
+    static constexpr const char* kMachineA = "0a0a0a0a0a0a0a0a0a0a0a0a0a0a0a0a";
+    static constexpr const char* kMachineB = "0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b";
+
+    // An entry of this host and user, sent by `who` to another server.
+    static QJsonObject SentBy(const SenderIdentity& who, const char* mark)
+    {
+        QJsonObject o = Written();
+        o.insert("workstation", who.host);
+        o.insert("user", who.user);
+        o.insert("installation", who.installation);
+        o.insert("computer", who.computer);
+        o.insert("mark", mark);
+        return o;
     }
 
     // An entry as the program writes it, of another workstation's final
@@ -61,6 +82,7 @@ protected:
                            {"user", "mario"},
                            {"workstation", "cassa-2"},
                            {"installation", "0123456789abcdef0123456789abcdef"},
+                           {"computer", "fedcba9876543210fedcba9876543210"},
                            {"seen", double(QDateTime::currentSecsSinceEpoch() - 3600)},
                            {"sending", false},
                            {"what", "la stampa definitiva di marzo"},
@@ -120,6 +142,8 @@ TEST_F(PendingEntriesTest, EveryFieldOfAnEntryIsCheckedBeforeUse)
         {"as written", "kind", "regiv1", true},
         {"an earlier version's, without a mark", "mark", kRemove, true},
         {"without the installation", "installation", kRemove, true},
+        {"without the computer", "computer", kRemove, true},
+        {"a computer of another shape", "computer", "cassa-2", false},
         {"a time past any date", "sent", 1e300, false},
         {"a time before 1970", "sent", -1, false},
         {"a time with a fraction", "sent", 1710000000.5, false},
@@ -229,56 +253,174 @@ TEST_F(PendingEntriesTest, PlantedEntriesAreToldAndLeftAlone)
     EXPECT_FALSE(QFile::exists(MarksPath()));
 }
 
-// The sender known by its installation, whatever its host is called: an
-// installation of the same host name (a cloned machine) is another sender
-// and leaves the entry to it; this installation's own entry is its own to
-// ask about. The identity is made once, beside the programs.
-TEST_F(PendingEntriesTest, TheSenderIsKnownByItsInstallation)
+// The sender is known by its computer (its machine identity), its host and
+// user, and its installation. Two computers running one program folder are
+// two senders: the second says once that the identity file there is
+// another computer's and makes its own beside it; each asks about its own
+// entry and leaves the other's, told once. A copied program folder is the
+// same: the copy's file is another computer's.
+TEST_F(PendingEntriesTest, TheSenderIsKnownByItsComputerAndItsInstallation)
 {
-    const QString mine = ThisInstallationIdentity();
-    ASSERT_EQ(mine.size(), 32);
-    EXPECT_EQ(ThisInstallationIdentity(), mine);
-    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("programma/zundo-installazione.id")));
-    SetInstallationFolder(folder + QStringLiteral("altrove"));
-    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("altrove")));
-    const QString other = ThisInstallationIdentity();
-    EXPECT_NE(other, mine);
-    SetInstallationFolder(folder + QStringLiteral("programma/"));
-    EXPECT_EQ(ThisInstallationIdentity(), mine);
+    const QString program = folder + QStringLiteral("programma/");
+    const SenderIdentity a = ThisSender();
+    ASSERT_EQ(a.installation.size(), 32);
+    ASSERT_EQ(a.computer.size(), 32);
+    EXPECT_EQ(ThisInstallationIdentity(), a.installation);
+    const QByteArray first = Bytes(program + QStringLiteral("zundo-installazione.id"));
+    EXPECT_TRUE(first.startsWith(a.installation.toLatin1() + '\n')) << first.toStdString();
+    EXPECT_TRUE(TakeSenderIdentityNews().isEmpty());
 
-    // Same host and user, another installation: left to it, nothing asked.
-    QJsonObject clone = Written();
-    clone.insert("workstation", ThisWorkstationName());
-    clone.insert("user", ThisUserName());
-    clone.insert("installation", other);
-    const QString path = Plant("clone", clone);
+    SetMachineIdentity(kMachineB);
+    const SenderIdentity b = ThisSender();
+    EXPECT_NE(b.installation, a.installation);
+    EXPECT_NE(b.computer, a.computer);
+    EXPECT_EQ(b.host, a.host);
+    QStringList news = TakeSenderIdentityNews();
+    ASSERT_EQ(news.size(), 1) << news.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(news.front().contains(QStringLiteral("è stato creato da un'altra postazione"))) << news.front().toStdString();
+    // Never saved over; each found again as it was, nothing more said.
+    EXPECT_EQ(Bytes(program + QStringLiteral("zundo-installazione.id")), first);
+    for (const char* machine : {kMachineB, kMachineA, kMachineB}) {
+        SetMachineIdentity(QLatin1String(machine));
+        EXPECT_EQ(ThisSender().installation, machine == kMachineA ? a.installation : b.installation);
+        EXPECT_TRUE(TakeSenderIdentityNews().isEmpty());
+    }
+
+    // A's entry: B leaves it to A, told; A is asked, and NO settles it.
+    const QString path = Plant("di-a", SentBy(a, "Z8-00000000000000BB"));
     EXPECT_TRUE(Settle().isEmpty());
     ASSERT_EQ(messages.Count(), 1) << AllTold().toStdString();
     EXPECT_EQ(messages.Last().style, MsgInformation);
+    EXPECT_TRUE(messages.Last().text.contains(QStringLiteral("sarà registrato dalla postazione che l'ha inviata")))
+        << messages.Last().text.toStdString();
     EXPECT_TRUE(QFile::exists(path));
-
-    // This installation's own: asked (it went to another server), and NO
-    // settles it, its mark noted before it goes.
-    clone.insert("installation", mine);
-    clone.insert("mark", "Z8-00000000000000BB");
-    Plant("mia", clone);
+    SetMachineIdentity(kMachineA);
     messages.Clear();
     messages.Answer(MsgNo);
     EXPECT_TRUE(Settle().isEmpty());
     ASSERT_EQ(messages.Count(), 1) << AllTold().toStdString();
     EXPECT_EQ(messages.Last().style, MsgConfirmDefaultNo);
-    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("2024ABSD-mia.DAT")));
+    EXPECT_FALSE(QFile::exists(path));
     EXPECT_EQ(Bytes(MarksPath()), QByteArray("Z8-00000000000000BB\n"));
+
+    // The program folder copied to B: the copy's file is A's.
+    const QString copy = folder + QStringLiteral("copia/");
+    ASSERT_TRUE(QDir().mkpath(copy));
+    ASSERT_TRUE(QFile::copy(program + QStringLiteral("zundo-installazione.id"), copy + QStringLiteral("zundo-installazione.id")));
+    SetMachineIdentity(kMachineB);
+    SetInstallationFolder(copy);
+    const SenderIdentity copied = ThisSender();
+    EXPECT_NE(copied.installation, a.installation);
+    EXPECT_EQ(TakeSenderIdentityNews().size(), 1);
+    EXPECT_EQ(Bytes(copy + QStringLiteral("zundo-installazione.id")), first);
 }
 
-// A sender that never comes back: told once a session, then, once it has
-// not met its entry for the set days, offered to this operator naming who
-// sent it and when; NO settles it unrecorded, SI records it.
+// The identity file is made once, whole, by one process: programs started
+// together all take the one made first. A file of the previous version (its
+// identity alone) is taken by no computer and never saved over; its
+// entries are known by it with their host and user. One that cannot be
+// kept is told, and the sender known by its computer, host and user; one
+// that changed under its sender (the program installed again) is told, and
+// the earlier entries stay its own.
+TEST_F(PendingEntriesTest, TheIdentityFileIsMadeOnceAndNeverTakenOnAGuess)
+{
+    const QString together = folder + QStringLiteral("insieme/");
+    ASSERT_TRUE(QDir().mkpath(together));
+    std::vector<testsupport::Workstation> started;
+    for (int n = 0; n < 4; ++n)
+        started.push_back(testsupport::Workstation::Fork([&] {
+            SetInstallationFolder(together);
+            SetOwnNotesFolder(together + QStringLiteral("proprio-%1/").arg(n));
+            QFile out(together + QStringLiteral("visto-%1").arg(n));
+            if (!out.open(QIODevice::WriteOnly))
+                return 1;
+            out.write(ThisInstallationIdentity().toLatin1());
+            return 0;
+        }));
+    for (auto& w : started)
+        EXPECT_EQ(testsupport::ExitCode(w.Wait(std::chrono::seconds(60))), 0);
+    const QByteArray made = Bytes(together + QStringLiteral("zundo-installazione.id")).left(32);
+    for (int n = 0; n < 4; ++n)
+        EXPECT_EQ(Bytes(together + QStringLiteral("visto-%1").arg(n)), made) << n;
+
+    // The previous version's file.
+    const QString earlier = folder + QStringLiteral("precedente/");
+    ASSERT_TRUE(QDir().mkpath(earlier));
+    const QByteArray old("0123456789abcdef0123456789abcdef\n");
+    {
+        QFile f(earlier + QStringLiteral("zundo-installazione.id"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(old);
+    }
+    SetInstallationFolder(earlier);
+    const SenderIdentity me = ThisSender();
+    EXPECT_NE(me.installation, QStringLiteral("0123456789abcdef0123456789abcdef"));
+    EXPECT_TRUE(me.earlier.contains(QStringLiteral("0123456789abcdef0123456789abcdef")));
+    EXPECT_EQ(Bytes(earlier + QStringLiteral("zundo-installazione.id")), old);
+    EXPECT_TRUE(TakeSenderIdentityNews().isEmpty());
+    // Its entry of this host and user is this sender's, asked; another
+    // host's is left to it.
+    QJsonObject previous = Written();  // installation 0123…
+    previous.remove("computer");
+    const QString elsewhere = Plant("altro-host", previous);
+    previous.insert("workstation", me.host);
+    previous.insert("user", me.user);
+    previous.insert("mark", "Z8-00000000000000CC");
+    Plant("mia", previous);
+    messages.Answer(MsgNo);
+    EXPECT_TRUE(Settle().isEmpty());
+    EXPECT_EQ(messages.Count(), 2) << AllTold().toStdString();
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("2024ABSD-mia.DAT")));
+    EXPECT_TRUE(QFile::exists(elsewhere));
+    ASSERT_TRUE(QFile::remove(elsewhere));
+
+    // Installed again: the file gone and made anew. Told once; the entry of
+    // the identity before stays this sender's.
+    const SenderIdentity before = ThisSender();
+    for (const QString& name : QDir(earlier).entryList({QStringLiteral("zundo-installazione*.id")}))
+        ASSERT_TRUE(QFile::remove(earlier + name));
+    SetInstallationFolder(earlier);
+    const SenderIdentity after = ThisSender();
+    EXPECT_NE(after.installation, before.installation);
+    EXPECT_TRUE(after.earlier.contains(before.installation));
+    const QStringList news = TakeSenderIdentityNews();
+    ASSERT_EQ(news.size(), 1) << news.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(news.front().contains(QStringLiteral("è cambiata"))) << news.front().toStdString();
+    Plant("prima", SentBy(before, "Z8-00000000000000CD"));
+    messages.Clear();
+    messages.Answer(MsgNo);
+    EXPECT_TRUE(Settle().isEmpty());
+    ASSERT_EQ(messages.Count(), 1) << AllTold().toStdString();
+    EXPECT_EQ(messages.Last().style, MsgConfirmDefaultNo);
+
+    // Nowhere to keep it (a file where each folder should be): told, and
+    // the sender known by its computer, host and user.
+    const QString nowhere = folder + QStringLiteral("non-cartella");
+    {
+        QFile f(nowhere);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    SetInstallationFolder(nowhere + QStringLiteral("/programma/"));
+    SetOwnNotesFolder(nowhere + QStringLiteral("/proprio/"));
+    const SenderIdentity none = ThisSender();
+    EXPECT_TRUE(none.installation.isEmpty());
+    EXPECT_EQ(none.computer, before.computer);
+    const QStringList unkept = TakeSenderIdentityNews();
+    ASSERT_EQ(unkept.size(), 1);
+    EXPECT_TRUE(unkept.front().startsWith(QStringLiteral("Non è stato possibile registrare l'identità"))) << unkept.front().toStdString();
+}
+
+// A sender that never comes back: told once a session, then offered to this
+// operator once this workstation has met the entry for the set days, on its
+// own clock, naming who sent it and when; NO settles it unrecorded, SI
+// records it. The sender's clock is never compared: an entry it last met
+// long ago by its clock is counted from when this workstation first met
+// it, and the count starts again when the sender meets it since.
 TEST_F(PendingEntriesTest, ASenderThatNeverComesBackIsOfferedAfterItsTime)
 {
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     QJsonObject away = Written();
-    away.insert("seen", double(now - (kSenderAwayDays - 1) * 24 * 3600));
+    away.insert("seen", double(now - (kSenderAwayDays + 10) * 24 * 3600));
     const QString path = Plant("via", away);
     EXPECT_TRUE(Settle().isEmpty());
     EXPECT_EQ(Settle(), QStringList());
@@ -286,12 +428,33 @@ TEST_F(PendingEntriesTest, ASenderThatNeverComesBackIsOfferedAfterItsTime)
     EXPECT_EQ(messages.Last().style, MsgInformation);
     EXPECT_TRUE(QFile::exists(path));
 
+    // This workstation's notes of when it first met each entry.
+    const QString notes = folder + QStringLiteral("proprio/zundo-incontri-") + ComputerTag() + QStringLiteral(".txt");
+    const QByteArray met = Bytes(notes);
+    EXPECT_TRUE(met.startsWith("Z8-0123456789ABCDEF ")) << met.toStdString();
+    auto metAgo = [&](const QString& mark, int days, qint64 seen) {
+        QFile f(notes);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("%1 %2 %3\n").arg(mark).arg(now - qint64(days) * 24 * 3600).arg(seen).toLatin1());
+    };
+
+    // Met here the days less one: told nothing more; its sender met it
+    // since (its stamp changed): counted again from now.
+    metAgo(QStringLiteral("Z8-0123456789ABCDEF"), kSenderAwayDays - 1, now - (kSenderAwayDays + 10) * 24 * 3600);
+    messages.Clear();
+    EXPECT_TRUE(Settle().isEmpty());
+    EXPECT_EQ(messages.Count(), 0) << AllTold().toStdString();
+    metAgo(QStringLiteral("Z8-0123456789ABCDEF"), kSenderAwayDays + 1, now - 5);
+    EXPECT_TRUE(Settle().isEmpty());
+    EXPECT_EQ(messages.Count(), 0) << AllTold().toStdString();
+    EXPECT_TRUE(QFile::exists(path));
+
     for (const int answer : {MsgNo, MsgYes}) {
         SCOPED_TRACE(answer == MsgYes ? "SI" : "NO");
         const QString mark = answer == MsgYes ? QStringLiteral("Z8-00000000000000C1") : QStringLiteral("Z8-00000000000000C2");
-        away.insert("seen", double(now - (kSenderAwayDays + 1) * 24 * 3600));
         away.insert("mark", mark);
         Plant("via", away);
+        metAgo(mark, kSenderAwayDays + 1, now - (kSenderAwayDays + 10) * 24 * 3600);
         messages.Clear();
         messages.Answer(answer);
         const QStringList recorded = Settle();
@@ -307,14 +470,65 @@ TEST_F(PendingEntriesTest, ASenderThatNeverComesBackIsOfferedAfterItsTime)
     }
 }
 
+// The other workstation of the two clocks' test: its clock a month and more
+// ahead (libfaketime), it settles the entries of ZUNDO_OFFER_FOLDER with
+// its own notes in ZUNDO_OFFER_NOTES, answers NO to any question, and
+// expects to be offered the entry ("offered") or only told ("told").
+TEST_F(PendingEntriesTest, OfferingWorkstation)
+{
+    const char* parent = std::getenv("ZUNDO_OFFER_FOLDER");
+    if (!parent) GTEST_SKIP() << "started by the two clocks' test only";
+    DataFolder = QString::fromLocal8Bit(parent);
+    SetOwnNotesFolder(QString::fromLocal8Bit(std::getenv("ZUNDO_OFFER_NOTES")));
+    SetMachineIdentity(kMachineB);
+    const bool offered = std::string(std::getenv("ZUNDO_OFFER_EXPECT")) == "offered";
+    messages.Answer(MsgNo);
+    EXPECT_TRUE(Settle().isEmpty());
+    ASSERT_EQ(messages.Count(), 1) << AllTold().toStdString();
+    EXPECT_EQ(messages.Last().style, offered ? MsgConfirmDefaultNo : MsgInformation) << AllTold().toStdString();
+}
+
+// Two workstations whose clocks are a month and more apart: the one ahead
+// meets an entry the other sent a moment ago by its own clock. It is not
+// offered then (the sender's clock is never compared), only told; met again
+// a month later on the same clock, it is offered (NO settles it).
+TEST_F(PendingEntriesTest, TheAwayDaysCompareNoClocks)
+{
+    const std::string faketime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1";
+    if (!QFileInfo::exists(QString::fromStdString(faketime)))
+        GTEST_FAIL() << "faketime is not installed (scripts/deps.sh)";
+#ifdef ZUNDO_SANITIZE_THREAD
+    GTEST_SKIP() << "libfaketime and ThreadSanitizer's interceptors do not start together";
+#endif
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    QJsonObject fresh = Written();
+    fresh.insert("sent", double(now));
+    fresh.insert("seen", double(now));
+    const QString path = Plant("fresca", fresh);
+    const QString notes = folder + QStringLiteral("altra-postazione/");
+    auto meet = [&](const char* ahead, const char* expect) {
+        auto other = testsupport::Workstation::Spawn(
+            "PendingEntriesTest.OfferingWorkstation",
+            {"ZUNDO_OFFER_FOLDER=" + folder.toStdString(), "ZUNDO_OFFER_NOTES=" + notes.toStdString(),
+             std::string("ZUNDO_OFFER_EXPECT=") + expect, "LD_PRELOAD=" + faketime, std::string("FAKETIME=") + ahead,
+             "FAKETIME_DONT_FAKE_MONOTONIC=1"});
+        return testsupport::ExitCode(other.Wait(std::chrono::seconds(60)));
+    };
+    EXPECT_EQ(meet("+40d", "told"), 0);
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_EQ(meet("+71d", "offered"), 0);
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(ParseSettledMarks(Bytes(MarksPath())).contains(QStringLiteral("Z8-0123456789ABCDEF")));
+}
+
 // An entry whose month was printed and recorded again since is dropped with
 // a word, on any workstation, its mark noted; nothing is recorded.
 TEST_F(PendingEntriesTest, AMonthRecordedAgainDropsTheEntryWithAWord)
 {
     const QString path = Plant("vecchia", Written());
-    EXPECT_TRUE(Settle(true, QStringLiteral("il registro è stato poi stampato in definitiva fino a Aprile")).isEmpty());
+    EXPECT_TRUE(Settle(true, QStringLiteral("il registro risulta stampato in definitiva fino a Aprile")).isEmpty());
     ASSERT_EQ(messages.Count(), 1) << AllTold().toStdString();
-    EXPECT_TRUE(messages.Last().text.contains(QStringLiteral("non è più da registrare: il registro è stato poi stampato "
+    EXPECT_TRUE(messages.Last().text.contains(QStringLiteral("non è più da registrare: il registro risulta stampato "
                                                              "in definitiva fino a Aprile")))
         << messages.Last().text.toStdString();
     EXPECT_FALSE(QFile::exists(path));
@@ -332,6 +546,7 @@ TEST_F(PendingEntriesTest, SettledMarksThatCannotBeReadOrWrittenKeepTheEntries)
     mine.insert("workstation", ThisWorkstationName());
     mine.insert("user", ThisUserName());
     mine.insert("installation", ThisInstallationIdentity());
+    mine.insert("computer", ThisSender().computer);
     const QString path = Plant("mia", mine);
     messages.Answer(MsgYes);
     EXPECT_TRUE(Settle().isEmpty());

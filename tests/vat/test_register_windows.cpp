@@ -88,6 +88,7 @@ protected:
         DataFolder = folder;
         CompanyCode = QStringLiteral("AB");
         SetWorkingYear(QStringLiteral("2024"));
+        SetOwnNotesFolder(folder + QStringLiteral("proprio/"));
         WindowBackgroundStyle = 0;
         PrintFontName = QStringLiteral("Courier New");
         PrintFontSize = 9;
@@ -1051,7 +1052,7 @@ TEST_F(RegisterWindowsTest, FinalPrintSentIsKeptUntilRecordedAndSettledWhenTheWi
         const char* asked;
     } cases[] = {
         {"printed since", QStringLiteral("Ufficio"), MsgNo, true, nullptr},
-        {"still in the queue", QStringLiteral("Lenta"), MsgNo, false, "è ancora in coda su «Lenta»"},
+        {"still printing, cancelled", QStringLiteral("Lenta"), MsgYes, false, "è ancora in stampa su «Lenta»"},
         {"forgotten", QString(), MsgYes, true, "non ne ha più notizia"},
     };
     for (const auto& c : cases) {
@@ -1095,6 +1096,12 @@ TEST_F(RegisterWindowsTest, FinalPrintChildFollowing)
         *h = 0;
     }
     DataFolder = QString::fromLocal8Bit(parentFolder);
+    // The computer and program folder it stands for, where the test names
+    // them.
+    if (const char* machine = std::getenv("ZUNDO_TEST_MACHINE_ID"))
+        SetMachineIdentity(QString::fromLatin1(machine));
+    if (const char* program = std::getenv("ZUNDO_TEST_PROGRAM_FOLDER"))
+        SetInstallationFolder(QString::fromLocal8Bit(program));
     ASSERT_EQ(VmxOpen(EngineName(ArchiveFileName(QStringLiteral("civa"))), 0, 3, HandleCiva, ArchivePassword),
               VmxStat::Ok);
     OpenArchive(HandlePc, "pc", 1);
@@ -1107,6 +1114,106 @@ TEST_F(RegisterWindowsTest, FinalPrintChildFollowing)
     Box(&w, "Check1")->setChecked(true);
     Ok(&w);
     _exit(5);  // the follow ended before the kill: the test fails
+}
+
+// Two computers running the program from one folder (a share), each with
+// its own print server: two senders. The first's final print, left by its
+// program killed while the printer held it, is never taken by the second
+// for its own: the second cannot read the job on its server and leaves it to
+// the first, told, asking nothing; on the first's server it reads the job
+// still at the printer and tells so (never offering it as printed or lost,
+// however long ago it met it). The first reads it still at the printer,
+// leaves it there (NO), and records the month once it printed.
+TEST_F(RegisterWindowsTest, TwoComputersRunningOneProgramFolderAreTwoSenders)
+{
+    MarchFixture();
+    Dispatcher::ClearRegistrations();
+    RegisterVatRegisterWindows();
+    const QString program = folder + QStringLiteral("programma/");
+    ASSERT_TRUE(QDir().mkpath(program));
+    SetInstallationFolder(program);
+    const auto back = qScopeGuard([] {
+        SetInstallationFolder(QString());
+        SetMachineIdentity(QString());
+    });
+    const QString machineA = QStringLiteral("0a0a0a0a0a0a0a0a0a0a0a0a0a0a0a0a");
+    const QString machineB = QStringLiteral("0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b");
+    TestPrintServer a("vatreg-computer-a");
+    TestPrintServer b("vatreg-computer-b");
+    ASSERT_TRUE(a.ok() && b.ok()) << a.failure().toStdString() << b.failure().toStdString();
+    ASSERT_TRUE(a.addQueue(QStringLiteral("Ufficio"), true)) << a.failure().toStdString();
+    ASSERT_TRUE(a.reportingDevice(QStringLiteral("Ufficio"), QStringLiteral("media-low-report"), true));
+    ASSERT_TRUE(b.addQueue(QStringLiteral("Ufficio"), true)) << b.failure().toStdString();
+
+    a.pointHere();
+    auto child = testsupport::Workstation::Spawn(
+        "RegisterWindowsTest.FinalPrintChildFollowing",
+        {"ZUNDO_FINAL_PRINT_FOLDER=" + folder.toStdString(), "ZUNDO_TEST_MACHINE_ID=" + machineA.toStdString(),
+         "ZUNDO_TEST_PROGRAM_FOLDER=" + program.toStdString()});
+    ASSERT_TRUE(child.WaitForMark('w', std::chrono::seconds(50)));
+    ASSERT_TRUE(WIFSIGNALED(child.KillAfter(std::chrono::milliseconds(0))));
+    const std::vector<PendingFinalPrint> left = PendingFinalPrints(QStringLiteral("regiv1"));
+    ASSERT_EQ(left.size(), 1u);
+    const PendingFinalPrint sent = left.front();
+    ASSERT_GT(sent.job.id, 0);
+
+    // The second computer: another sender, though of the same host, user
+    // and program folder.
+    SetMachineIdentity(machineB);
+    EXPECT_NE(sent.computer, ThisSender().computer);
+    EXPECT_NE(sent.installation, ThisInstallationIdentity());
+    EXPECT_EQ(sent.workstation, ThisWorkstationName());
+    b.pointHere();
+    messages->Clear();
+    messages->Answer(MsgYes);
+    SettleCompanyPendingFinalPrints();
+    QString texts = messages->Texts().join(QStringLiteral(" | "));
+    EXPECT_EQ(Questions(), 0) << texts.toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("è stato creato da un'altra postazione"))) << texts.toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("non è quello di questa postazione"))) << texts.toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("sarà registrato dalla postazione che l'ha inviata"))) << texts.toStdString();
+    EXPECT_EQ(PendingFinalPrints(QStringLiteral("regiv1")).size(), 1u);
+    EXPECT_EQ(Mark("regiv1").monthKey, "");
+
+    // On the first's server, having met the entry more than the days ago
+    // (its own notes): the job is read still at the printer, told, never
+    // offered; NO leaves it.
+    a.pointHere();
+    {
+        QFile met(folder + QStringLiteral("proprio/zundo-incontri-") + ComputerTag() + QStringLiteral(".txt"));
+        ASSERT_TRUE(met.open(QIODevice::WriteOnly));
+        met.write(QStringLiteral("%1 %2 %3\n")
+                      .arg(sent.job.mark)
+                      .arg(QDateTime::currentSecsSinceEpoch() - qint64(kSenderAwayDays + 1) * 24 * 3600)
+                      .arg(sent.seen)
+                      .toLatin1());
+    }
+    messages->Clear();
+    messages->Answer(MsgNo);
+    SettleCompanyPendingFinalPrints();
+    ASSERT_EQ(Questions(), 1) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(LastQuestion().contains(QStringLiteral("è ancora in stampa su «Ufficio»"))) << LastQuestion().toStdString();
+    EXPECT_FALSE(LastQuestion().contains(QStringLiteral("è uscito dalla stampante?"))) << LastQuestion().toStdString();
+    EXPECT_EQ(PendingFinalPrints(QStringLiteral("regiv1")).size(), 1u);
+    EXPECT_EQ(a.jobState(sent.job.id), 5);
+
+    // The first computer: its own, still at the printer; left there, then
+    // printed and recorded.
+    SetMachineIdentity(machineA);
+    EXPECT_EQ(ThisInstallationIdentity(), sent.installation);
+    messages->Clear();
+    messages->Answer(MsgNo);
+    SettleCompanyPendingFinalPrints();
+    ASSERT_EQ(Questions(), 1) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(LastQuestion().contains(QStringLiteral("è ancora in stampa su «Ufficio»"))) << LastQuestion().toStdString();
+    EXPECT_EQ(PendingFinalPrints(QStringLiteral("regiv1")).size(), 1u);
+    a.release();
+    ASSERT_TRUE(TurnUntil([&] { return a.jobState(sent.job.id) == 9; })) << a.jobState(sent.job.id);
+    messages->Clear();
+    SettleCompanyPendingFinalPrints();
+    EXPECT_EQ(Questions(), 0) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(PendingFinalPrints(QStringLiteral("regiv1")).empty());
+    EXPECT_EQ(Mark("regiv1").monthKey, "03");
 }
 
 // A program killed while it follows a register's final print leaves the job
@@ -1138,10 +1245,12 @@ TEST_F(RegisterWindowsTest, FinalPrintOfAKilledProgramSettledAtTheNextEntry)
         bool releasedAfterTheKill;
         bool recorded;
         bool clockAhead;
-    } cases[] = {{"still at the printer, NO", false, false, false},
-                 {"clock 5 minutes ahead, still at the printer, NO", false, false, true},
-                 {"printed after the kill", true, true, false},
-                 {"clock 5 minutes ahead, printed after the kill", true, true, true}};
+        int answer;  // to the question about a job still at the printer
+    } cases[] = {{"still at the printer, SI cancels it", false, false, false, MsgYes},
+                 {"still at the printer, NO waits for it", false, true, false, MsgNo},
+                 {"clock 5 minutes ahead, still at the printer, SI", false, false, true, MsgYes},
+                 {"printed after the kill", true, true, false, MsgNo},
+                 {"clock 5 minutes ahead, printed after the kill", true, true, true, MsgNo}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
 #ifdef ZUNDO_SANITIZE_THREAD
@@ -1183,27 +1292,47 @@ TEST_F(RegisterWindowsTest, FinalPrintOfAKilledProgramSettledAtTheNextEntry)
         }
 
         messages->Clear();
-        messages->Answer(MsgNo);
+        messages->Answer(c.answer);
         SettleCompanyPendingFinalPrints();
+        if (!c.releasedAfterTheKill) {
+            // Never taken for printed nor for lost: told where it stands,
+            // with the choice to cancel it.
+            ASSERT_EQ(Questions(), 1) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
+            EXPECT_TRUE(LastQuestion().startsWith(QStringLiteral("Il lavoro «") + title +
+                                                  QStringLiteral("» (la stampa definitiva di Marzo), inviato dalla "
+                                                                 "postazione «")))
+                << LastQuestion().toStdString();
+            EXPECT_TRUE(LastQuestion().contains(QStringLiteral("è ancora in stampa su «Ufficio»"))) << LastQuestion().toStdString();
+            EXPECT_TRUE(LastQuestion().contains(QStringLiteral("Annullare il lavoro?"))) << LastQuestion().toStdString();
+            EXPECT_EQ(Mark("regiv1").monthKey, "");
+        }
+        if (c.answer == MsgNo && !c.releasedAfterTheKill) {
+            // Left in the queue: the entry stays; released, it prints and
+            // the next entry records it, nothing asked again.
+            EXPECT_EQ(PendingFinalPrints(QStringLiteral("regiv1")).size(), 1u);
+            EXPECT_EQ(server.jobState(job.id), 5);
+            server.release();
+            ASSERT_TRUE(TurnUntil([&] { return server.jobState(job.id) == 9; })) << server.jobState(job.id);
+            messages->Clear();
+            SettleCompanyPendingFinalPrints();
+            EXPECT_EQ(Questions(), 0) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
+        }
         EXPECT_TRUE(PendingFinalPrints(QStringLiteral("regiv1")).empty());
         EXPECT_EQ(Mark("regiv1").monthKey, c.recorded ? "03" : "");
         if (c.recorded) {
             EXPECT_GT(Mark("regiv1").progressive, 0);
-            EXPECT_EQ(Questions(), 0) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
             continue;
         }
-        EXPECT_EQ(LastQuestion(), QStringLiteral("Il lavoro «") + title +
-                                      QStringLiteral("» è ancora in coda su «Ufficio»: registrare la stampa "
-                                                     "definitiva di ") +
-                                      MonthName(3) + QStringLiteral("?"));
         EXPECT_TRUE(TurnUntil([&] { return server.jobState(job.id) == 7; })) << server.jobState(job.id);
+        // Released at the printer: nothing prints.
+        server.release();
     }
 }
 
 // The other workstation of the claim's test: settles the sales register's
 // pending final prints of ZUNDO_PENDING_CLAIM_FOLDER. A question it is
 // asked tells 'q', waits for the file ZUNDO_PENDING_CLAIM_MARK and is
-// answered NO. ZUNDO_PENDING_CLAIM_EXPECT says whether it is asked
+// answered SI (the job cancelled). ZUNDO_PENDING_CLAIM_EXPECT says whether it is asked
 // ("asked", the entry then gone) or leaves the entry alone ("silent").
 TEST_F(RegisterWindowsTest, PendingFinalPrintOtherWorkstation)
 {
@@ -1213,11 +1342,13 @@ TEST_F(RegisterWindowsTest, PendingFinalPrintOtherWorkstation)
     const bool asked = std::string(std::getenv("ZUNDO_PENDING_CLAIM_EXPECT")) == "asked";
     DataFolder = QString::fromLocal8Bit(parentFolder);
     int shown = 0;
-    SetMessageResponder([&](const QString&, int, const QString&) {
+    SetMessageResponder([&](const QString&, int style, const QString&) {
+        if (style != MsgConfirmDefaultNo)
+            return MsgOk;  // the job's cancellation told
         ++shown;
         testsupport::TellParent('q');
         EXPECT_TRUE(testsupport::WaitForFile(mark, std::chrono::seconds(50)));
-        return MsgNo;
+        return MsgYes;  // the job still at the printer: cancelled
     });
     bool recorded = false;
     SettlePendingFinalPrints(QStringLiteral("regiv1"), [&](const PendingFinalPrint&) {
@@ -1390,6 +1521,12 @@ public:
         victim_.store(victim);
     }
     bool killed() const { return killed_.load(); }
+    // Holds instead the answer to the document, the program named by no
+    // one, until `letGo`: then the connection is closed, the answer never
+    // passed on.
+    void holdTheAnswer() { hold_.store(true); }
+    bool answerHeld() const { return held_.load(); }
+    void letGo() { let_.store(true); }
 
 private:
     void pass(int client)
@@ -1428,6 +1565,12 @@ private:
                 const ssize_t n = ::read(server, buffer, sizeof buffer);
                 if (n <= 0)
                     return;
+                if (document && hold_.load()) {
+                    held_.store(true);
+                    for (int waited = 0; !let_.load() && waited < 6000 && !socket_.stopping(); ++waited)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));  // the test lets it go at once
+                    return;
+                }
                 if (document) {
                     // The answer to the document: its program ends before
                     // reading it.
@@ -1447,6 +1590,7 @@ private:
     std::atomic<pid_t> victim_{0};
     std::atomic<bool> killed_{false};
     std::atomic<bool> atCreate_{false};
+    std::atomic<bool> hold_{false}, held_{false}, let_{false};
     testsupport::UnixSocketServer socket_;  // last: its connections end first
 };
 
@@ -1550,7 +1694,7 @@ TEST_F(RegisterWindowsTest, AFinalPrintWhoseProgramEndedWhileSendingIsSettledByI
         const char* name;
         bool standsAtThePrinter;
         bool recorded;
-    } cases[] = {{"printed", false, true}, {"still at the printer, NO", true, false}};
+    } cases[] = {{"printed", false, true}, {"still at the printer, cancelled", true, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SetMark("regiv1", 0, "");
@@ -1585,6 +1729,7 @@ TEST_F(RegisterWindowsTest, AFinalPrintWhoseProgramEndedWhileSendingIsSettledByI
             << server.jobState(job);
 
         messages->Clear();
+        messages->Answer(MsgYes);  // a job still at the printer: cancelled
         VatRegisterPrintWindow::SettlePendingFinalPrints(VatRegisterPrintWindow::Kind::Sales);
         EXPECT_TRUE(PendingFinalPrints(QStringLiteral("regiv1")).empty());
         EXPECT_EQ(Mark("regiv1").monthKey, c.recorded ? "03" : "");
@@ -1592,7 +1737,7 @@ TEST_F(RegisterWindowsTest, AFinalPrintWhoseProgramEndedWhileSendingIsSettledByI
             EXPECT_EQ(Mark("regiv1").progressive, 4);
             EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
         } else {
-            EXPECT_TRUE(LastQuestion().contains(QStringLiteral("è ancora in coda su «Ufficio»"))) << LastQuestion().toStdString();
+            EXPECT_TRUE(LastQuestion().contains(QStringLiteral("è ancora in stampa su «Ufficio»"))) << LastQuestion().toStdString();
             EXPECT_TRUE(TurnUntil([&] { return server.jobState(job) == 7; })) << server.jobState(job);
         }
         unsetenv("CUPS_SERVER");
@@ -1653,6 +1798,67 @@ TEST_F(RegisterWindowsTest, AServerRestartedDuringTheFollowKeepsTheFinalPrintUnt
     ExpectMarchRecordedAtSettlement();
 }
 
+// The print server goes away right after it took the whole document of a
+// final print, before its answer reached the program, and comes back: the
+// operator is told the register may print ("potrebbe essere stampato"),
+// never that it did not; the entry keeps the job's id, uuid and mark; once
+// the server is up again and the job printed, the next settlement records
+// the month without a question.
+TEST_F(RegisterWindowsTest, AServerGoneRightAfterTheWholeDocumentIsFollowedUntilItAnswers)
+{
+    MarchFixture();
+    TestPrintServer server("vatreg-gone");
+    ASSERT_TRUE(server.ok()) << server.failure().toStdString();
+    ASSERT_TRUE(server.addQueue(QStringLiteral("Ufficio"), true)) << server.failure().toStdString();
+    const QString proxySocket = server.socketBeside(QStringLiteral("holding.sock"));
+    AnswerHoldingProxy proxy(proxySocket, server.socket());
+    ASSERT_TRUE(proxy.ok());
+    proxy.holdTheAnswer();
+    setenv("CUPS_SERVER", proxySocket.toLocal8Bit().constData(), 1);
+    const auto back = qScopeGuard([] { unsetenv("CUPS_SERVER"); });
+    PrintOutputHooks().print = nullptr;
+    bool wentDown = false;
+    auto* poll = new QTimer;
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, [&, poll] {
+        if (!proxy.answerHeld())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        server.goDown();
+        proxy.letGo();
+        wentDown = true;
+    });
+    poll->start();
+    messages->Clear();
+    {
+        STRIV w;
+        Month(&w, 3);
+        Box(&w, "Check2")->setChecked(false);
+        Box(&w, "Check1")->setChecked(true);
+        Ok(&w);
+    }
+    ASSERT_TRUE(wentDown);
+    const QString texts = messages->Texts().join(QStringLiteral(" | "));
+    EXPECT_EQ(Questions(), 0) << texts.toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Il lavoro «Registro IVA vendite marzo 2024» potrebbe essere stampato")))
+        << texts.toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("non è stato stampato"))) << texts.toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("sarà registrata al prossimo ingresso nell'azienda"))) << texts.toStdString();
+    EXPECT_EQ(Mark("regiv1").monthKey, "");
+    const std::vector<PendingFinalPrint> left = PendingFinalPrints(QStringLiteral("regiv1"));
+    ASSERT_EQ(left.size(), 1u);
+    const HandedJob job = left.front().job;
+    EXPECT_GT(job.id, 0);
+    EXPECT_FALSE(job.uuid.isEmpty());
+    EXPECT_TRUE(IsFinalPrintMark(job.mark));
+
+    // Up again, reached as before (through the go-between).
+    ASSERT_TRUE(server.comeUp()) << server.failure().toStdString();
+    ASSERT_TRUE(TurnUntil([&] { return server.jobState(job.id) == 9; })) << server.jobState(job.id);
+    ExpectMarchRecordedAtSettlement();
+}
+
 // A job still at the printer, asked about at the settlement: NO, and the
 // server refuses the cancel. The entry stays, the operator told that the
 // month is recorded if the job prints; once it prints, it is.
@@ -1682,14 +1888,13 @@ TEST_F(RegisterWindowsTest, ACancelTheServerRefusesKeepsThePendingPrint)
     ASSERT_EQ(KeepPendingFinalPrint(pending), QString());
 
     messages->Clear();
-    messages->Answer(MsgNo);
+    messages->Answer(MsgYes);
     VatRegisterPrintWindow::SettlePendingFinalPrints(VatRegisterPrintWindow::Kind::Sales);
     const QString texts = messages->Texts().join(QStringLiteral(" | "));
     ASSERT_EQ(messages->Count(), 2) << texts.toStdString();
     EXPECT_TRUE(messages->Last().text.startsWith(QStringLiteral("Non è stato possibile annullare il lavoro «") + title))
         << texts.toStdString();
-    EXPECT_TRUE(messages->Last().text.contains(QStringLiteral("la stampa definitiva di Marzo sarà registrata")))
-        << texts.toStdString();
+    EXPECT_TRUE(messages->Last().text.contains(QStringLiteral("La nota della stampa resta"))) << texts.toStdString();
     EXPECT_EQ(PendingFinalPrints(QStringLiteral("regiv1")).size(), 1u);
     EXPECT_EQ(server.jobState(job), 5);
     EXPECT_EQ(Mark("regiv1").monthKey, "");
@@ -1865,10 +2070,10 @@ TEST_F(RegisterWindowsTest, ACopiedEntryIsOneJobAskedAboutOnce)
     ASSERT_EQ(PendingFinalPrints(QStringLiteral("regiv1")).size(), 2u);
 
     messages->Clear();
-    messages->Answer(MsgNo);
+    messages->Answer(MsgYes);
     VatRegisterPrintWindow::SettlePendingFinalPrints(VatRegisterPrintWindow::Kind::Sales);
     ASSERT_EQ(Questions(), 1) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
-    EXPECT_TRUE(LastQuestion().contains(QStringLiteral("è ancora in coda su «Ufficio»"))) << LastQuestion().toStdString();
+    EXPECT_TRUE(LastQuestion().contains(QStringLiteral("è ancora in stampa su «Ufficio»"))) << LastQuestion().toStdString();
     EXPECT_TRUE(PendingFinalPrints(QStringLiteral("regiv1")).empty());
     EXPECT_EQ(Mark("regiv1").monthKey, "");
     EXPECT_TRUE(TurnUntil([&] { return server.jobState(job.id) == 7; })) << server.jobState(job.id);
@@ -1876,8 +2081,11 @@ TEST_F(RegisterWindowsTest, ACopiedEntryIsOneJobAskedAboutOnce)
 
 // The other user's workstation of the shared server's test: as the system
 // user "nobody", settles the sales register's pending final prints of
-// ZUNDO_OTHER_USER_FOLDER. It must ask nothing, record nothing and drop
-// nothing; it tells its operator who holds the print.
+// ZUNDO_OTHER_USER_FOLDER. It records nothing and drops nothing, and names
+// who sent the print: a job it reads still at the printer is told as such,
+// with the choice to cancel it (NO, the default, leaves it:
+// ZUNDO_OTHER_USER_EXPECT "asked"); one it cannot read is left to its
+// sender ("told").
 TEST_F(RegisterWindowsTest, PendingFinalPrintOtherUser)
 {
     const char* parentFolder = std::getenv("ZUNDO_OTHER_USER_FOLDER");
@@ -1898,22 +2106,27 @@ TEST_F(RegisterWindowsTest, PendingFinalPrintOtherUser)
         recorded = true;
         return FinalRecord::Recorded;
     });
+    const bool asked = std::string(std::getenv("ZUNDO_OTHER_USER_EXPECT")) == "asked";
     EXPECT_FALSE(recorded);
-    EXPECT_EQ(questions, 0) << told.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(questions, asked ? 1 : 0) << told.join(QStringLiteral(" | ")).toStdString();
     ASSERT_EQ(told.size(), 1) << told.join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(told.front().contains(QStringLiteral("dalla postazione «") + ThisWorkstationName() +
                                       QStringLiteral("» (utente «root»)")))
         << told.front().toStdString();
-    EXPECT_TRUE(told.front().contains(QStringLiteral("sarà registrato dalla postazione che l'ha inviata")))
+    EXPECT_TRUE(told.front().contains(asked ? QStringLiteral("è ancora in stampa su «Ufficio»")
+                                            : QStringLiteral("sarà registrato dalla postazione che l'ha inviata")))
         << told.front().toStdString();
+    EXPECT_FALSE(told.front().contains(QStringLiteral("non può leggerne l'esito"))) << told.front().toStdString();
     EXPECT_EQ(PendingFinalPrints(QStringLiteral("regiv1")).size(), 1u);
 }
 
 // A shared print server with its default privacy (a job's name shown only
 // to its owner): a second system user's workstation that meets a final
-// print another user's program left (its job at the printer, known by its
-// id and uuid, or being sent, known by its mark alone) asks nothing and
-// drops nothing: the entry is left to its sender, and the job stays.
+// print another user's program left records nothing and drops nothing, and
+// the job stays: its job at the printer, read by its id and uuid, is told
+// still at the printer with the choice to cancel it (NO leaves it); being
+// sent, known by its mark alone, which the server hides, it is left to its
+// sender.
 TEST_F(RegisterWindowsTest, AnotherUserOnASharedServerLeavesTheFinalPrintToItsSender)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "a second system user needs root to become it";
@@ -1946,7 +2159,8 @@ TEST_F(RegisterWindowsTest, AnotherUserOnASharedServerLeavesTheFinalPrintToItsSe
         ASSERT_EQ(::chmod(PendingFinalPrintPath(left.front()).toLocal8Bit().constData(), 0666), 0);
 
         auto other = testsupport::Workstation::Spawn("RegisterWindowsTest.PendingFinalPrintOtherUser",
-                                                     {"ZUNDO_OTHER_USER_FOLDER=" + folder.toStdString()});
+                                                     {"ZUNDO_OTHER_USER_FOLDER=" + folder.toStdString(),
+                                                      std::string("ZUNDO_OTHER_USER_EXPECT=") + (known ? "asked" : "told")});
         EXPECT_EQ(testsupport::ExitCode(other.Wait(std::chrono::seconds(60))), 0);
         EXPECT_EQ(PendingFinalPrints(QStringLiteral("regiv1")).size(), 1u);
         EXPECT_EQ(server.jobState(job.id), 5);
@@ -2052,7 +2266,10 @@ TEST_F(RegisterWindowsTest, APendingPrintOfAMonthRecordedAgainIsDroppedWithAWord
     EXPECT_EQ(RegisterPendingSuperseded({2, "02"}, march), QString());
     EXPECT_EQ(RegisterPendingSuperseded({0, ""}, march), QString());
     EXPECT_TRUE(RegisterPendingSuperseded({9, "04"}, march).contains(MonthName(4)));
-    EXPECT_TRUE(RegisterPendingSuperseded({7, "03"}, march).contains(QStringLiteral("registrato di nuovo")));
+    EXPECT_TRUE(RegisterPendingSuperseded({7, "03"}, march).contains(QStringLiteral("altro ultimo numero progressivo (7)")));
+    // Which came first is not known: never said to be later.
+    for (const RegisterFinalMark& later : {RegisterFinalMark{9, "04"}, RegisterFinalMark{7, "03"}})
+        EXPECT_FALSE(RegisterPendingSuperseded(later, march).contains(QStringLiteral("poi")));
 
     SetMark("regiv1", 9, "04");
     const HandedJob job{QStringLiteral("Ufficio"), 7, QStringLiteral("Registro IVA vendite marzo 2024"), {},
@@ -2064,10 +2281,67 @@ TEST_F(RegisterWindowsTest, APendingPrintOfAMonthRecordedAgainIsDroppedWithAWord
     messages->Clear();
     VatRegisterPrintWindow::SettlePendingFinalPrints(VatRegisterPrintWindow::Kind::Sales);
     ASSERT_EQ(messages->Count(), 1) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
-    EXPECT_TRUE(messages->Last().text.contains(QStringLiteral("non è più da registrare: il registro è stato poi "
+    EXPECT_TRUE(messages->Last().text.contains(QStringLiteral("non è più da registrare: il registro risulta "
                                                               "stampato in definitiva fino a ") + MonthName(4)))
         << messages->Last().text.toStdString();
     EXPECT_TRUE(PendingFinalPrints(QStringLiteral("regiv1")).empty());
     EXPECT_EQ(Mark("regiv1").monthKey, "04");
     EXPECT_EQ(Mark("regiv1").progressive, 9);
+}
+
+// A register's entry whose month was recorded again while its job is held
+// in the queue: never dropped unsaid, its stale pages never printed as a
+// final print unawares. Told with the choice to cancel the job: SI cancels
+// it and the entry goes (released, nothing prints); NO leaves it and the
+// entry stays, and once released and printed the next settlement drops it
+// with its word. The counter stays as it is.
+TEST_F(RegisterWindowsTest, AMonthRecordedAgainWhileItsJobIsHeldIsToldWithItsJob)
+{
+    TestPrintServer server("vatreg-stale-held");
+    ASSERT_TRUE(server.ok()) << server.failure().toStdString();
+    ASSERT_TRUE(server.addQueue(QStringLiteral("Ufficio"), true)) << server.failure().toStdString();
+    ASSERT_TRUE(server.holdEveryJob(QStringLiteral("Ufficio"))) << server.failure().toStdString();
+    server.pointHere();
+    const QString title = QStringLiteral("Registro IVA vendite marzo 2024");
+    for (const int answer : {MsgYes, MsgNo}) {
+        SCOPED_TRACE(answer == MsgYes ? "SI: cancelled" : "NO: left in the queue");
+        SetMark("regiv1", 9, "04");
+        const HandedJob job = SubmitMarkedJob(QStringLiteral("Ufficio"), title);
+        ASSERT_GT(job.id, 0);
+        ASSERT_TRUE(TurnUntil([&] { return server.jobState(job.id) == 4; })) << server.jobState(job.id);
+        PendingFinalPrint pending{QStringLiteral("regiv1"), job, QStringLiteral("la stampa definitiva di ") + MonthName(3),
+                                  QStringLiteral("3;4;-"), ThisWorkstationName()};
+        auto keeper = testsupport::Workstation::Fork([&] { return KeepPendingFinalPrint(pending).isEmpty() ? 0 : 1; });
+        ASSERT_EQ(testsupport::ExitCode(keeper.Wait(std::chrono::seconds(60))), 0);
+
+        messages->Clear();
+        messages->Answer(answer);
+        VatRegisterPrintWindow::SettlePendingFinalPrints(VatRegisterPrintWindow::Kind::Sales);
+        ASSERT_EQ(Questions(), 1) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(LastQuestion().contains(QStringLiteral("non è più da registrare: il registro risulta stampato in "
+                                                           "definitiva fino a ") + MonthName(4)))
+            << LastQuestion().toStdString();
+        EXPECT_TRUE(LastQuestion().contains(QStringLiteral("è ancora in coda su «Ufficio»")) &&
+                    LastQuestion().contains(QStringLiteral("rilasciarlo, annullarlo o attendere")))
+            << LastQuestion().toStdString();
+        EXPECT_EQ(Mark("regiv1").monthKey, "04");
+        if (answer == MsgYes) {
+            EXPECT_TRUE(PendingFinalPrints(QStringLiteral("regiv1")).empty());
+            EXPECT_EQ(server.jobState(job.id), 7);
+            server.releaseJob(job.id);
+            EXPECT_EQ(server.jobState(job.id), 7);
+            continue;
+        }
+        EXPECT_EQ(PendingFinalPrints(QStringLiteral("regiv1")).size(), 1u);
+        EXPECT_EQ(server.jobState(job.id), 4);
+        ASSERT_TRUE(server.releaseJob(job.id)) << server.failure().toStdString();
+        ASSERT_TRUE(TurnUntil([&] { return server.jobState(job.id) == 9; })) << server.jobState(job.id);
+        messages->Clear();
+        VatRegisterPrintWindow::SettlePendingFinalPrints(VatRegisterPrintWindow::Kind::Sales);
+        EXPECT_EQ(Questions(), 0) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
+        ASSERT_EQ(messages->Count(), 1) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(messages->Last().text.contains(QStringLiteral("non è più da registrare"))) << messages->Last().text.toStdString();
+        EXPECT_TRUE(PendingFinalPrints(QStringLiteral("regiv1")).empty());
+        EXPECT_EQ(Mark("regiv1").monthKey, "04");
+    }
 }

@@ -45,6 +45,7 @@ protected:
     void SetUp() override
     {
         SettlementArchiveTest::SetUp();
+        SetOwnNotesFolder(DataFolder + QStringLiteral("proprio/"));
         Dispatcher::ClearRegistrations();
         main = new MDIForm1(false);
         main->show();
@@ -322,7 +323,7 @@ TEST_F(SettlementWindowsTest, FinalSettlementOfAKilledProgramSettledLater)
         bool byTheWindow;  // settled as a settlement window opens, else at the company's entry
         bool stored;
     } cases[] = {
-        {"still at the printer, NO", false, false, false},
+        {"still at the printer, cancelled", false, false, false},
         {"printed after the kill", true, false, true},
         {"printed after the kill, the window opened", true, true, true},
     };
@@ -349,7 +350,7 @@ TEST_F(SettlementWindowsTest, FinalSettlementOfAKilledProgramSettledLater)
         }
 
         messages->Clear();
-        messages->Answer(MsgNo);
+        messages->Answer(MsgYes);  // asked about a job still at the printer: cancelled
         if (c.byTheWindow) {
             LIQIVA* w = Opened<LIQIVA>("e6", "LIQIVA");
             ASSERT_NE(w, nullptr);
@@ -364,10 +365,15 @@ TEST_F(SettlementWindowsTest, FinalSettlementOfAKilledProgramSettledLater)
             EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
             continue;
         }
-        ASSERT_EQ(messages->Count(), 1) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
-        EXPECT_EQ(messages->Last().text, QStringLiteral("Il lavoro «") + title +
-                                             QStringLiteral("» è ancora in coda su «Ufficio»: registrare la "
-                                                            "liquidazione definitiva del mese di Marzo?"));
+        ASSERT_EQ(messages->Count(), 2) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
+        const QString asked = messages->All().front().text;
+        EXPECT_TRUE(asked.startsWith(QStringLiteral("Il lavoro «") + title +
+                                     QStringLiteral("» (la liquidazione definitiva del mese di Marzo), inviato dalla "
+                                                    "postazione «")))
+            << asked.toStdString();
+        EXPECT_TRUE(asked.contains(QStringLiteral("è ancora in stampa su «Ufficio»"))) << asked.toStdString();
+        EXPECT_TRUE(asked.contains(QStringLiteral("Annullare il lavoro?"))) << asked.toStdString();
+        EXPECT_TRUE(messages->Last().text.contains(QStringLiteral("è stato annullato"))) << messages->Last().text.toStdString();
         EXPECT_TRUE(TurnUntil([&] { return server.jobState(job.id) == 7; })) << server.jobState(job.id);
     }
 }
