@@ -400,15 +400,18 @@ bool LinkAndUnlink(int dir, const char* from, const char* to)
 }
 
 // Whether the plain file `name` of `dir`, found as `named`, is the earlier
-// file of a move still running. A file this user may not read, or a file
-// system that keeps no locks, tells nothing: not marked.
+// file of a move still running. A file this user may not read tells
+// nothing: not marked. Where the file system refuses to tell (no locks),
+// it is taken as its mover's: a kept file is never judged abandoned
+// without a lock.
 bool KeptByItsMover(int dir, const char* name, const struct stat& named)
 {
     if (!S_ISREG(named.st_mode)) return false;
     const int fd = ::openat(dir, name, O_RDONLY | kLook);
     if (fd < 0) return false;
     struct stat opened {};
-    const bool marked = ::fstat(fd, &opened) == 0 && Same(opened, named) && MarkedAsMoving(fd);
+    const bool marked = ::fstat(fd, &opened) == 0 && Same(opened, named) &&
+                        DoorLockSeen(fd, F_WRLCK, kMoverMark, 1) != F_UNLCK;
     ::close(fd);
     return marked;
 }
