@@ -34,9 +34,9 @@ using SavedFileWriter = std::function<QString(const QString& temporaryPath)>;
 // processes and workstations (a lock on ".<file>.lock", present while it
 // is held, waited for a few seconds at most, as a set's turn below): the
 // one that comes second waits and then saves over the first, never mixed
-// with it nor refused. The answer is empty only once the file written has
-// the name; `notice`, when given, then says whether another workstation
-// saved over it right after, and which (its answer is still done).
+// with it (a folder without locks refuses every save, naming it). Empty
+// only once the file written has the name; `notice`, when given, then says
+// whether another saved over it right after, and which (still done).
 QString SaveWholeFile(const QString& path, const QByteArray& bytes, const SavedFileCheck& check = {},
                       QString* notice = nullptr);
 
