@@ -313,16 +313,43 @@ QString CompanyNameWithCode(const QString& code)
     return QStringLiteral("«%1» (%2)").arg(name, upper);
 }
 
+namespace {
+
+// The step another program's operation marked over the bytes of `scope`
+// (AloneStepText: "ricostruzione indici"), empty when none is marked.
+QString MarkedStep(const CompanyUseScope& scope)
+{
+    long long number = 0, slot = 0;
+    if (!CompanyNumber(scope.code, number) || !EnsureOpen().isEmpty()) return QString();
+    long long start = CompanyStart(number), length = kYearsPerCompany;
+    if (!scope.year.isEmpty()) {
+        if (!YearSlot(scope.year, slot)) return QString();
+        start += slot;
+        length = 1;
+    }
+    for (const AloneStep s : {AloneStep::IndexRebuild, AloneStep::Restore}) {
+        struct flock fl = Lock(F_WRLCK, kStepMarks + static_cast<long long>(s) * kStepMarkSpan + start, length);
+        if (fcntl(g_fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK) return AloneStepText(s);
+    }
+    return QString();
+}
+
+}  // namespace
+
 QString CompanyInUseMessage(const CompanyUseScope& scope, bool running)
 {
     const QString named = CompanyNameWithCode(scope.code);
     const QString company = scope.year.isEmpty()
         ? QStringLiteral("dell'azienda %1").arg(named)
         : QStringLiteral("dell'azienda %1, anno %2,").arg(named, scope.year);
-    if (running)
+    if (running) {
+        // The operation named where it marked what it does.
+        const QString step = MarkedStep(scope);
         return QStringLiteral("Su un'altra postazione è in corso un'operazione sugli archivi %1 "
                               "che ne richiede l'uso esclusivo: riprovare al suo termine.")
-            .arg(company.endsWith(QLatin1Char(',')) ? company.chopped(1) : company);
+            .arg((company.endsWith(QLatin1Char(',')) ? company.chopped(1) : company) +
+                 (step.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(step)));
+    }
     const QString subject = scope.year.isEmpty()
         ? QStringLiteral("L'azienda %1").arg(named)
         : QStringLiteral("L'azienda %1, anno %2,").arg(named, scope.year);

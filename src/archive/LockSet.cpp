@@ -153,9 +153,15 @@ QString TakeLockMetText()
 QString LockWaitText(const LockSet::Lock& l, std::chrono::steady_clock::time_point since)
 {
     const int step = VmxLongStepHeld(l.handle, l.whole ? std::string() : l.key, l.whole);
-    if (step >= 0) return QStringLiteral("un'altra postazione sta %1\u2026").arg(LongStepWords(step));
     const long long waitedMs =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
+    if (step >= 0) {
+        // A step the holder named: past the short bound, with the seconds.
+        if (waitedMs < VmxHeldLockWaitBound()) return QStringLiteral("un'altra postazione sta %1\u2026").arg(LongStepWords(step));
+        const long long seconds = std::max(1LL, waitedMs / 1000);
+        return QStringLiteral("un'altra postazione sta %1 da %2\u2026")
+            .arg(LongStepWords(step), seconds == 1 ? QStringLiteral("1 secondo") : QStringLiteral("%1 secondi").arg(seconds));
+    }
     // Within the bound the holder is taken to be registering, as usual.
     if (waitedMs < VmxHeldLockWaitBound()) return {};
     const long long seconds = std::max(1LL, waitedMs / 1000);

@@ -128,9 +128,9 @@ private:
 
 // What the wait window says of a wait for `l` that began at `since`: the
 // holder's step when it named one ("un'altra postazione sta registrando la
-// tabella dei codici IVA…"); within the short bound "un'altra postazione sta
-// registrando…"; past it, the lock as held ("il codice IVA «22» è in uso su
-// un'altra postazione da 15 secondi.").
+// tabella dei codici IVA…", past the short bound "… da 15 secondi…"); within
+// it "un'altra postazione sta registrando…"; past it, the lock as held ("il
+// codice IVA «22» è in uso su un'altra postazione da 15 secondi.").
 QString LockWaitText(const LockSet::Lock& l, std::chrono::steady_clock::time_point since);
 
 // What the wait window says of SQLite's wait for another workstation's

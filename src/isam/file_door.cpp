@@ -198,21 +198,19 @@ bool Empty(int fd, const Mount& mount, int depth, DoorRefusal* why)
     return ok;
 }
 
+// Set by the tests: every lock refused, as a share whose lock service is
+// down refuses them.
+bool& LocksRefused()
+{
+    static bool refused = false;
+    return refused;
+}
+
 // A lock on the whole file open on `fd`, held by its open file description
 // (it ends with the description, and with the process): 0, or the error.
 int LockOpened(int fd, short type)
 {
-    struct flock fl {};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    return ::fcntl(fd, F_OFD_SETLK, &fl) == 0 ? 0 : errno;
-}
-
-// A lock refused because another description holds one (POSIX allows both
-// answers); any other refusal means the file system keeps no such locks.
-bool LockHeldByAnother(int error)
-{
-    return error == EAGAIN || error == EACCES;
+    return DoorLock(fd, type);
 }
 
 // The mark of a move in two steps still running: a read lock on this one
@@ -228,19 +226,17 @@ constexpr off_t kMoverMark = off_t(1) << 62;
 // of the plain file open on `fd`.
 bool MarkedAsMoving(int fd)
 {
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = kMoverMark;
-    fl.l_len = 1;
-    return ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+    const int seen = DoorLockSeen(fd, F_WRLCK, kMoverMark, 1);
+    return seen >= 0 && seen != F_UNLCK;
 }
 
 // Removes the leftover of a killed write under the temporary name `name`
 // of the folder `dir`: true when nothing stands there afterwards. A plain
 // file goes only when its lock is free (no write holds it) and it is still
 // the file locked; anything else but a folder goes itself, never opened.
-bool RemoveLeftover(int dir, const char* name)
+// A plain file whose lock the file system refuses stays (no one can tell
+// it abandoned): `*lockError` then gets the error.
+bool RemoveLeftover(int dir, const char* name, int* lockError = nullptr)
 {
     struct stat named {};
     if (::fstatat(dir, name, &named, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
@@ -251,9 +247,10 @@ bool RemoveLeftover(int dir, const char* name)
         struct stat opened {};
         // The earlier file of an exchange still running stands under a
         // temporary's name too: its mover's mark keeps it.
-        const bool abandoned = ::fstat(fd, &opened) == 0 && opened.st_dev == named.st_dev &&
-                               opened.st_ino == named.st_ino && LockOpened(fd, F_RDLCK) == 0 &&
-                               !MarkedAsMoving(fd);
+        const bool same = ::fstat(fd, &opened) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+        const int locked = same ? LockOpened(fd, F_RDLCK) : EAGAIN;
+        if (locked != 0 && !DoorLockHeldElsewhere(locked) && lockError) *lockError = locked;
+        const bool abandoned = same && locked == 0 && !MarkedAsMoving(fd);
         if (abandoned) {
             struct stat now {};
             if (::fstatat(dir, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == opened.st_dev &&
@@ -272,12 +269,17 @@ bool RemoveLeftover(int dir, const char* name)
 
 // Locks the temporary file just made on `fd` as this writer's. A cleaner
 // that took it for left over just then removes it: the lock then comes on a
-// file without its name, and the writer takes another slot.
-bool HoldAsOwn(int fd, int dir, const char* name)
+// file without its name, and the writer takes another slot. A lock the file
+// system refuses stops the write (`*lockError` gets the error): without it
+// no cleaner could tell this write's file from a killed one's.
+bool HoldAsOwn(int fd, int dir, const char* name, int* lockError)
 {
     for (int waits = 0;; ++waits) {
         const int error = LockOpened(fd, F_WRLCK);
-        if (error != 0 && !LockHeldByAnother(error)) return true;  // no locks here: nobody removes it either
+        if (error != 0 && !DoorLockHeldElsewhere(error)) {
+            *lockError = error;
+            return false;
+        }
         if (error == 0) {
             struct stat opened {}, named {};
             return ::fstat(fd, &opened) == 0 && ::fstatat(dir, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -398,15 +400,18 @@ bool LinkAndUnlink(int dir, const char* from, const char* to)
 }
 
 // Whether the plain file `name` of `dir`, found as `named`, is the earlier
-// file of a move still running. A file this user may not read, or a file
-// system that keeps no locks, tells nothing: not marked.
+// file of a move still running. A file this user may not read tells
+// nothing: not marked. Where the file system refuses to tell (no locks),
+// it is taken as its mover's: a kept file is never judged abandoned
+// without a lock.
 bool KeptByItsMover(int dir, const char* name, const struct stat& named)
 {
     if (!S_ISREG(named.st_mode)) return false;
     const int fd = ::openat(dir, name, O_RDONLY | kLook);
     if (fd < 0) return false;
     struct stat opened {};
-    const bool marked = ::fstat(fd, &opened) == 0 && Same(opened, named) && MarkedAsMoving(fd);
+    const bool marked = ::fstat(fd, &opened) == 0 && Same(opened, named) &&
+                        DoorLockSeen(fd, F_WRLCK, kMoverMark, 1) != F_UNLCK;
     ::close(fd);
     return marked;
 }
@@ -423,12 +428,8 @@ public:
         m_fd = ::openat(dir, name, O_RDONLY | kLook);
         if (m_fd < 0) return;
         struct stat opened {};
-        struct flock fl {};
-        fl.l_type = F_RDLCK;
-        fl.l_whence = SEEK_SET;
-        fl.l_start = kMoverMark;
-        fl.l_len = 1;
-        if (::fstat(m_fd, &opened) != 0 || !Same(opened, earlier) || ::fcntl(m_fd, F_OFD_SETLK, &fl) != 0) {
+        if (::fstat(m_fd, &opened) != 0 || !Same(opened, earlier) ||
+            DoorLock(m_fd, F_RDLCK, kMoverMark, 1) != 0) {
             ::close(m_fd);
             m_fd = -1;
         }
@@ -579,11 +580,21 @@ void KeepGroupAndModeOf(int fd, const struct stat& earlier, int td, const std::s
 }
 
 // The same for the file `from` of the folder `fd` (proved to be `proof`)
-// before it takes the place of the plain file standing under `to`.
-void KeepGroupAndModeFor(int fd, const std::string& from, int td, const std::string& to, const struct stat& proof)
+// before it takes the place of the plain file standing under `to`. With
+// `heldFd`, a descriptor of that very file the caller holds, the group and
+// mode are given through it: the file is never opened again here, since
+// closing any descriptor of a file lets go of every lock of the process
+// on it (SQLite's, when the descriptor is the one SQLite holds).
+void KeepGroupAndModeFor(int fd, const std::string& from, int td, const std::string& to, const struct stat& proof,
+                         int heldFd = -1)
 {
     struct stat earlier {};
     if (::fstatat(td, to.c_str(), &earlier, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(earlier.st_mode)) return;
+    if (heldFd >= 0) {
+        struct stat same {};
+        if (::fstat(heldFd, &same) == 0 && Same(same, proof)) KeepGroupAndModeOf(heldFd, earlier, td, to);
+        return;
+    }
     // Reached first without opening it (a FIFO put there is never opened),
     // then opened again through that very reach once it is proved.
     const int reached = ::openat(fd, from.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
@@ -664,12 +675,12 @@ bool ReplaceProvedWithoutExchange(int fd, const std::string& from, int td, const
 // mismatch the exchange is undone, the earlier file back under `to`.
 // Without `replace`, nothing standing under `to` is replaced (Exists).
 bool ReplaceProved(const DoorFolder& fromFolder, const std::string& from, const DoorFolder& toFolder,
-                   const std::string& to, const struct stat& proof, bool replace, DoorRefusal* why)
+                   const std::string& to, const struct stat& proof, bool replace, DoorRefusal* why, int held = -1)
 {
     const int fd = fromFolder.fd(), td = toFolder.fd();
     // A move to `to` killed half way is settled before another begins.
     SettleAt(td, to);
-    if (replace) KeepGroupAndModeFor(fd, from, td, to, proof);
+    if (replace) KeepGroupAndModeFor(fd, from, td, to, proof, held);
     for (int tries = 0; tries < 8; ++tries) {
         // What stands under `from` is the file proved, looked at just before
         // the move: anything put there earlier is refused with nothing moved.
@@ -1043,7 +1054,9 @@ int DoorMakeTemporary(const DoorFolder& folder, std::string_view name, std::stri
     if (!DoorIsPlainName(name)) return Refuse(why, name, DoorFault::NotPlainName), -1;
     // What killed writes left goes first: every slot is looked at by its
     // name, however many files the folder holds.
-    DoorRemoveLeftovers(folder, name);
+    int lockError = 0;
+    for (int slot = 0; slot < kDoorTemporarySlots; ++slot)
+        RemoveLeftover(folder.fd(), DoorTemporaryName(name, slot).c_str(), &lockError);
     for (int slot = 0; slot < kDoorTemporarySlots; ++slot) {
         const std::string t = DoorTemporaryName(name, slot);
         for (int tries = 0; tries < 2; ++tries) {
@@ -1052,17 +1065,29 @@ int DoorMakeTemporary(const DoorFolder& folder, std::string_view name, std::stri
                 if (errno != EEXIST) return Refuse(why, name, FaultOf(errno), errno), -1;
                 // Held by a write still running, or put there since the
                 // look above: a leftover goes, else the next slot.
-                if (tries == 0 && RemoveLeftover(folder.fd(), t.c_str())) continue;
+                if (tries == 0 && RemoveLeftover(folder.fd(), t.c_str(), &lockError)) continue;
                 break;
             }
-            if (HoldAsOwn(fd, folder.fd(), t.c_str())) {
+            int holdError = 0;
+            if (HoldAsOwn(fd, folder.fd(), t.c_str(), &holdError)) {
                 Blocking(fd);
                 if (temporary) *temporary = t;
                 return fd;
             }
+            if (holdError != 0) {
+                // No lock to be had: the file just made goes (no one else
+                // can have taken it for anything), and nothing is written.
+                struct stat made {};
+                if (::fstat(fd, &made) == 0) UnlinkIfSame(folder.fd(), t.c_str(), made);
+                ::close(fd);
+                return Refuse(why, name, DoorFault::Failed, ENOLCK), -1;
+            }
             ::close(fd);
         }
     }
+    // Every slot taken: by writes still running, or by files no lock could
+    // tell abandoned.
+    if (lockError != 0) return Refuse(why, name, DoorFault::Failed, ENOLCK), -1;
     return Refuse(why, name, DoorFault::Exists, EEXIST), -1;
 }
 
@@ -1114,7 +1139,7 @@ bool DoorWriteWhole(const DoorFolder& folder, std::string_view name, std::string
     }
     Step("rename", temporary);
     DoorRefusal moved;
-    if (!ReplaceProved(folder, temporary, folder, n, written, true, &moved)) {
+    if (!ReplaceProved(folder, temporary, folder, n, written, true, &moved, held.fd)) {
         UnlinkIfSame(folder.fd(), temporary.c_str(), written);
         return Refuse(why, name, moved.fault, moved.error);
     }
@@ -1143,7 +1168,7 @@ bool MoveOpened(int fd, const DoorFolder& fromFolder, std::string_view from, con
         return Refuse(why, from, DoorFault::NotPlainFile);
     if (KindAt(toFolder.fd(), t.c_str()) == DoorKind::Folder) return Refuse(why, to, DoorFault::NotPlainFile);
     Step("rename", f);
-    return ReplaceProved(fromFolder, f, toFolder, t, written, replace, why);
+    return ReplaceProved(fromFolder, f, toFolder, t, written, replace, why, fd);
 }
 
 }  // namespace
@@ -1372,28 +1397,108 @@ std::vector<DoorUnkept> DoorTakeUnkept()
     return std::exchange(g_unkept, {});
 }
 
-bool DoorRemoveUnheld(const DoorFolder& folder, std::string_view name)
+bool DoorRemoveUnheld(const DoorFolder& folder, std::string_view name, DoorRefusal* why)
 {
-    if (!DoorIsPlainName(name)) return false;
+    if (!DoorIsPlainName(name)) return Refuse(why, name, DoorFault::NotPlainName);
     const std::string n(name);
     struct stat named {};
-    if (::fstatat(folder.fd(), n.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
-    if (!S_ISREG(named.st_mode) || named.st_nlink > 1) return false;
-    const int fd = ::openat(folder.fd(), n.c_str(), O_RDONLY | kLook);
-    if (fd < 0) return false;
+    if (::fstatat(folder.fd(), n.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT || Refuse(why, name, FaultOf(errno), errno);
+    if (S_ISLNK(named.st_mode)) return Refuse(why, name, DoorFault::Link);
+    if (!S_ISREG(named.st_mode) || named.st_nlink > 1) return Refuse(why, name, DoorFault::NotPlainFile);
+    // Opened for writing where this user may: on a share (NFS) an exclusive
+    // flock is a lock of the whole file, which needs a file open for
+    // writing. One this user may only read is opened for reading, and its
+    // flock then works only where the file system allows it on such a
+    // descriptor (a local disk).
+    bool forWriting = true;
+    int fd = ::openat(folder.fd(), n.c_str(), O_RDWR | kLook);
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+        forWriting = false;
+        fd = ::openat(folder.fd(), n.c_str(), O_RDONLY | kLook);
+    }
+    if (fd < 0) {
+        const int error = errno;
+        switch (KindAt(folder.fd(), n.c_str())) {
+        case DoorKind::Missing: return true;
+        case DoorKind::Link: return Refuse(why, name, DoorFault::Link, error);
+        case DoorKind::Folder:
+        case DoorKind::Other: return Refuse(why, name, DoorFault::NotPlainFile, error);
+        default: return Refuse(why, name, DoorFault::Failed, error);
+        }
+    }
     // The read lock keeps every taker of the turn out of this file (none
-    // holds it now, and none gets it before it goes); the exclusive flock,
-    // which a descriptor open for reading may take, keeps out every other
-    // remover, so that none of them removes a file made since under the
-    // name.
+    // holds it now, and none gets it before it goes); the exclusive flock
+    // keeps out every other remover, so that none of them removes a file
+    // made since under the name.
     struct stat opened {};
     bool gone = false;
-    if (::fstat(fd, &opened) == 0 && Same(opened, named) && LockOpened(fd, F_RDLCK) == 0 &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        UnlinkIfSame(folder.fd(), n.c_str(), opened);
+    if (::fstat(fd, &opened) != 0 || !Same(opened, named) || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        return Refuse(why, name, DoorFault::NotPlainFile);
+    }
+    // What kept it: EAGAIN held (by a taker of the turn or another
+    // remover), EACCES not this user's to remove, ENOLCK no locks here.
+    int kept = 0;
+    if (const int locked = LockOpened(fd, F_RDLCK); locked != 0) {
+        kept = DoorLockHeldElsewhere(locked) ? EAGAIN : ENOLCK;
+    } else if (const int flocked = DoorFlock(fd, LOCK_EX | LOCK_NB); flocked != 0) {
+        // Refused on a descriptor open for reading only (EBADF: a share
+        // whose flock needs one open for writing): not this user's.
+        kept = DoorLockHeldElsewhere(flocked) ? EAGAIN : !forWriting && flocked == EBADF ? EACCES : ENOLCK;
+    } else {
+        const bool removed = ::fstatat(folder.fd(), n.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                             Same(named, opened) && ::unlinkat(folder.fd(), n.c_str(), 0) == 0;
+        const int error = errno;
         struct stat now {};
         gone = ::fstatat(folder.fd(), n.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ? errno == ENOENT : !Same(now, opened);
+        if (!gone) kept = !removed && (error == EACCES || error == EPERM || error == EROFS) ? EACCES : EAGAIN;
     }
     ::close(fd);
-    return gone;
+    if (gone) return true;
+    return Refuse(why, name, DoorFault::Failed, kept);
+}
+
+int DoorLock(int fd, short type, off_t start, off_t length)
+{
+    if (LocksRefused()) return ENOLCK;
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = length;
+    return ::fcntl(fd, F_OFD_SETLK, &fl) == 0 ? 0 : errno;
+}
+
+int DoorLockSeen(int fd, short type, off_t start, off_t length)
+{
+    if (LocksRefused()) {
+        errno = ENOLCK;
+        return -1;
+    }
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = length;
+    if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return -1;
+    return fl.l_type;
+}
+
+int DoorFlock(int fd, int operation)
+{
+    if (LocksRefused()) return ENOLCK;
+    return ::flock(fd, operation) == 0 ? 0 : errno;
+}
+
+bool DoorLockHeldElsewhere(int error)
+{
+    // POSIX allows both answers for a lock another holds; flock answers
+    // EWOULDBLOCK (EAGAIN on Linux).
+    return error == EAGAIN || error == EACCES || error == EWOULDBLOCK;
+}
+
+void DoorRefuseLocks(bool refuse)
+{
+    LocksRefused() = refuse;
 }

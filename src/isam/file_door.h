@@ -115,8 +115,10 @@ bool DoorIsTemporaryOf(std::string_view temporary, std::string_view name);
 // Makes the temporary file of a write of `name` (O_CREAT | O_EXCL, `mode`)
 // in the first slot free, a leftover met on the way removed first, and
 // locks it as this writer's. The descriptor, open for writing and locked,
-// and its name in `*temporary`; or -1 and `why` (Exists when every slot is
-// held by a write still running).
+// and its name in `*temporary`; or -1 and `why`: Exists when every slot is
+// held by a write still running (or by a file no lock can tell abandoned);
+// Failed with ENOLCK when the file system refuses the writer's lock (no
+// file is left made then).
 int DoorMakeTemporary(const DoorFolder& folder, std::string_view name, std::string* temporary, DoorRefusal* why,
                       mode_t mode = 0666);
 // Removes what killed writes of `name` left under its temporary names,
@@ -150,7 +152,9 @@ bool DoorWriteWhole(const DoorFolder& folder, std::string_view name, std::string
 bool DoorRename(const DoorFolder& fromFolder, std::string_view from, const DoorFolder& toFolder, std::string_view to,
                 DoorRefusal* why);
 // The same move, the file proved being the one open on `fd` (a file the
-// caller wrote): whatever stands under `from` when it is moved.
+// caller wrote, or the one SQLite holds): whatever stands under `from` when
+// it is moved. The group and mode it keeps are given through `fd`: the file
+// is never opened again, so that no lock of the process on it is let go.
 bool DoorRenameOpened(int fd, const DoorFolder& fromFolder, std::string_view from, const DoorFolder& toFolder,
                       std::string_view to, DoorRefusal* why);
 // The same move where nothing may stand under `to`, the file proved being
@@ -193,15 +197,20 @@ bool DoorHasSecondName(int fd);
 // gone, also when it was not there. A folder under the name is refused.
 bool DoorRemove(const DoorFolder& folder, std::string_view name, DoorRefusal* why);
 // Removes the plain file `name` (of one name) through whose lock processes
-// take turns, when no process holds a lock on it: one this user may read
-// but not write (made under another user's umask, left by a process that
-// ended) is made anew by whoever takes the turn next. Opened for reading,
-// a read lock taken on it (no one takes the turn on it meanwhile) and an
-// exclusive flock (no other such removal runs on it), proved still under
-// its name, then removed. True when the file opened no longer stands
-// under the name (also when nothing stood there); false when it is held,
-// cannot be read, or the file system keeps no locks.
-bool DoorRemoveUnheld(const DoorFolder& folder, std::string_view name);
+// take turns, when no process holds a lock on it: one this user may not
+// write (made under another user's umask, left by a process that ended) is
+// made anew by whoever takes the turn next. Opened for writing where this
+// user may (a share's flock needs it), else for reading; a read lock taken
+// on it (no one takes the turn on it meanwhile) and an exclusive flock (no
+// other such removal runs on it), proved still under its name, then
+// removed. True when the file opened no longer stands under the name (also
+// when nothing stood there). False otherwise, `why` telling: Failed with
+// EAGAIN when it is held; Failed with EACCES when this user may not open it,
+// or may not lock it without writing it (a share where flock needs a file
+// open for writing: it is not this user's to remove); Failed with ENOLCK
+// when the file system offers no locks; the door's refusal of what stands
+// there.
+bool DoorRemoveUnheld(const DoorFolder& folder, std::string_view name, DoorRefusal* why = nullptr);
 // Removes the folder `name` and everything in it, walking descriptors; true
 // when gone, also when it was not there. A link or a file under the name is
 // refused and left (nothing followed, nothing removed); a link inside the
@@ -235,6 +244,30 @@ bool DoorReadOutside(const std::string& path, std::string* bytes, off_t maxSize,
 // there; and "exchanged" once a move exchanged the names, the earlier file
 // under the source's name not yet removed. Empty by default.
 void DoorSetStepHook(std::function<void(const char* step, const std::string& name)> hook);
+
+// The locks of the file layer: every lock it takes or looks at (a writer's
+// hold on its temporary file, a save's turn, a mover's mark, a removal's
+// exclusion) goes through these, so that a lock the file system refuses
+// is met in one place.
+//
+// A lock of the open file description on `fd` (F_OFD_SETLK) over `length`
+// bytes from `start` (0: to the end): 0, or the system's error.
+int DoorLock(int fd, short type, off_t start = 0, off_t length = 0);
+// The kind of lock another open file description holds where a lock of
+// `type` would stand (F_OFD_GETLK): F_UNLCK for none; -1 with errno set
+// when the file system cannot tell.
+int DoorLockSeen(int fd, short type, off_t start = 0, off_t length = 0);
+// An flock of `fd` (`operation` as flock takes it): 0, or the error.
+int DoorFlock(int fd, int operation);
+// Whether a lock refused with `error` is held by another (EAGAIN, EACCES,
+// EWOULDBLOCK). Any other refusal (ENOLCK from a share whose lock service
+// is down, EOPNOTSUPP, EINVAL...) means the lock is not to be had here:
+// what needs it stops before anything moves, and nothing is judged
+// abandoned without it.
+bool DoorLockHeldElsewhere(int error);
+// For tests: every lock of the file layer refused with ENOLCK, as a share
+// whose lock service is down refuses them.
+void DoorRefuseLocks(bool refuse);
 
 // For tests: the door's moves behave as on a file system that refuses
 // renameat2's flags (NFS): no exchange of names, no RENAME_NOREPLACE. As

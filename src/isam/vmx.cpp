@@ -520,15 +520,9 @@ struct OpenFile {
     // its groups while it defers its commits (no one else uses it): the next
     // group finds its pages in the cache instead of a cache to fill anew.
     sqlite3* groupDb = nullptr;
-    // Its data file, while it defers its commits: after each group the
-    // system is told to start writing it back, so that the one forced write
-    // at the end finds little left to write.
-    int writeBackFd = -1;
-
     ~OpenFile()
     {
         stmts.reset();
-        if (writeBackFd >= 0) ::close(writeBackFd);
         if (groupDb) sqlite3_close_v2(groupDb);
         if (db) sqlite3_close_v2(db);
         if (lockFd >= 0) ::close(lockFd);  // releases every lock of this file
@@ -2881,8 +2875,14 @@ VmxStatus VmxCommitGroup()
     }
     for (auto& f : g_group->files) {
         ++f->generation;
+        // While it defers its commits, the system is told to start writing
+        // its data file back, so that the one forced write at the end finds
+        // little left to write: through the descriptor SQLite holds (one of
+        // the engine's own, closed, would let go of SQLite's locks on it).
         // Started, not awaited: an error shows when the file is forced.
-        if (f->writeBackFd >= 0) ::sync_file_range(f->writeBackFd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        if (f->deferSync)
+            if (const int fd = EngineFileDescriptor(f->db, "main"); fd >= 0)
+                ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     }
     g_group->stmts.reset();
     if (g_group->files.size() == 1 && g_group->files[0]->deferSync && !g_group->files[0]->groupDb)
@@ -3000,30 +3000,18 @@ int StillMadeAs(sqlite3* t, const std::string& tmp, const Meta& m)
     return found.Serialize() == m.Serialize() ? SQLITE_OK : RefuseArchive(tmp, "contiene un descrittore diverso");
 }
 
-// Whether the plain file open on `fd` is the very file the connection `db`
-// has open as its main database: the same device and inode as the
-// descriptor SQLite opened for it, as the engine's file layer saw it
-// (isam/vmx_vfs.h).
-bool SameAsConnection(sqlite3* db, int fd)
-{
-    dev_t device = 0;
-    ino_t inode = 0;
-    struct stat ours {};
-    return EngineFileIdentity(db, "main", &device, &inode) && ::fstat(fd, &ours) == 0 && S_ISREG(ours.st_mode) &&
-           ours.st_dev == device && ours.st_ino == inode;
-}
-
 // Gives the data file `from` (full path; the connection `db` has it open and
 // holds its write lock) the name `to`, through the door: the file that
-// takes the name is proved to be the one the connection checked, on a
-// descriptor of it (SameAsConnection), and the earlier file under `to` is
-// let go only then (DoorRenameOpened). SQLITE_OK, SQLITE_IOERR, or
-// kNotAnArchiveRc with the refusal when something else stands under
-// `from`. `*held`: a descriptor to close only after the connection (closing
-// it lets go of the connection's locks on the file).
-int MoveLockedDataFile(sqlite3* db, const std::string& from, const std::string& to, int* held)
+// takes the name is proved to be the one the connection checked, on the
+// very descriptor SQLite holds (lent by the engine's file layer,
+// isam/vmx_vfs.h), and the earlier file under `to` is let go only then
+// (DoorRenameOpened); the group and mode it takes from that file are given
+// through the same descriptor. No descriptor of the file is opened or
+// closed here: closing one would let go of the connection's locks on it.
+// SQLITE_OK, SQLITE_IOERR, or kNotAnArchiveRc with the refusal when
+// something else stands under `from`.
+int MoveLockedDataFile(sqlite3* db, const std::string& from, const std::string& to)
 {
-    *held = -1;
     std::string fromName, toName;
     DoorRefusal why;
     const DoorFolder fromFolder = DoorOpenPathFolder(from, &fromName, &why);
@@ -3033,21 +3021,17 @@ int MoveLockedDataFile(sqlite3* db, const std::string& from, const std::string& 
         return SQLITE_IOERR;
     }
     const std::string base = from.substr(0, from.size() - 4);
-    const int fd = DoorOpenFile(fromFolder, fromName, O_RDONLY, &why);
-    if (fd < 0) {
-        if (why.fault == DoorFault::Link || why.fault == DoorFault::NotPlainFile || why.fault == DoorFault::Missing)
-            return RefuseArchive(base, "la copia controllata è stata sostituita da un altro file: l'archivio non è stato "
-                                "cambiato");
-        errno = why.error ? why.error : EIO;
-        return SQLITE_IOERR;
-    }
-    *held = fd;
-    if (!SameAsConnection(db, fd))
-        return RefuseArchive(base, "la copia controllata è stata sostituita da un altro file: l'archivio non è stato cambiato");
+    const auto replaced = [&] {
+        return RefuseArchive(base, "la copia controllata è stata sostituita da un altro file: l'archivio non è stato "
+                                   "cambiato");
+    };
+    // The layer that did not see SQLite's descriptor proves nothing.
+    const int fd = EngineFileDescriptor(db, "main");
+    struct stat held {};
+    if (fd < 0 || ::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) return replaced();
     if (!DoorRenameOpened(fd, fromFolder, fromName, toFolder, toName, &why)) {
-        if (why.fault == DoorFault::Link || why.fault == DoorFault::NotPlainFile)
-            return RefuseArchive(base, "la copia controllata è stata sostituita da un altro file: l'archivio non è stato "
-                                "cambiato");
+        if (why.fault == DoorFault::Link || why.fault == DoorFault::NotPlainFile || why.fault == DoorFault::Missing)
+            return replaced();
         errno = why.error ? why.error : EIO;
         return SQLITE_IOERR;
     }
@@ -3068,14 +3052,13 @@ void MoveDescriptorText(const std::string& from, const std::string& to)
 // in the place of the archive `dst`: its descriptor written beside it, then
 // both moved into place (the data file proved the copy checked), so that
 // after a kill at any point the target's data file is its old self or the
-// whole copy. `*held` as MoveLockedDataFile.
-int PutCopyInPlace(sqlite3* t, const std::string& tmp, const std::string& dst, const Meta& m, int* held)
+// whole copy.
+int PutCopyInPlace(sqlite3* t, const std::string& tmp, const std::string& dst, const Meta& m)
 {
-    *held = -1;
     if (!WriteTextFile(tmp + ".ISM", "ZUNDO ARCHIVE 1\n" + m.Serialize()))
         return t_textRefused ? kNotAnArchiveRc : SQLITE_IOERR;
     ::unlink((dst + ".ISD-journal").c_str());
-    if (const int rc = MoveLockedDataFile(t, tmp + ".ISD", dst + ".ISD", held); rc != SQLITE_OK) return rc;
+    if (const int rc = MoveLockedDataFile(t, tmp + ".ISD", dst + ".ISD"); rc != SQLITE_OK) return rc;
     MoveDescriptorText(tmp + ".ISM", dst + ".ISM");
     EnsureLockFile(dst);
     return SQLITE_OK;
@@ -3577,6 +3560,17 @@ VmxStatus VmxRebuild(const std::string& fileName)
     return done(SQLITE_OK);
 }
 
+namespace {
+
+std::function<void(const char*)> g_putInPlaceStepHook;
+
+void PutInPlaceStep(const char* step)
+{
+    if (g_putInPlaceStepHook) g_putInPlaceStepHook(step);
+}
+
+}  // namespace
+
 VmxStatus VmxCompactCopy(const std::string& sourceName, const std::string& targetName)
 {
     if (vmxwait::InsideWait()) return VmxStat::InWait;
@@ -3662,17 +3656,12 @@ VmxStatus VmxCompactCopy(const std::string& sourceName, const std::string& targe
     rc = Exec(t, "BEGIN IMMEDIATE");
     if (rc == SQLITE_OK) rc = StillMadeAs(t, tmp, m);
     if (rc == SQLITE_OK) rc = expected == copied ? CopyWhole(t, expected) : SQLITE_CORRUPT;
-    int held = -1;
-    if (rc == SQLITE_OK) rc = PutCopyInPlace(t, tmp, dst, m, &held);
-    if (rc != SQLITE_OK) {
-        const VmxStatus s = fail(rc);
-        if (held >= 0) ::close(held);
-        return s;
-    }
+    if (rc == SQLITE_OK) rc = PutCopyInPlace(t, tmp, dst, m);
+    if (rc != SQLITE_OK) return fail(rc);
+    PutInPlaceStep("copy in place");
     Exec(t, "COMMIT");
     sqlite3_close_v2(t);
     t = nullptr;
-    if (held >= 0) ::close(held);
     return VmxStat::Ok;
 }
 
@@ -3760,30 +3749,14 @@ VmxStatus VmxReplaceArchive(const std::string& sourceName, const std::string& ta
     rc = Exec(t, "BEGIN IMMEDIATE");
     if (rc == SQLITE_OK) rc = StillMadeAs(t, tmp, m);
     if (rc == SQLITE_OK) rc = CopyWhole(t, expected);
-    int held = -1;
-    if (rc == SQLITE_OK) rc = PutCopyInPlace(t, tmp, dst, m, &held);
-    if (rc != SQLITE_OK) {
-        const VmxStatus s = fail(rc);
-        if (held >= 0) ::close(held);
-        return s;
-    }
+    if (rc == SQLITE_OK) rc = PutCopyInPlace(t, tmp, dst, m);
+    if (rc != SQLITE_OK) return fail(rc);
+    PutInPlaceStep("copy in place");
     Exec(t, "COMMIT");
     sqlite3_close_v2(t);
     t = nullptr;
-    if (held >= 0) ::close(held);
     return VmxStat::Ok;
 }
-
-namespace {
-
-std::function<void(const char*)> g_putInPlaceStepHook;
-
-void PutInPlaceStep(const char* step)
-{
-    if (g_putInPlaceStepHook) g_putInPlaceStepHook(step);
-}
-
-}  // namespace
 
 VmxStatus VmxDeferSync(VmxHandle handle)
 {
@@ -3792,17 +3765,6 @@ VmxStatus VmxDeferSync(VmxHandle handle)
     Handle* h = FindHandle(handle);
     if (!h) return VmxStat::BadHandle;
     h->file->deferSync = true;
-    if (h->file->writeBackFd < 0) {
-        // Only to start the write-back of the data file: a name that is no
-        // longer a plain file is left alone (its forcing at the end fails).
-        int& fd = h->file->writeBackFd;
-        fd = ::open((h->file->base + ".ISD").c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        struct stat st {};
-        if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-            ::close(fd);
-            fd = -1;
-        }
-    }
     // Its journal kept in memory: a group still rolls back whole, and what a
     // kill leaves of such an archive is never used (it is checked whole
     // before it is put in place).
@@ -3837,24 +3799,33 @@ VmxStatus VmxCommittedWrites(const std::string& fileName, long long& count)
     std::lock_guard lock(g_mutex);
     count = -1;
     const std::string base = BaseName(fileName);
-    // Through the door: a link, a FIFO or a device under the name is refused
-    // unopened, never waited on.
-    std::string name;
-    DoorRefusal why;
-    const DoorFolder folder = DoorOpenPathFolder(base + ".ISD", &name, &why);
-    if (!folder.valid()) return FolderRefusalStatus(base, why);
-    const int fd = DoorOpenFile(folder, name, O_RDONLY, &why);
-    if (fd < 0) {
-        if (why.fault == DoorFault::Missing) return VmxStat::FileMissing;
-        if (why.fault == DoorFault::Link || why.fault == DoorFault::NotPlainFile)
-            return StatusOf(RefuseArchive(base, "il suo file " + ArchiveNameOf(base) + ".ISD non è un file normale"));
-        return StatusOfErrno(why.error ? why.error : EIO);
+    // An archive this process has open is read through the descriptor SQLite
+    // holds: one of the engine's own, closed, would let go of every lock of
+    // SQLite on the file (a group's write lock among them).
+    std::shared_ptr<OpenFile> open;
+    if (const auto it = g_files.find(base); it != g_files.end()) open = it->second.lock();
+    int fd = open ? EngineFileDescriptor(open->db, "main") : -1;
+    const bool lent = fd >= 0;
+    if (!lent) {
+        // Through the door: a link, a FIFO or a device under the name is
+        // refused unopened, never waited on.
+        std::string name;
+        DoorRefusal why;
+        const DoorFolder folder = DoorOpenPathFolder(base + ".ISD", &name, &why);
+        if (!folder.valid()) return FolderRefusalStatus(base, why);
+        fd = DoorOpenFile(folder, name, O_RDONLY, &why);
+        if (fd < 0) {
+            if (why.fault == DoorFault::Missing) return VmxStat::FileMissing;
+            if (why.fault == DoorFault::Link || why.fault == DoorFault::NotPlainFile)
+                return StatusOf(RefuseArchive(base, "il suo file " + ArchiveNameOf(base) + ".ISD non è un file normale"));
+            return StatusOfErrno(why.error ? why.error : EIO);
+        }
     }
     // The database header's file change counter (bytes 24 to 27, big-endian),
     // which every commit in rollback-journal mode advances.
     unsigned char b[4] = {};
     const ssize_t n = ::pread(fd, b, sizeof b, 24);
-    ::close(fd);
+    if (!lent) ::close(fd);
     if (n == 0) {
         count = 0;  // an empty file: nothing ever committed
         return VmxStat::Ok;
@@ -3900,7 +3871,11 @@ VmxStatus VmxPutArchiveInPlace(const std::string& sourceName, const std::string&
 
     sqlite3* db = nullptr;
     int rc = OpenConnection(src + ".ISD", &db, false);
+    // The forcing of the data file beside its check, through SQLite's own
+    // descriptor: over before the connection closes.
+    std::thread syncing;
     auto fail = [&](int code) {
+        if (syncing.joinable()) syncing.join();
         const VmxStatus s = StatusOf(code, db ? sqlite3_system_errno(db) : 0);
         if (db) {
             sqlite3_progress_handler(db, 0, nullptr, nullptr);
@@ -3925,10 +3900,14 @@ VmxStatus VmxPutArchiveInPlace(const std::string& sourceName, const std::string&
     // after, so that what the name holds after a crash of the system is
     // the whole copy too. From here on the file stands as it will be put in
     // place (any journal rolled back, the write lock held): it is forced to
-    // the disk beside its check.
+    // the disk beside its check, through the descriptor SQLite holds:
+    // one of its own, closed, would let go of the write lock.
     int synced = 0;
-    std::thread syncing;
-    if (rc == SQLITE_OK) syncing = std::thread([&synced, data = src + ".ISD"] { synced = ForceToDisk(data, false); });
+    if (rc == SQLITE_OK) {
+        const int data = EngineFileDescriptor(db, "main");
+        if (data < 0) synced = EBADF;
+        else syncing = std::thread([&synced, data] { synced = ::fsync(data) == 0 ? 0 : errno; });
+    }
     struct Joined {
         std::thread& thread;
         ~Joined()
@@ -3985,18 +3964,15 @@ VmxStatus VmxPutArchiveInPlace(const std::string& sourceName, const std::string&
     ::unlink((src + ".ISD-journal").c_str());
     // The file that takes the name is proved to be the one checked (held
     // under this connection's lock), before the archive's file is let go.
-    int held = -1;
-    if (const int moved = MoveLockedDataFile(db, src + ".ISD", dst + ".ISD", &held); moved != SQLITE_OK) {
+    if (const int moved = MoveLockedDataFile(db, src + ".ISD", dst + ".ISD"); moved != SQLITE_OK) {
         const int e = errno;
-        const VmxStatus s = moved == kNotAnArchiveRc ? fail(moved) : (fail(SQLITE_OK), StatusOfErrno(e));
-        if (held >= 0) ::close(held);
-        return s;
+        return moved == kNotAnArchiveRc ? fail(moved) : (fail(SQLITE_OK), StatusOfErrno(e));
     }
+    PutInPlaceStep("moved");
     // Nothing was written under the lock: its end writes nothing.
     Exec(db, "COMMIT");
     sqlite3_close_v2(db);
     db = nullptr;
-    if (held >= 0) ::close(held);
     PutInPlaceStep("data in place");
     MoveDescriptorText(src + ".ISM", dst + ".ISM");
     PutInPlaceStep("descriptor in place");
@@ -4142,12 +4118,12 @@ VmxStatus CheckCopies(const std::vector<std::string>& copies, const std::vector<
 }
 
 // Copies the data file of `db` (a connection holding its read transaction,
-// which keeps every writer out of the file), `from`, into the new file `to`
+// which keeps every writer out of the file) into the new file `to`
 // as it lies on the disk: its first `pages` pages, counted in g_workDone a
 // thousand at a time. SQLITE_OK, or SQLITE_IOERR with the system's error in
 // `sysErr`; SQLITE_NOTFOUND, nothing made, when the file is not a plain file
 // in the engine's own journal mode (SQLite's copy takes it then).
-int CopyDataFileAsItLies(sqlite3* db, const std::string& from, const std::string& to, long long pages, int& sysErr)
+int CopyDataFileAsItLies(sqlite3* db, const std::string& to, long long pages, int& sysErr)
 {
     long long pageSize = 0;
     sqlite3_stmt* q = nullptr;
@@ -4155,12 +4131,11 @@ int CopyDataFileAsItLies(sqlite3* db, const std::string& from, const std::string
         pageSize = sqlite3_column_int64(q, 0);
     sqlite3_finalize(q);
     if (pageSize <= 0 || pages < 0) return SQLITE_NOTFOUND;
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    // Read through the descriptor SQLite holds, never one of this copy's own:
+    // closing it would let go of the read transaction's lock on the file
+    // while the other archives are still copied.
+    const int in = EngineFileDescriptor(db, "main");
     if (in < 0) return SQLITE_NOTFOUND;
-    struct Closed {
-        int fd;
-        ~Closed() { ::close(fd); }
-    } inClosed{in};
     // A rollback journal (the file format's bytes 18 and 19 at 1), never WAL.
     struct stat st {};
     unsigned char header[20] = {};
@@ -4299,7 +4274,7 @@ VmxStatus TakeSnapshot(const std::vector<std::string>& fileNames, const std::str
         ::unlink((target + ".ISD").c_str());
         // The data file copied as it lies, under the read transaction; one
         // of another journal mode through SQLite's copy, page by page.
-        int code = CopyDataFileAsItLies(sources[i], bases[i] + ".ISD", target + ".ISD", pages[i], errors[i]);
+        int code = CopyDataFileAsItLies(sources[i], target + ".ISD", pages[i], errors[i]);
         if (code == SQLITE_NOTFOUND) {
             errors[i] = 0;
             sqlite3* dst = nullptr;

@@ -521,9 +521,9 @@ VmxStatus VmxCommittedWrites(const std::string& fileName, long long& count);
 // themselves, such as one carrying a trigger). Empty by default.
 void VmxSetWriteFaultHook(std::function<VmxStatus(const std::string& archive, const std::string& primaryKey)> hook);
 
-// Called by VmxPutArchiveInPlace at each of its steps ("checked", "data in
-// place", "descriptor in place", "done"), on the calling thread; for the
-// tests that stop a process at each step. Empty by default.
+// Called at the steps of VmxPutArchiveInPlace ("checked", "moved", "data in place", "descriptor
+// in place", "done") and of VmxCompactCopy, VmxReplaceArchive ("copy in place": named, lock held),
+// on the calling thread; for the tests that stop a process or look at its locks there.
 void VmxSetPutInPlaceStepHook(std::function<void(const char* step)> hook);
 
 // Called once an archive's shape has been checked under the lock that makes

@@ -11,9 +11,11 @@
 namespace {
 namespace engine_layer {
 
-// The file control asking this layer for a file's identity: a number of
-// its own, far from SQLite's (a layer below answers SQLITE_NOTFOUND to it).
+// The file controls of this layer: numbers of its own, far from SQLite's
+// (a layer below answers SQLITE_NOTFOUND to them). A file's identity; the
+// descriptor SQLite holds, lent for calls that never close it.
 constexpr int kIdentityOp = 0x5a7d0001;
+constexpr int kDescriptorOp = 0x5a7d0002;
 
 struct Identity {
     dev_t device = 0;
@@ -66,6 +68,7 @@ struct EngineFile {
     sqlite3_file header;
     Identity identity;
     bool known = false;
+    int fd = -1;  // the descriptor SQLite holds, when known
     bool journal = false;  // an archive's rollback journal
     int heldSize = 0;
     int heldCapacity = 0;
@@ -202,6 +205,14 @@ int FileControl(sqlite3_file* f, int op, void* arg)
         *static_cast<Identity*>(arg) = e->identity;
         return SQLITE_OK;
     }
+    if (op == kDescriptorOp) {
+        if (!e->known) return SQLITE_NOTFOUND;
+        // Whatever SQLite held back for this file is written first, so that
+        // what is read or forced through the descriptor is all of it.
+        if (const int rc = Settled(f); rc != SQLITE_OK) return rc;
+        *static_cast<int*>(arg) = e->fd;
+        return SQLITE_OK;
+    }
     if (const int rc = Settled(f); rc != SQLITE_OK) return rc;
     sqlite3_file* b = e->base();
     return b->pMethods->xFileControl(b, op, arg);
@@ -295,6 +306,7 @@ int EngineOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* 
     if (rc == SQLITE_OK && b->pMethods && opening.fd >= 0 && ::fstat(opening.fd, &st) == 0) {
         e->identity = Identity{st.st_dev, st.st_ino};
         e->known = true;
+        e->fd = opening.fd;
     }
     // A base file that did not open has no methods, and neither has this.
     e->header.pMethods = b->pMethods ? &kEngineMethods : nullptr;
@@ -375,8 +387,20 @@ bool IdentityOf(sqlite3* db, const char* schema, dev_t* device, ino_t* inode)
     return true;
 }
 
+int DescriptorOf(sqlite3* db, const char* schema)
+{
+    int fd = -1;
+    if (!db || sqlite3_file_control(db, schema, kDescriptorOp, &fd) != SQLITE_OK) return -1;
+    return fd;
+}
+
 }  // namespace engine_layer
 }  // namespace
+
+int EngineFileDescriptor(sqlite3* db, const char* schema)
+{
+    return engine_layer::DescriptorOf(db, schema);
+}
 
 const char* EngineVfs()
 {

@@ -8,7 +8,8 @@
 //   A journal then takes its data file's mode, as SQLite gives it.
 // - It knows each file it opened by the device and inode of the very
 //   descriptor SQLite holds (seen as SQLite's open hands it back), asked
-//   through a file control of its own (EngineFileIdentity).
+//   through a file control of its own (EngineFileIdentity), and lends that
+//   descriptor (EngineFileDescriptor).
 // - It writes each record of a rollback journal (a page's number, its old
 //   content, its checksum: three writes of SQLite's) by one call to the
 //   system, the pieces held until the record is whole and written before
@@ -27,3 +28,13 @@ const char* EngineVfs();
 // or the layer did not see the descriptor SQLite opened (then nothing is
 // proved by it).
 bool EngineFileIdentity(sqlite3* db, const char* schema, dev_t* device, ino_t* inode);
+
+// The descriptor SQLite holds for the file the connection `db` has open as
+// `schema`, lent for calls that never close it: reading (pread), forcing to
+// the disk, the group and mode given (fchown, fchmod), the proof of a move.
+// Closing any descriptor of a file lets go of every lock the process holds
+// on it, SQLite's among them: what the engine does to a file SQLite holds
+// goes through this descriptor, never through one of its own. Whatever the
+// layer held back of a write is written first. -1 when the layer did not
+// see the descriptor SQLite opened; valid until the connection closes.
+int EngineFileDescriptor(sqlite3* db, const char* schema);

@@ -8,12 +8,14 @@
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSysInfo>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -176,19 +178,14 @@ bool WriteAll(int fd, const QByteArray& bytes, qint64* done = nullptr)
 // granted, else the error.
 int LockWhole(int fd, short type)
 {
-    struct flock fl {};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = 0;
-    fl.l_len = 0;
-    return ::fcntl(fd, F_OFD_SETLK, &fl) == 0 ? 0 : errno;
+    return DoorLock(fd, type);
 }
 
-// A lock refused because another description holds one (POSIX allows both
-// answers); any other refusal means the file system keeps no such locks.
+// A lock refused because another description holds one; any other refusal
+// means the file system offers no such locks (isam/file_door.h).
 bool HeldElsewhere(int error)
 {
-    return error == EAGAIN || error == EACCES;
+    return DoorLockHeldElsewhere(error);
 }
 
 // Whether `fd` is still the file named `path` (not removed or replaced
@@ -261,6 +258,64 @@ QString FolderOf(const QString& path)
     return QDir::cleanPath(QFileInfo(path).absolutePath());
 }
 
+// The folders told, this session, that their file system offers no locks.
+bool FirstToldWithoutLocks(const QString& folder)
+{
+    static std::mutex mutex;
+    static QSet<QString> told;
+    const std::lock_guard lock(mutex);
+    if (told.contains(folder)) return false;
+    told.insert(folder);
+    return true;
+}
+
+// What is told where the file system of the folder of `path` refuses the
+// locks through which workstations take turns: `undone` says what was not
+// done. Why, and what a share must offer, is told once per session and
+// folder.
+QString WithoutLocks(const QString& path, const QString& undone)
+{
+    const QString folder = QDir::toNativeSeparators(FolderOf(path));
+    QString text = QStringLiteral("La cartella %1 non offre i blocchi dei file (lock) tra postazioni: %2").arg(folder, undone);
+    if (FirstToldWithoutLocks(folder))
+        text += QStringLiteral(". Senza i blocchi due postazioni potrebbero scrivere lo stesso file nello stesso momento "
+                               "e mescolarne i dati. La cartella dei dati va tenuta su un disco di questo computer o su "
+                               "una condivisione di rete che offra i blocchi dei file (NFS versione 4, o NFS versione 3 "
+                               "con il servizio dei blocchi attivo; SMB 3): rivolgersi a chi amministra il server");
+    return text;
+}
+
+QString SaveWithoutLocks(const QString& path)
+{
+    return WithoutLocks(path, QStringLiteral("il file %1 non è stato salvato ed è rimasto com'era")
+                                  .arg(QDir::toNativeSeparators(path)));
+}
+
+// What the wait window says, after "In attesa: ", of a save that has waited
+// `elapsedMs` for the turn on `marker` that `holder` holds (empty: not
+// known).
+QString TurnWaitText(const QString& marker, const QString& holder, int elapsedMs)
+{
+    const int seconds = std::max(1, elapsedMs / 1000);
+    const QString since = seconds == 1 ? QStringLiteral("da 1 secondo") : QStringLiteral("da %1 secondi").arg(seconds);
+    const QString who = holder.isEmpty() ? QStringLiteral("un'altra postazione")
+                                         : QStringLiteral("la postazione «%1»").arg(holder);
+    return QStringLiteral("%1 sta salvando il file %2 %3.").arg(who, QDir::toNativeSeparators(marker), since);
+}
+
+// A temporary file refused because all its slots are taken: the save's
+// answer names them.
+QString SlotsTaken(const QString& target, const std::string& name)
+{
+    QStringList names;
+    for (int slot = 0; slot < kDoorTemporarySlots; ++slot)
+        names << QFile::decodeName(QByteArray::fromStdString(DoorTemporaryName(name, slot)));
+    return QStringLiteral("Il file %1 non è stato salvato ed è rimasto com'era: i file temporanei con cui si salva (%2, "
+                          "nella sua cartella) sono tutti in uso da altri salvataggi in corso. Riprovare fra qualche "
+                          "istante")
+        .arg(QDir::toNativeSeparators(target), names.join(QStringLiteral(", ")));
+}
+
 // The folder of a save, opened once through the door and carried through
 // every step of it (the turn, the leftovers, the temporary files, the
 // journal, the moves, the forcing to the disk): no step opens it again by
@@ -297,18 +352,19 @@ bool StillNamedIn(int fd, const SaveFolder& at, const std::string& name)
 // The kind of lock another open file description holds on the file `path`
 // (F_UNLCK for none); nothing when the file is missing, is no plain file
 // (never opened then) or the file system keeps no locks (nobody can tell
-// then).
-std::optional<short> LockOnFile(const QString& path)
+// then: `*noLocks` is set).
+std::optional<short> LockOnFile(const QString& path, bool* noLocks = nullptr)
 {
+    if (noLocks) *noLocks = false;
     const int fd = OpenPlain(path, O_RDONLY, nullptr);
     if (fd < 0) return std::nullopt;
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    const bool told = ::fcntl(fd, F_OFD_GETLK, &fl) == 0;
+    const int seen = DoorLockSeen(fd, F_WRLCK);
     ::close(fd);
-    if (!told) return std::nullopt;
-    return fl.l_type;
+    if (seen < 0) {
+        if (noLocks) *noLocks = true;
+        return std::nullopt;
+    }
+    return short(seen);
 }
 
 // What keeps a file of kind `mode`, found under the name of a file that
@@ -347,11 +403,13 @@ void OpenToFolderWriters(int fd, const DoorFolder& folder)
 // from being used in `why` (empty when the folder refused to create it).
 // `lockOnly`: a lock file, made open to the folder's writers
 // (OpenToFolderWriters); a log keeps the mode the umask gives it.
+// `*madeHere`: whether this call made the file.
 int OpenTurnFileIn(const DoorFolder& folder, const std::string& name, int flags, int& error, QString& why,
-                   bool lockOnly = false)
+                   bool lockOnly = false, bool* madeHere = nullptr)
 {
     error = 0;
     why.clear();
+    if (madeHere) *madeHere = false;
     if (!DoorIsPlainName(name)) {
         error = EINVAL;
         return -1;
@@ -379,6 +437,7 @@ int OpenTurnFileIn(const DoorFolder& folder, const std::string& name, int flags,
         DoorRefusal made;
         int fd = DoorMakeFile(folder, name, &made, 0666);
         if (fd >= 0) {
+            if (madeHere) *madeHere = true;
             if (lockOnly) OpenToFolderWriters(fd, folder);
             if (flags & O_APPEND) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_APPEND);
             return fd;
@@ -437,10 +496,7 @@ bool LeftoverBeside(const SaveFolder& at, const std::string& name)
         if (!S_ISREG(st.st_mode)) return true;
         const int fd = DoorOpenFile(at.folder, temporary, O_RDONLY, nullptr);
         if (fd < 0) continue;
-        struct flock fl {};
-        fl.l_type = F_WRLCK;
-        fl.l_whence = SEEK_SET;
-        const bool unheld = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type == F_UNLCK;
+        const bool unheld = DoorLockSeen(fd, F_WRLCK) == F_UNLCK;
         ::close(fd);
         if (unheld) return true;
     }
@@ -497,6 +553,7 @@ public:
         const int fd = DoorMakeTemporary(m_at->folder, m_name, &m_temporary, &why, mode);
         if (fd < 0) {
             m_temporary.clear();
+            if (why.fault == DoorFault::Exists) return SlotsTaken(m_target, m_name);
             return DiskWriteFailure(ErrorOf(why), m_target);
         }
         m_fd = fd;
@@ -691,13 +748,16 @@ public:
     SetTurn& operator=(const SetTurn&) = delete;
     ~SetTurn() { Release(); }
 
-    // 0 when this process has the turn (or the file system keeps no locks);
-    // ETIMEDOUT when another kept it past the wait; else the error of the
-    // lock file (Refusal says it in words).
+    // 0 when this process has the turn; ETIMEDOUT when another kept it past
+    // the wait; ECANCELED when the operator gave the wait up; ENOLCK when
+    // the folder's file system offers no locks (nothing is done without
+    // them: two saves could mix); else the error of the lock file
+    // (Refusal says it in words).
     int Take()
     {
         Step("lock", m_path);
         m_unusable.clear();
+        m_folderDenied = false;
         const auto start = std::chrono::steady_clock::now();
         const auto until = start + kTurnWait;
         bool noted = false;
@@ -708,9 +768,12 @@ public:
             bool called = false;
             ~Told()
             {
-                if (called) hook(0, true);
+                if (called) hook(0, true, QString());
             }
         } told{hook};
+        // Who holds the turn, read again from its lock file each second.
+        QString holder;
+        long long holderRead = -1;
         // A save holds the turn for a few milliseconds: the pauses begin
         // short and grow to the usual one. False when the operator gave
         // the wait up.
@@ -724,25 +787,46 @@ public:
             if (!hook) return true;
             told.called = true;
             const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-            return hook(int(waited.count()), false);
+            if (const long long second = waited.count() / 1000; second != holderRead) {
+                holderRead = second;
+                holder = Holder();
+            }
+            return hook(int(waited.count()), false, TurnWaitText(m_marker, holder, int(waited.count())));
         };
         for (;;) {
             int openError = 0;
-            const int fd = OpenTurnFileIn(m_at->folder, m_name, O_RDWR, openError, m_unusable, true);
+            bool made = false;
+            const int fd = OpenTurnFileIn(m_at->folder, m_name, O_RDWR, openError, m_unusable, true, &made);
             if (fd < 0) {
-                if (openError != EACCES) return openError;
-                std::optional<short> lock = LockOnFile(m_path);
+                if (openError != EACCES && openError != EPERM) return openError;
+                // This user may not write the folder: no turn can be taken
+                // there, whatever stands under the lock file's name.
+                if (!FolderWritable()) {
+                    m_unusable.clear();
+                    m_folderDenied = true;
+                    return openError;
+                }
+                bool noLocks = false;
+                std::optional<short> lock = LockOnFile(m_path, &noLocks);
+                if (noLocks) return ENOLCK;
                 // A lock file nobody holds that this user may read but not
                 // write (another user's, made under his umask, left by a
                 // save killed holding it): made anew, when this user may
                 // remove it.
                 if (lock == F_UNLCK) {
-                    if (DoorRemoveUnheld(m_at->folder, m_name)) {
+                    DoorRefusal removal;
+                    if (DoorRemoveUnheld(m_at->folder, m_name, &removal)) {
                         m_unusable.clear();
                         if (std::chrono::steady_clock::now() > until) return ETIMEDOUT;
                         continue;
                     }
-                    lock = LockOnFile(m_path);  // taken meanwhile, or being removed by another
+                    if (removal.fault == DoorFault::Failed && removal.error == ENOLCK) return ENOLCK;
+                    if (removal.fault == DoorFault::Failed && removal.error == EACCES)
+                        m_unusable = QStringLiteral("è di un altro utente, e questo utente non può né usarlo né "
+                                                    "rimuoverlo; può rimuoverlo chi lo ha creato o chi amministra "
+                                                    "la cartella");
+                    lock = LockOnFile(m_path, &noLocks);  // taken meanwhile, or being removed by another
+                    if (noLocks) return ENOLCK;
                 }
                 // A lock file another user's save holds, which this user may
                 // not open: its turn, like any other.
@@ -755,16 +839,21 @@ public:
             const int error = LockWhole(fd, F_WRLCK);
             if (error == 0 && StillNamedIn(fd, *m_at, m_name)) {
                 m_fd = fd;
-                // Who holds the turn, for a save this one replaces.
+                // Who holds the turn, for a save this one replaces and for
+                // the waits of the others.
                 const QByteArray who = SaverName().toUtf8().left(200);
                 if (::ftruncate(fd, 0) == 0) ::pwrite(fd, who.constData(), size_t(who.size()), 0);
                 return 0;
             }
-            ::close(fd);
+            // A lock the file system refuses: the save stops here, before
+            // anything is written or removed; the lock file goes only when
+            // this save made it (no save can use it without a lock).
             if (error != 0 && !HeldElsewhere(error)) {
-                DoorRemove(m_at->folder, m_name, nullptr);
-                return 0;
+                if (made && StillNamedIn(fd, *m_at, m_name)) DoorRemove(m_at->folder, m_name, nullptr);
+                ::close(fd);
+                return ENOLCK;
             }
+            ::close(fd);
             if (std::chrono::steady_clock::now() > until) return ETIMEDOUT;
             if (!pause()) return ECANCELED;
         }
@@ -774,11 +863,21 @@ public:
     // from Take).
     QString Refusal(int error) const
     {
-        if (error == ETIMEDOUT) return BusyFailure(m_marker);
+        if (error == ETIMEDOUT) {
+            const QString holder = Holder();
+            if (holder.isEmpty()) return BusyFailure(m_marker);
+            return QStringLiteral("Il file %1 è in uso dalla postazione «%2»: riprovare fra qualche istante")
+                .arg(QDir::toNativeSeparators(m_marker), holder);
+        }
         if (error == ECANCELED)
             return QStringLiteral("Il salvataggio del file %1 è stato annullato mentre attendeva il turno di un'altra "
                                   "postazione: il file è rimasto com'era")
                 .arg(QDir::toNativeSeparators(m_marker));
+        if (error == ENOLCK) return SaveWithoutLocks(m_marker);
+        if (m_folderDenied)
+            return QStringLiteral("Questo utente non può scrivere nella cartella %1: il file %2 non è stato salvato "
+                                  "ed è rimasto com'era")
+                .arg(QDir::toNativeSeparators(m_at->path), QDir::toNativeSeparators(m_marker));
         if (!m_unusable.isEmpty())
             return QStringLiteral("Il file %1, che regola i turni dei salvataggi di %2, non può essere usato (%3): "
                                   "nulla è stato cambiato; il file va eliminato, poi riprovare")
@@ -806,11 +905,15 @@ public:
     }
 
 private:
+    // Whether this user may create, rename and remove files in the folder.
+    bool FolderWritable() const { return MayWrite(m_marker); }
+
     const SaveFolder* m_at;
     QString m_marker;
     std::string m_name;
     QString m_path;
     QString m_unusable;  // what keeps the lock file from being used
+    bool m_folderDenied = false;  // this user may not write the folder
     int m_fd = -1;
 };
 
@@ -1215,6 +1318,7 @@ QString DiskWriteFailure(int error, const QString& path)
         return QStringLiteral("Il percorso del file %1 passa per un collegamento simbolico: non è stato seguito e "
                               "nulla è stato cambiato")
             .arg(name);
+    case ENOLCK: return SaveWithoutLocks(path);
     default:
         return QStringLiteral("Impossibile scrivere il file %1 (errore di sistema %2)").arg(name).arg(error);
     }
@@ -1665,8 +1769,10 @@ QString AppendWholeEntryWaiting(const QString& path, const QByteArray& bytes, st
         if (fd < 0) return DiskWriteFailure(openError, path);
         const int error = LockWhole(fd, F_WRLCK);
         if (error == 0 && StillNamed(fd, path)) break;
-        if (error != 0 && !HeldElsewhere(error)) break;  // no locks here: the cut-back checks the length
         ::close(fd);
+        // Without the log's turn two entries could mix: none is appended.
+        if (error != 0 && !HeldElsewhere(error))
+            return WithoutLocks(path, QStringLiteral("nulla è stato aggiunto al file %1").arg(QDir::toNativeSeparators(path)));
         if (std::chrono::steady_clock::now() >= until) {
             if (turnHeld) *turnHeld = true;
             return BusyFailure(path);

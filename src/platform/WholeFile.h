@@ -34,9 +34,9 @@ using SavedFileWriter = std::function<QString(const QString& temporaryPath)>;
 // processes and workstations (a lock on ".<file>.lock", present while it
 // is held, waited for a few seconds at most, as a set's turn below): the
 // one that comes second waits and then saves over the first, never mixed
-// with it nor refused. The answer is empty only once the file written has
-// the name; `notice`, when given, then says whether another workstation
-// saved over it right after, and which (its answer is still done).
+// with it (a folder without locks refuses every save, naming it). Empty
+// only once the file written has the name; `notice`, when given, then says
+// whether another saved over it right after, and which (still done).
 QString SaveWholeFile(const QString& path, const QByteArray& bytes, const SavedFileCheck& check = {},
                       QString* notice = nullptr);
 
@@ -203,12 +203,14 @@ void SetWholeFileStepHook(WholeFileStepHook hook);
 
 // Called between the tries of a save that waits for another
 // workstation's turn on its file or set (the program shows its wait window
-// there), with the milliseconds waited so far; answers false to give the
-// wait up: the save then writes nothing and answers that it was given up.
-// A wait that called it calls it once more with `ended` set. The wait
-// still ends after ten seconds, refused as the other's turn. Empty: nothing
-// is called.
-using WholeFileWaitHook = std::function<bool(int elapsedMs, bool ended)>;
+// there), with the milliseconds waited so far and what is waited for, in
+// the words that follow "In attesa: " ("la postazione «cassa 1» sta
+// salvando il file … da 3 secondi.", the holder as its lock file names
+// it); answers false to give the wait up: the save then writes nothing and
+// answers that it was given up. A wait that called it calls it once more
+// with `ended` set. The wait still ends after ten seconds, refused as the
+// other's turn. Empty: nothing is called.
+using WholeFileWaitHook = std::function<bool(int elapsedMs, bool ended, const QString& waitedFor)>;
 void SetWholeFileWaitHook(WholeFileWaitHook hook);
 
 // The name this workstation gives itself in the turns it takes, told to

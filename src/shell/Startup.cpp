@@ -894,12 +894,12 @@ LockWaitHookScope::LockWaitHookScope()
     });
     // A save's wait for another workstation's turn on a file is a wait
     // like any other: the same window, the same "Annulla".
-    SetWholeFileWaitHook([](int elapsedMs, bool ended) {
+    SetWholeFileWaitHook([](int elapsedMs, bool ended, const QString& waitedFor) {
         if (ended) {
             LockWaitEnded();
             return true;
         }
-        return LockWaitTick(elapsedMs);
+        return LockWaitTick(elapsedMs, waitedFor.isEmpty() ? QString() : QStringLiteral("In attesa: ") + waitedFor);
     });
 }
 

@@ -432,6 +432,9 @@ TEST_F(ExclusiveUseTest, ASecondRebuildStartedWhileOneRunsIsToldWhyOnce)
     w->show();
     w->RunRebuild();
     EXPECT_EQ(messages.Texts(), QStringList{CompanyInUseMessage({"AB", "2017"}, true)});
+    // The operation running there is named.
+    EXPECT_TRUE(messages.Last().text.contains("anno 2017 (ricostruzione indici) che ne richiede l'uso esclusivo"))
+        << messages.Last().text.toStdString();
     EXPECT_EQ(messages.Last().title, "Attenzione");
     EXPECT_TRUE(w->isVisible());
 

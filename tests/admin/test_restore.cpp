@@ -23,6 +23,10 @@
 #include <thread>
 
 #include <zip.h>
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace maint;
 
@@ -103,6 +107,42 @@ TEST_F(RestoreTest, BackupRestoredIntoAnEmptyFolderReadsBackEveryRecord)
         EXPECT_EQ(s, 0);
     }
     EXPECT_EQ(FileBytes(empty + "2017AB--.isx"), FileBytes(folder + "2017AB--.isx"));
+    DataFolder = folder;
+}
+
+// A file of the data folder that SQLite holds locked (a database of
+// another program's, written in a transaction) keeps its lock through the
+// restore's steps: none of them opens, and so closes, a file it does not
+// restore.
+TEST_F(RestoreTest, ALockSQLiteHoldsBesideTheRestoreStands)
+{
+    const QString zip = MakeBackup(false);
+    const QString empty = QString::fromStdString(testsupport::FreshFolder("adminB-restore-beside-lock"));
+    DataFolder = empty;
+    const std::string beside = QFile::encodeName(empty + "altro-programma.db").toStdString();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(beside.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE t(x); BEGIN IMMEDIATE; INSERT INTO t VALUES (1);", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    // Looked at through a descriptor kept open until SQLite closes the file:
+    // an open file description sees the process's own record locks.
+    const int look = ::open(beside.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(look, 0);
+    const auto locked = [&] {
+        struct flock fl {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = 0x40000000;  // SQLite's lock bytes
+        fl.l_len = 512;
+        return ::fcntl(look, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK && fl.l_pid == ::getpid();
+    };
+    ASSERT_TRUE(locked());
+    EXPECT_EQ(RestoreBackupZip(zip, true, {}), 0);
+    EXPECT_TRUE(locked()) << "a step of the restore let go of SQLite's lock";
+    EXPECT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close_v2(db);
+    ::close(look);
     DataFolder = folder;
 }
 

@@ -457,13 +457,13 @@ TEST(LockSet, TheWaitIsToldAsTheHolderMarkedItOrAsHeldWithItsSeconds)
         {"a counter held", &counter, false, LongStepKind::Unnamed, std::chrono::seconds(4),
          QStringLiteral("il contatore «mm» è in uso su un'altra postazione da 4 secondi.")},
         {"the VAT table's save", &code22, true, LongStepKind::VatTableSave, std::chrono::seconds(15),
-         QStringLiteral("un'altra postazione sta registrando la tabella dei codici IVA\u2026")},
+         QStringLiteral("un'altra postazione sta registrando la tabella dei codici IVA da 15 secondi\u2026")},
         {"a final print", &counter, true, LongStepKind::RegisterFinalPrint, std::chrono::seconds(0),
          QStringLiteral("un'altra postazione sta registrando la stampa definitiva dei registri IVA\u2026")},
         {"the final settlement", &counter, true, LongStepKind::FinalSettlement, std::chrono::seconds(15),
-         QStringLiteral("un'altra postazione sta registrando la liquidazione IVA definitiva\u2026")},
+         QStringLiteral("un'altra postazione sta registrando la liquidazione IVA definitiva da 15 secondi\u2026")},
         {"a step not named", &code22, true, LongStepKind::Unnamed, std::chrono::seconds(15),
-         QStringLiteral("un'altra postazione sta registrando\u2026")},
+         QStringLiteral("un'altra postazione sta registrando da 15 secondi\u2026")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

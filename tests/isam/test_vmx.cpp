@@ -11,12 +11,15 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <fcntl.h>
+#include <sched.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -1358,7 +1361,7 @@ TEST(ArchiveFiles, ArchivePutInPlaceByRenameOnlyWhenWhole)
     VmxSetPutInPlaceStepHook([&](const char* step) { steps.emplace_back(step); });
     ASSERT_EQ(VmxPutArchiveInPlace(copy, target, 300), VmxStat::Ok);
     VmxSetPutInPlaceStepHook({});
-    EXPECT_EQ(steps, (std::vector<std::string>{"checked", "data in place", "descriptor in place", "done"}));
+    EXPECT_EQ(steps, (std::vector<std::string>{"checked", "moved", "data in place", "descriptor in place", "done"}));
     EXPECT_EQ(VmxWorkDone(), 300);
     EXPECT_EQ(VmxWorkTotal(), 0);
     // The very file, renamed: nothing of it written again; the copy's names
@@ -1384,6 +1387,129 @@ TEST(ArchiveFiles, ArchivePutInPlaceByRenameOnlyWhenWhole)
     VmxClose(h);
     EXPECT_EQ(VmxPutArchiveInPlace(copy, target, 0), VmxStat::FileMissing);
     EXPECT_EQ(VmxCommittedWrites(copy, writes), VmxStat::FileMissing);
+}
+
+namespace {
+
+// Whether a lock of SQLite's stands in this process on the data file
+// `isd`: looked at through a descriptor of the test's own, whose open file
+// description sees the process's own record locks as another's. The
+// descriptor stays open to the end of the process: closing it would let
+// go of those very locks.
+bool SqliteLockStands(const std::string& isd)
+{
+    static std::mutex mutex;
+    static std::vector<int> kept;
+    const int fd = ::open(isd.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    {
+        const std::lock_guard lock(mutex);
+        kept.push_back(fd);
+    }
+    // SQLite's lock bytes: the pending byte, the reserved byte, the shared
+    // range (512 bytes from 1 GiB).
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0x40000000;
+    fl.l_len = 512;
+    return ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK && fl.l_pid == ::getpid();
+}
+
+}  // namespace
+
+// The engine's own steps on a file SQLite holds locked never let go of
+// SQLite's locks (closing any descriptor of a file lets go of every lock
+// of the process on it): the forcing to the disk of the copy put in place,
+// its move with the group and mode it takes (the compaction's, the
+// duplicate's and the putting in place's), the count of the commits read
+// inside a group, and the copy of each archive of a snapshot while the
+// others are copied.
+TEST(ArchiveFiles, SQLitesLocksStandThroughTheEnginesStepsOnItsFiles)
+{
+    const std::string dir = testsupport::FreshFolder("sqlite-locks-stand");
+    const std::string target = dir + "2026ABma";
+    const std::string source = dir + "2026ABpc";
+    const std::string copy = dir + "2026ABtempma";
+    const auto fill = [](const std::string& name, int records, bool deferred) {
+        ASSERT_EQ(VmxCreate(name, 5, 5120, 0, 0, kLayout, deferred), VmxStat::Ok);
+        VmxHandle h = 0;
+        ASSERT_EQ(VmxOpen(name, 0, 3, h, kPassword), VmxStat::Ok);
+        if (deferred) ASSERT_EQ(VmxDeferSync(h), VmxStat::Ok);
+        {
+            VmxGroup g{h};
+            for (int i = 0; i < records; ++i)
+                ASSERT_EQ(VmxPut(h, std::to_string(i), Rec("N" + std::to_string(i)), 1), VmxStat::Ok);
+            ASSERT_EQ(g.Commit(), VmxStat::Ok);
+        }
+        VmxClose(h);
+    };
+    fill(target, 1, false);
+    fill(source, 3000, false);
+    // The target taken from a group's file, as a folder a group of users
+    // shares: the copy put in its place takes its mode through SQLite's
+    // descriptor.
+    ASSERT_EQ(::chmod((target + ".ISD").c_str(), 0660), 0);
+
+    std::vector<std::string> seen;
+    VmxSetPutInPlaceStepHook([&](const char* step) {
+        // The steps at which the connection still holds the copy's write
+        // lock.
+        const std::string name(step);
+        const std::string at = name == "checked" ? copy : target;
+        const bool locked = name == "checked" || name == "moved" || name == "copy in place";
+        seen.push_back(name + (locked && !SqliteLockStands(at + ".ISD") ? " (lock lost)" : ""));
+    });
+    EXPECT_EQ(VmxCompactCopy(source, target), VmxStat::Ok);
+    EXPECT_EQ(VmxReplaceArchive(source, target), VmxStat::Ok);
+    fill(copy, 30, true);
+    EXPECT_EQ(VmxPutArchiveInPlace(copy, target, 30), VmxStat::Ok);
+    VmxSetPutInPlaceStepHook({});
+    EXPECT_EQ(seen, (std::vector<std::string>{"copy in place", "copy in place", "checked", "moved", "data in place",
+                                              "descriptor in place", "done"}));
+    struct stat put {};
+    ASSERT_EQ(::stat((target + ".ISD").c_str(), &put), 0);
+    EXPECT_EQ(put.st_mode & 0777, 0660u);
+
+    // The count of the commits, read inside a group that writes the archive.
+    VmxHandle h = 0;
+    ASSERT_EQ(VmxOpen(target, 0, 3, h, kPassword), VmxStat::Ok);
+    {
+        VmxGroup g{h};
+        ASSERT_EQ(VmxPut(h, "nuovo", Rec("Nuovo"), 1), VmxStat::Ok);
+        ASSERT_TRUE(SqliteLockStands(target + ".ISD"));
+        long long writes = -1;
+        EXPECT_EQ(VmxCommittedWrites(target, writes), VmxStat::Ok);
+        EXPECT_GT(writes, 0);
+        EXPECT_TRUE(SqliteLockStands(target + ".ISD")) << "the group's lock was let go";
+        EXPECT_EQ(g.Commit(), VmxStat::Ok);
+    }
+    VmxClose(h);
+
+    // A snapshot copied on one processor: the larger archive (the source, of
+    // 3000 records) first, its read transaction still standing while the
+    // smaller one is copied.
+    const std::string copies = testsupport::FreshFolder("sqlite-locks-stand-copies");
+    testsupport::Workstation snapshot = testsupport::Workstation::Fork([&] {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu() >= 0 ? sched_getcpu() : 0, &one);
+        if (::sched_setaffinity(0, sizeof one, &one) != 0) return 5;
+        std::atomic<bool> lost{false}, looked{false};
+        VmxSetWorkHook([&](long long, long long) {
+            // The smaller archive's copy begun: the larger one's is done.
+            if (std::filesystem::exists(copies + "2026ABma.ISD")) {
+                looked = true;
+                if (!SqliteLockStands(source + ".ISD")) lost = true;
+            }
+        });
+        const VmxStatus s = VmxSnapshotUnchecked({source, target}, copies);
+        VmxSetWorkHook({});
+        if (s != VmxStat::Ok) return 1;
+        if (!looked) return 2;
+        return lost ? 3 : 0;
+    });
+    EXPECT_EQ(testsupport::ExitCode(snapshot.Wait()), 0) << "3: the first archive's read lock was let go";
 }
 
 // The checked copy swapped for a link (to a file elsewhere) or for another

@@ -385,7 +385,7 @@ TEST(SavesMeeting, ASaveWaitingForTheTurnIsGivenUpThroughTheWaitWindow)
     });
     ASSERT_TRUE(holder.WaitForMark('w'));
     int ticks = 0, ends = 0;
-    SetWholeFileWaitHook([&](int, bool ended) {
+    SetWholeFileWaitHook([&](int, bool ended, const QString&) {
         (ended ? ends : ticks) += 1;
         return ticks < 3;  // "Annulla" at the third tick
     });
