@@ -605,37 +605,44 @@ bool& BackupAfterFormatMove()
     return asked;
 }
 
-// The folder's format looked at, as the program enters it. False when the
-// program may not use the folder (told, the program ended).
-bool SettleFolderFormat(HourglassPointer& hourglass)
+// The folder's format looked at as the program enters it: false when the
+// program may not use the folder (a newer format, a format file that does
+// not read; told, the program ended).
+bool FolderFormatAllowed(HourglassPointer& hourglass)
+{
+    const FolderFormatLook look = LookAtFolderFormat(FolderHoldsRegistry(), QString::fromLatin1(kProgramVersion));
+    if (look.step != FolderFormatLook::Refused) return true;
+    hourglass.Restore();
+    LeaveInstallation();
+    ShowMessage(look.message, MsgStop, QStringLiteral("Errore"));
+    EndProgramAtOnce();
+    return false;
+}
+
+// Once the registry opened: a folder written by an earlier version moves
+// to this one's format, told first with the backup offered; a new one is
+// marked. False when the move cannot be recorded (told, the program ended).
+bool MoveFolderFormat(HourglassPointer& hourglass)
 {
     const QString version = QString::fromLatin1(kProgramVersion);
     const FolderFormatLook look = LookAtFolderFormat(FolderHoldsRegistry(), version);
     if (look.step == FolderFormatLook::Current) return true;
-    if (look.step == FolderFormatLook::Refused) {
-        hourglass.Restore();
-        LeaveInstallation();
-        ShowMessage(look.message, MsgStop, QStringLiteral("Errore"));
-        EndProgramAtOnce();
-        return false;
-    }
+    if (look.step == FolderFormatLook::Refused) return FolderFormatAllowed(hourglass);
     if (look.step == FolderFormatLook::Move) {
         hourglass.Restore();
         BackupAfterFormatMove() =
             ShowMessage(look.message, MsgQuestionYesNo, QStringLiteral("Attenzione")) == MsgYes;
     }
     const QString failed = WriteFolderFormat(version);
-    if (!failed.isEmpty() && look.step == FolderFormatLook::Move) {
-        hourglass.Restore();
-        LeaveInstallation();
-        ShowMessage(QStringLiteral("Il formato della cartella dei dati non è stato registrato: %1. Il programma "
-                                   "termina senza usare la cartella.")
-                        .arg(failed),
-                    MsgStop, QStringLiteral("Errore"));
-        EndProgramAtOnce();
-        return false;
-    }
-    return true;
+    if (failed.isEmpty() || look.step != FolderFormatLook::Move) return true;
+    hourglass.Restore();
+    LeaveInstallation();
+    ShowMessage(QStringLiteral("Il formato della cartella dei dati non è stato registrato: %1. Il programma termina "
+                               "senza usare la cartella.")
+                    .arg(failed),
+                MsgStop, QStringLiteral("Errore"));
+    EndProgramAtOnce();
+    return false;
 }
 
 }  // namespace
@@ -675,11 +682,9 @@ bool LoadMainWindow(MDIForm1& main, QWidget* splash)
         EndProgramAtOnce();
         return false;
     }
-    // The format the folder is written in: a newer one refused, the one of
-    // an earlier version moved to this one's, a backup offered first.
-    if (notEntered.isEmpty() && !SettleFolderFormat(hourglass)) return false;
-    // What saves of an earlier version, killed, left beside the archives.
-    if (notEntered.isEmpty()) SettleEarlierBuildLeftovers(DataFolder);
+    // The format the folder is written in: a newer one refused before
+    // anything in it is touched.
+    if (notEntered.isEmpty() && !FolderFormatAllowed(hourglass)) return false;
 
     // A restore a crash interrupted is finished before any archive opens;
     // the operator is told once the registry names its companies. One that
@@ -729,6 +734,15 @@ bool LoadMainWindow(MDIForm1& main, QWidget* splash)
         EndProgramAtOnce();
         return false;
     }
+    // The registry open: a folder of an earlier version is moved to this
+    // one's format, a backup offered first, and what saves of an earlier
+    // version, killed, left beside the archives is settled.
+    if (!MoveFolderFormat(hourglass)) {
+        VmxClose(HandleDataz);
+        HandleDataz = 0;
+        return false;
+    }
+    SettleEarlierBuildLeftovers(DataFolder);
     // A work folder set aside for want of a journal that reads is told too.
     if (settling.Changed() || settling.outcome == RestoreSettling::Outcome::Failed) {
         hourglass.Restore();
