@@ -2,10 +2,17 @@
 
 #include "archive/Archives.h"
 #include "archive/CompanyRecord.h"
+#include "archive/FolderFormat.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
+#include "isam/file_door.h"
+#include "platform/WholeFile.h"
+
+#include <QDir>
+#include <QStringList>
 
 #include <algorithm>
+#include <optional>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,11 +31,27 @@ constexpr int kFirstYear = 1900;
 constexpr long long kStepMarks = 1LL << 40;
 constexpr long long kStepMarkSpan = 1LL << 32;
 
+// The presence of a program on the installation: a read lock on the byte
+// of its format (kFormatMarks + format), and a write lock on a slot of its
+// own (kSlotMarks + slot) whose entry, at kEntryBytes * slot of the file,
+// tells its name, version and format. The build before held a read lock
+// on byte 0 instead, and told nothing more: such a lock is a workstation
+// of that build.
+constexpr long long kFormatMarks = 3LL << 40;
+constexpr int kFormats = 256;
+constexpr long long kSlotMarks = 4LL << 40;
+constexpr int kSlots = 64;
+constexpr long long kEntryBytes = 256;
+constexpr char kEntryHead[] = "ZUNDO POSTAZIONE";
+
 int g_fd = -1;
 pid_t g_owner = 0;       // the process that opened g_fd (a forked child opens its own)
 QString g_path;          // the file g_fd is open on
 bool g_inInstallation = false;
 QString g_code, g_year;  // the company this program is in
+int g_slot = -1;         // this program's slot while it is on the installation, -1 when none
+QString g_stationName, g_stationVersion;
+int g_stationFormat = kFolderFormat;
 bool g_aloneActive = false;
 std::vector<std::pair<long long, long long>> g_aloneRanges;
 
@@ -113,6 +136,45 @@ QString FileRefusal(const QString& reason)
         .arg(CompanyUseFileName(), reason);
 }
 
+long long PresenceByte()
+{
+    return kFormatMarks + g_stationFormat;
+}
+
+// This program's entry: its format, version and name, on one line padded
+// with zeros to the entry's bytes.
+QByteArray EntryBytes()
+{
+    QByteArray name = g_stationName.toUtf8();
+    if (name.size() > 100 || !DoorIsPlainName(name.toStdString())) name.clear();
+    QByteArray version = g_stationVersion.toLatin1();
+    if (version.isEmpty() || version.size() > 32) version = "?";
+    QByteArray line = QByteArray(kEntryHead) + '\t' + QByteArray::number(g_stationFormat) + '\t' + version + '\t' +
+                      name + '\n';
+    line.resize(kEntryBytes, '\0');
+    return line;
+}
+
+// Takes a slot no other program holds and writes this program's entry
+// there. A lock file this user may only read takes no slot: the presence
+// is then told without a name.
+void ClaimSlot()
+{
+    if (g_slot >= 0) return;
+    for (int i = 0; i < kSlots; ++i) {
+        const int e = SetLock(F_WRLCK, kSlotMarks + i, 1);
+        if (e != 0 && !Busy(e)) return;
+        if (e != 0) continue;
+        const QByteArray entry = EntryBytes();
+        if (::pwrite(g_fd, entry.constData(), size_t(entry.size()), off_t(kEntryBytes * i)) != entry.size()) {
+            SetLock(F_UNLCK, kSlotMarks + i, 1);
+            return;
+        }
+        g_slot = i;
+        return;
+    }
+}
+
 void Forget()
 {
     // In a forked child the descriptor is the parent's too: closing this
@@ -120,6 +182,7 @@ void Forget()
     if (g_fd >= 0) ::close(g_fd);
     g_fd = -1;
     g_inInstallation = false;
+    g_slot = -1;
     g_code.clear();
     g_year.clear();
     g_aloneActive = false;
@@ -157,7 +220,10 @@ QString EnsureOpen()
     g_path = path;
     if (replaced) {
         // This program's presence is told again on the file that stands now.
-        if (wasInInstallation && SetLock(F_RDLCK, kInstallationByte, 1) == 0) g_inInstallation = true;
+        if (wasInInstallation && SetLock(F_RDLCK, PresenceByte(), 1) == 0) {
+            g_inInstallation = true;
+            ClaimSlot();
+        }
         long long number = 0, slot = 0;
         if (CompanyNumber(code, number) && YearSlot(year, slot) &&
             SetLock(F_RDLCK, CompanyStart(number) + slot, 1) == 0) {
@@ -187,14 +253,15 @@ bool InsideAlone(long long byte)
 // is let go.
 void ReleaseRange(long long start, long long length)
 {
-    std::vector<long long> kept;
-    if (g_inInstallation) kept.push_back(kInstallationByte);
-    if (const long long b = CompanyByte(); b >= 0) kept.push_back(b);
+    std::vector<std::pair<long long, short>> kept;
+    if (g_inInstallation) kept.emplace_back(PresenceByte(), F_RDLCK);
+    if (g_slot >= 0) kept.emplace_back(kSlotMarks + g_slot, F_WRLCK);
+    if (const long long b = CompanyByte(); b >= 0) kept.emplace_back(b, F_RDLCK);
     std::sort(kept.begin(), kept.end());
     long long from = start;
-    for (const long long k : kept) {
+    for (const auto& [k, type] : kept) {
         if (k < start || (length != 0 && k >= start + length)) continue;
-        SetLock(F_RDLCK, k, 1);
+        SetLock(type, k, 1);
         if (k > from) SetLock(F_UNLCK, from, k - from);
         from = std::max(from, k + 1);
     }
@@ -372,23 +439,204 @@ QString EnterInstallation(bool* busy)
     if (busy) *busy = false;
     if (QString refusal = EnsureOpen(); !refusal.isEmpty()) return refusal;
     if (g_inInstallation) return QString();
-    if (!InsideAlone(kInstallationByte)) {
-        const int e = SetLock(F_RDLCK, kInstallationByte, 1);
+    if (!InsideAlone(PresenceByte())) {
+        const int e = SetLock(F_RDLCK, PresenceByte(), 1);
         if (Busy(e)) {
             if (busy) *busy = true;
             return InstallationInUseMessage(true);
         }
         if (e != 0) return FileRefusal(ReasonText(e));
     }
+    ClaimSlot();
     g_inInstallation = true;
+    // Told first, then looked at: of two programs of different formats
+    // coming at once, neither misses the other.
+    if (const std::vector<WorkstationBuild> others = WorkstationsOfOtherFormat(); !others.empty()) {
+        LeaveInstallation();
+        if (busy) *busy = true;
+        return OtherFormatEntryRefusal(others);
+    }
+    SetWholeFileSaveGate([](const QString& path) -> QString {
+        if (!g_inInstallation || g_owner != ::getpid() || !path.startsWith(DataFolder)) return QString();
+        const std::vector<WorkstationBuild> others = WorkstationsOfOtherFormat();
+        return others.empty() ? QString() : OtherFormatSaveRefusal(path, others);
+    });
     return QString();
 }
 
 void LeaveInstallation()
 {
     if (g_fd < 0 || g_owner != ::getpid()) return;
-    if (g_inInstallation && !InsideAlone(kInstallationByte)) SetLock(F_UNLCK, kInstallationByte, 1);
+    if (g_inInstallation && !InsideAlone(PresenceByte())) SetLock(F_UNLCK, PresenceByte(), 1);
+    if (g_slot >= 0 && !InsideAlone(kSlotMarks + g_slot)) SetLock(F_UNLCK, kSlotMarks + g_slot, 1);
+    g_slot = -1;
     g_inInstallation = false;
+    SetWholeFileSaveGate(nullptr);
+}
+
+void SetWorkstationBuild(const QString& name, const QString& version, int format)
+{
+    g_stationName = name;
+    g_stationVersion = version;
+    g_stationFormat = format > 0 && format < kFormats ? format : kFolderFormat;
+}
+
+namespace {
+
+// The entry of a slot as read from the file: a line of the shape
+// EntryBytes writes, zeros after it; nothing else is taken.
+std::optional<WorkstationBuild> ParseEntry(const QByteArray& bytes)
+{
+    const qsizetype end = bytes.indexOf('\n');
+    if (end < 0) return std::nullopt;
+    for (qsizetype i = end + 1; i < bytes.size(); ++i)
+        if (bytes.at(i) != '\0') return std::nullopt;
+    const QList<QByteArray> parts = bytes.left(end).split('\t');
+    if (parts.size() != 4 || parts[0] != kEntryHead) return std::nullopt;
+    const QByteArray& format = parts[1];
+    if (format.isEmpty() || format.size() > 3) return std::nullopt;
+    for (const char c : format)
+        if (c < '0' || c > '9') return std::nullopt;
+    const int number = format.toInt();
+    if (number < 1 || number >= kFormats) return std::nullopt;
+    const QByteArray& version = parts[2];
+    if (version.isEmpty() || version.size() > 32) return std::nullopt;
+    for (const char c : version)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' || c == '-' ||
+              c == '+' || c == '?'))
+            return std::nullopt;
+    const QByteArray& name = parts[3];
+    if (name.size() > 100 || (!name.isEmpty() && !DoorIsPlainName(name.toStdString()))) return std::nullopt;
+    WorkstationBuild build;
+    build.format = number;
+    build.version = version == "?" ? QString() : QString::fromLatin1(version);
+    build.name = QString::fromUtf8(name);
+    return build;
+}
+
+// Whether another program holds a read lock somewhere in the range (a
+// presence; an operation's write lock is not one).
+bool PresenceIn(long long start, long long length)
+{
+    if (length <= 0) return false;
+    struct flock fl = Lock(F_WRLCK, start, length);
+    return fcntl(g_fd, F_OFD_GETLK, &fl) == 0 && fl.l_type == F_RDLCK;
+}
+
+}  // namespace
+
+std::vector<WorkstationBuild> WorkstationsOfOtherFormat()
+{
+    std::vector<WorkstationBuild> found;
+    if (!EnsureOpen().isEmpty()) return found;
+    // The build before: its presence on byte 0, which no later build holds.
+    if (PresenceIn(kInstallationByte, 1)) {
+        WorkstationBuild earlier;
+        earlier.format = kEarlierFolderFormat;
+        earlier.earlier = true;
+        found.push_back(earlier);
+    }
+    const int mine = g_stationFormat;
+    if (!PresenceIn(kFormatMarks + 1, mine - 1) && !PresenceIn(kFormatMarks + mine + 1, kFormats - mine - 1))
+        return found;
+    std::vector<int> formats;
+    for (int f = 1; f < kFormats; ++f)
+        if (f != mine && PresenceIn(kFormatMarks + f, 1)) formats.push_back(f);
+    std::vector<int> named;
+    for (int i = 0; i < kSlots; ++i) {
+        short held = F_UNLCK;
+        if (i == g_slot || !HeldByOther(F_RDLCK, kSlotMarks + i, &held) || held != F_WRLCK) continue;
+        QByteArray bytes(kEntryBytes, '\0');
+        if (::pread(g_fd, bytes.data(), size_t(bytes.size()), off_t(kEntryBytes * i)) != bytes.size()) continue;
+        const std::optional<WorkstationBuild> entry = ParseEntry(bytes);
+        if (!entry || std::find(formats.begin(), formats.end(), entry->format) == formats.end()) continue;
+        found.push_back(*entry);
+        named.push_back(entry->format);
+    }
+    for (const int f : formats)
+        if (std::find(named.begin(), named.end(), f) == named.end()) {
+            WorkstationBuild unnamed;
+            unnamed.format = f;
+            found.push_back(unnamed);
+        }
+    return found;
+}
+
+namespace {
+
+// "la postazione «cassa 1»", "un'altra postazione".
+QString WhoText(const WorkstationBuild& other)
+{
+    return other.name.isEmpty() ? QStringLiteral("un'altra postazione")
+                                : QStringLiteral("la postazione «%1»").arg(other.name);
+}
+
+// "su «cassa 1»", "su quella postazione".
+QString WhereText(const WorkstationBuild& other)
+{
+    return other.name.isEmpty() ? QStringLiteral("su quella postazione") : QStringLiteral("su «%1»").arg(other.name);
+}
+
+// "una versione precedente del programma", "la versione 8.0.20 del
+// programma (formato 4)".
+QString BuildText(const WorkstationBuild& other)
+{
+    if (other.earlier) return QStringLiteral("una versione precedente del programma");
+    return QStringLiteral("%1 (formato %2)").arg(
+        other.version.isEmpty() ? QStringLiteral("un'altra versione del programma")
+                                : QStringLiteral("la versione %1 del programma").arg(other.version),
+        QString::number(other.format));
+}
+
+QString MineText()
+{
+    return g_stationVersion.isEmpty() ? QStringLiteral("di questa postazione")
+                                      : QStringLiteral("%1 di questa postazione").arg(g_stationVersion);
+}
+
+QString Capitalized(QString text)
+{
+    if (!text.isEmpty()) text[0] = text.at(0).toUpper();
+    return text;
+}
+
+}  // namespace
+
+QString OtherFormatEntryRefusal(const std::vector<WorkstationBuild>& others)
+{
+    QStringList lines;
+    for (const WorkstationBuild& other : others) {
+        const bool newer = !other.earlier && other.format > g_stationFormat;
+        const QString todo =
+            newer ? QStringLiteral("Aggiornare il programma su questa postazione%1, oppure chiudere il programma %2.")
+                        .arg(other.version.isEmpty() ? QString()
+                                                     : QStringLiteral(" alla versione %1").arg(other.version),
+                             WhereText(other))
+                  : QStringLiteral("Aggiornare il programma %1 alla versione %2, oppure chiuderlo là, e avviare di "
+                                   "nuovo il programma su questa postazione.")
+                        .arg(WhereText(other), MineText());
+        lines << QStringLiteral("%1 usa %2, che scrive i file della cartella dei dati in un altro formato: due "
+                                "versioni del programma di formati diversi non possono lavorare insieme sulla "
+                                "stessa cartella dei dati. %3")
+                     .arg(Capitalized(WhoText(other)), BuildText(other), todo);
+    }
+    return lines.join(u'\n');
+}
+
+QString OtherFormatSaveRefusal(const QString& path, const std::vector<WorkstationBuild>& others)
+{
+    QStringList lines;
+    lines << QStringLiteral("Il file %1 non è stato salvato e resta com'era.").arg(QDir::toNativeSeparators(path));
+    for (const WorkstationBuild& other : others) {
+        const bool newer = !other.earlier && other.format > g_stationFormat;
+        const QString update = newer ? QStringLiteral("o aggiornare il programma su questa postazione")
+                                     : QStringLiteral("o aggiornarlo alla versione %1").arg(MineText());
+        lines << QStringLiteral("Sulla cartella dei dati è arrivata %1 con %2, che salva i file in un altro formato: "
+                                "finché quel programma resta aperto, questa postazione non salva file. Chiuderlo %3 "
+                                "(%4) e riprovare.")
+                     .arg(WhoText(other), BuildText(other), WhereText(other), update);
+    }
+    return lines.join(u'\n');
 }
 
 QString EnterCompany(const QString& code, const QString& year)
@@ -502,8 +750,9 @@ void CompanyUseAlone::Take(const std::vector<CompanyUseScope>& scopes, bool inst
             continue;
         }
         if (Busy(e)) {
-            // A read lock is kept out only by an operation's write lock.
-            const bool running = BlockedByOperation(F_RDLCK, w.start, w.length) ||
+            // A read lock is kept out only by an operation's write lock
+            // (the slots' write locks, past the companies, are presences).
+            const bool running = BlockedByOperation(F_RDLCK, w.start, installation ? kFormatMarks : w.length) ||
                                  (!installation && BlockedByOperation(F_RDLCK, kInstallationByte, 1));
             m_refusal = installation ? InstallationInUseMessage(running) : CompanyInUseMessage(w.scope, running);
         } else {

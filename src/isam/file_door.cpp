@@ -675,7 +675,8 @@ bool ReplaceProvedWithoutExchange(int fd, const std::string& from, int td, const
 // mismatch the exchange is undone, the earlier file back under `to`.
 // Without `replace`, nothing standing under `to` is replaced (Exists).
 bool ReplaceProved(const DoorFolder& fromFolder, const std::string& from, const DoorFolder& toFolder,
-                   const std::string& to, const struct stat& proof, bool replace, DoorRefusal* why, int held = -1)
+                   const std::string& to, const struct stat& proof, bool replace, DoorRefusal* why, int held = -1,
+                   const struct stat* known = nullptr)
 {
     const int fd = fromFolder.fd(), td = toFolder.fd();
     // A move to `to` killed half way is settled before another begins.
@@ -694,8 +695,11 @@ bool ReplaceProved(const DoorFolder& fromFolder, const std::string& from, const 
         // there while the proof may yet want it back.
         std::optional<MoverMark> mark;
         struct stat standing {};
-        if (replace && ::fstatat(td, to.c_str(), &standing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(standing.st_mode))
-            mark.emplace(td, to.c_str(), standing);
+        bool standingSeen = false;
+        if (replace && ::fstatat(td, to.c_str(), &standing, AT_SYMLINK_NOFOLLOW) == 0) {
+            standingSeen = true;
+            if (S_ISREG(standing.st_mode)) mark.emplace(td, to.c_str(), standing);
+        }
         bool exchanged = false;
         if (replace && RenameWithFlags(fd, from.c_str(), td, to.c_str(), RENAME_EXCHANGE) == 0) {
             exchanged = true;
@@ -719,6 +723,15 @@ bool ReplaceProved(const DoorFolder& fromFolder, const std::string& from, const 
         // file proved stood under `from` a moment before, and a move takes
         // whatever stands there). That save stands: it is never undone, and
         // the earlier file goes as below; the caller sees its file replaced.
+        // The earlier file itself found there again was put back by another
+        // writer undoing a move of its own: this file is not in place, and
+        // nobody's save stands (told as not done, nothing removed).
+        const bool earlierBack = (standingSeen && S_ISREG(standing.st_mode) && Same(moved, standing)) ||
+                                 (known && Same(moved, *known));
+        if (earlierBack) {
+            SyncFolders(fd, td);
+            return Refuse(why, to, DoorFault::Failed, EAGAIN);
+        }
         const bool overtaken = !Same(moved, proof) && !earlierFolder && S_ISREG(moved.st_mode) && moved.st_nlink == 1;
         if (!overtaken && (!Same(moved, proof) || earlierFolder)) {
             // Something else was put under `from` (or a folder under `to`):
@@ -731,8 +744,11 @@ bool ReplaceProved(const DoorFolder& fromFolder, const std::string& from, const 
         }
         // The earlier file under `to` is let go only now (a link is
         // removed itself).
+        // Only the earlier file this move held goes: another writer's file
+        // found under `from` instead is not this move's to remove.
         if (exchanged) Step("exchanged", from);
-        if (earlierSeen) UnlinkIfSame(fd, from.c_str(), earlier);
+        if (earlierSeen && standingSeen && Same(earlier, standing) && (!known || Same(standing, *known)))
+            UnlinkIfSame(fd, from.c_str(), standing);
         SyncFolders(fd, td);
         return true;
     }
@@ -1156,7 +1172,7 @@ bool DoorRename(const DoorFolder& fromFolder, std::string_view from, const DoorF
 namespace {
 
 bool MoveOpened(int fd, const DoorFolder& fromFolder, std::string_view from, const DoorFolder& toFolder,
-                std::string_view to, bool replace, DoorRefusal* why)
+                std::string_view to, bool replace, DoorRefusal* why, const struct stat* known = nullptr)
 {
     if (!DoorIsPlainName(from)) return Refuse(why, from, DoorFault::NotPlainName);
     if (!DoorIsPlainName(to)) return Refuse(why, to, DoorFault::NotPlainName);
@@ -1168,15 +1184,15 @@ bool MoveOpened(int fd, const DoorFolder& fromFolder, std::string_view from, con
         return Refuse(why, from, DoorFault::NotPlainFile);
     if (KindAt(toFolder.fd(), t.c_str()) == DoorKind::Folder) return Refuse(why, to, DoorFault::NotPlainFile);
     Step("rename", f);
-    return ReplaceProved(fromFolder, f, toFolder, t, written, replace, why, fd);
+    return ReplaceProved(fromFolder, f, toFolder, t, written, replace, why, fd, known);
 }
 
 }  // namespace
 
 bool DoorRenameOpened(int fd, const DoorFolder& fromFolder, std::string_view from, const DoorFolder& toFolder,
-                      std::string_view to, DoorRefusal* why)
+                      std::string_view to, DoorRefusal* why, const struct stat* earlier)
 {
-    return MoveOpened(fd, fromFolder, from, toFolder, to, true, why);
+    return MoveOpened(fd, fromFolder, from, toFolder, to, true, why, earlier);
 }
 
 bool DoorMoveOpened(int fd, const DoorFolder& fromFolder, std::string_view from, const DoorFolder& toFolder,

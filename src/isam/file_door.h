@@ -155,8 +155,12 @@ bool DoorRename(const DoorFolder& fromFolder, std::string_view from, const DoorF
 // caller wrote, or the one SQLite holds): whatever stands under `from` when
 // it is moved. The group and mode it keeps are given through `fd`: the file
 // is never opened again, so that no lock of the process on it is let go.
+// `earlier` (when given) is the file the caller found under `to` before it
+// wrote: found there again after the move, it was put back by another
+// writer (refused, Failed with EAGAIN, nothing removed); and the file the
+// exchange takes away from `to` is removed only when it is that one.
 bool DoorRenameOpened(int fd, const DoorFolder& fromFolder, std::string_view from, const DoorFolder& toFolder,
-                      std::string_view to, DoorRefusal* why);
+                      std::string_view to, DoorRefusal* why, const struct stat* earlier = nullptr);
 // The same move where nothing may stand under `to`, the file proved being
 // the one open on `fd`.
 bool DoorMoveOpened(int fd, const DoorFolder& fromFolder, std::string_view from, const DoorFolder& toFolder,

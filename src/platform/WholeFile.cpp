@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -223,6 +224,16 @@ QString TemporaryReplaced(const QString& path)
     return QStringLiteral("Il file %1 non è stato salvato: il file temporaneo in cui era stato scritto è stato "
                           "sostituito o spostato da un altro programma prima di prendere il suo nome, e non è "
                           "stato usato. Riprovare il salvataggio")
+        .arg(QDir::toNativeSeparators(path));
+}
+
+// A save whose file, once it had taken the name, found there again the
+// file that stood before it: another program undid a move of its own over
+// it. Neither save stands.
+QString EarlierPutBack(const QString& path)
+{
+    return QStringLiteral("Il file %1 non è stato salvato: un altro programma vi ha rimesso il file di prima nello "
+                          "stesso momento, e il file contiene ancora i dati di prima. Riprovare il salvataggio")
         .arg(QDir::toNativeSeparators(path));
 }
 
@@ -582,16 +593,19 @@ public:
     const QByteArray& Identity() const { return m_identity; }
 
     // `keep`: the descriptor handed over, still locked, instead of closed.
-    QString Rename(bool syncFolder = true, int* keep = nullptr)
+    // `earlier`: the file the save found under the name as it began.
+    QString Rename(bool syncFolder = true, int* keep = nullptr, const struct stat* earlier = nullptr)
     {
         Step("rename", m_target);
         // The file that takes the name is proved to be the one written here
         // (its descriptor), before the earlier file is let go.
         DoorRefusal why;
-        if (!DoorRenameOpened(m_fd, m_at->folder, m_temporary, m_at->folder, m_name, &why)) {
+        if (!DoorRenameOpened(m_fd, m_at->folder, m_temporary, m_at->folder, m_name, &why, earlier)) {
             const bool replaced = why.name == m_temporary &&
                                   (why.fault == DoorFault::Link || why.fault == DoorFault::NotPlainFile);
             if (replaced) return TemporaryReplaced(m_target);
+            if (why.name == m_name && why.fault == DoorFault::Failed && why.error == EAGAIN)
+                return EarlierPutBack(m_target);
             return DiskWriteFailure(why.fault == DoorFault::NotPlainFile && why.name == m_name ? EISDIR : ErrorOf(why),
                                     m_target);
         }
@@ -1187,6 +1201,103 @@ int MoveWritten(const SaveFolder& at, const Move& move)
     return error;
 }
 
+bool EarlierThan(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// A name beside `target` that nothing holds, for a file set aside:
+// "<target>.salvataggio-interrotto", then "-2", "-3", ….
+std::string AsideName(const SaveFolder& at, const std::string& target)
+{
+    for (int n = 1;; ++n) {
+        const std::string name =
+            target + ".salvataggio-interrotto" + (n == 1 ? std::string() : "-" + std::to_string(n));
+        struct stat st {};
+        if (!DoorIsPlainName(name) || n > 99) return {};
+        if (::fstatat(at.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) return name;
+    }
+}
+
+// The switch of a set the build before left (a journal with no sums of
+// the files): each file moved from its temporary name in order, the
+// earlier file let go once the new one had the name. The first file that
+// still has its temporary name tells where the kill came: before its move
+// (the file under the name untouched since before the journal was
+// written: the earlier one, the temporary holding the new one) or within
+// it (the names exchanged after the journal: the temporary holds the
+// earlier file, the name the new one). The files
+// are then moved on from there, and the set reads whole and new. Where the
+// times of the files cannot tell (no later, no earlier than the journal),
+// nothing is moved over a file and nothing removed: the files still under
+// their temporary names are set aside beside their own ("….salvataggio-
+// interrotto"), and `told` names them.
+QString FinishEarlierHeld(const SaveFolder& at, const std::vector<Move>& moves, const QString& journal,
+                          QString* told)
+{
+    struct stat written {};
+    if (::fstatat(at.fd(), NameOf(journal).c_str(), &written, AT_SYMLINK_NOFOLLOW) != 0) return ReadFailure(journal);
+    const size_t n = moves.size();
+    size_t k = 0;
+    while (k < n && !Exists(moves[k].temporary)) ++k;
+    if (k == n) return {};  // every file moved
+    bool known = true;
+    for (size_t i = k; i < n; ++i)
+        if (!Exists(moves[i].temporary)) known = false;
+    bool exchanged = false;
+    struct stat temporary {}, target {};
+    const bool targetThere = ::fstatat(at.fd(), moves[k].targetName.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0;
+    if (::fstatat(at.fd(), moves[k].temporaryName.c_str(), &temporary, AT_SYMLINK_NOFOLLOW) != 0) known = false;
+    if (known && targetThere) {
+        // The file under the name changes only by the exchange: untouched
+        // since before the journal, it is the earlier one; changed after
+        // it, the new one. The same moment as the journal cannot tell.
+        const timespec& journalTime = written.st_mtim;
+        if (EarlierThan(target.st_ctim, journalTime) && !EarlierThan(journalTime, temporary.st_ctim))
+            exchanged = false;
+        else if (EarlierThan(journalTime, target.st_ctim) && !EarlierThan(temporary.st_ctim, journalTime))
+            exchanged = true;
+        else
+            known = false;
+    }
+    if (!known) {
+        QStringList aside;
+        for (size_t i = k; i < n; ++i) {
+            if (!Exists(moves[i].temporary)) continue;
+            const std::string name = AsideName(at, moves[i].targetName);
+            DoorRefusal why;
+            Step("aside", moves[i].temporary);
+            if (name.empty() || !DoorMove(at.folder, moves[i].temporaryName, at.folder, name, &why))
+                return DiskWriteFailure(name.empty() ? EEXIST : ErrorOf(why), moves[i].target);
+            aside << QStringLiteral("%1 (accanto a %2)")
+                         .arg(QDir::toNativeSeparators(at.PathOf(name)), QDir::toNativeSeparators(moves[i].target));
+        }
+        DoorSyncFolder(at.folder);
+        if (told)
+            *told = QStringLiteral("Un salvataggio dei file di %1, interrotto su una postazione con una versione "
+                                   "precedente del programma, non si può completare con certezza: nessun file è "
+                                   "stato rimosso. I file di quel salvataggio che non erano ancora al loro posto "
+                                   "sono stati messi da parte:\n%2\nIl file %3 può contenere i dati nuovi o quelli "
+                                   "di prima, e il file messo da parte accanto ad esso l'altra delle due versioni. "
+                                   "Controllare i dati e, se occorre, rinominare i file.")
+                        .arg(QDir::toNativeSeparators(moves.back().target), aside.join(u'\n'),
+                             QDir::toNativeSeparators(moves[k].target));
+        return {};
+    }
+    size_t from = k;
+    if (exchanged) {
+        // The earlier file, put under the temporary name by the exchange.
+        Step("unlink", moves[k].temporary);
+        DoorRemove(at.folder, moves[k].temporaryName, nullptr);
+        from = k + 1;
+    }
+    for (size_t i = from; i < n; ++i) {
+        Step("rename", moves[i].target);
+        if (const int error = MoveWritten(at, moves[i]); error != 0) return DiskWriteFailure(error, moves[i].target);
+    }
+    return {};
+}
+
 // With the set's turn held, in the set's folder `at`: completes the switch
 // the journal of the set `paths` records, then removes what killed saves
 // left beside the set's files and its journal. Each file written is found
@@ -1195,7 +1306,7 @@ int MoveWritten(const SaveFolder& at, const Move& move)
 // then holds the earlier file, is cleared. Empty when the set stands
 // whole; a damaged journal is answered as such, and nothing is renamed or
 // removed then.
-QString FinishHeld(const SaveFolder& at, const QStringList& paths)
+QString FinishHeld(const SaveFolder& at, const QStringList& paths, QString* told = nullptr)
 {
     const QString marker = paths.last();
     const QString journal = JournalOf(marker);
@@ -1204,7 +1315,11 @@ QString FinishHeld(const SaveFolder& at, const QStringList& paths)
     if (look.state == JournalLook::Damaged) return DamagedJournal(journal);
     if (look.state == JournalLook::Whole) {
         WaitForReaders(marker);
-        for (const Move& move : look.moves) {
+        const bool earlier = !look.moves.empty() && look.moves.front().identity.isEmpty();
+        if (earlier) {
+            if (QString reason = FinishEarlierHeld(at, look.moves, journal, told); !reason.isEmpty()) return reason;
+        }
+        for (const Move& move : earlier ? std::vector<Move>() : look.moves) {
             if (NotYetMoved(move)) {
                 Step("rename", move.target);
                 if (const int error = MoveWritten(at, move); error != 0) return DiskWriteFailure(error, move.target);
@@ -1342,6 +1457,91 @@ void SetWholeFileWaitHook(WholeFileWaitHook hook)
     WaitHook() = std::move(hook);
 }
 
+namespace whole_file {
+namespace {
+WholeFileSaveGate& SaveGate()
+{
+    static WholeFileSaveGate gate;
+    return gate;
+}
+
+QString GateRefusal(const QString& path)
+{
+    const WholeFileSaveGate& gate = SaveGate();
+    return gate ? gate(path) : QString();
+}
+}  // namespace
+}  // namespace whole_file
+
+namespace whole_file {
+namespace {
+bool IsBase36(std::string_view tag)
+{
+    if (tag.empty()) return false;
+    for (const char c : tag)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))) return false;
+    return true;
+}
+
+bool EndsWith(std::string_view text, std::string_view end)
+{
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+}  // namespace
+}  // namespace whole_file
+
+QStringList SettleEarlierBuildLeftovers(const QString& folderPath)
+{
+    QStringList settled;
+    SaveFolder at;
+    at.path = QDir::cleanPath(folderPath);
+    at.folder = OpenFolder(at.path, &at.why);
+    if (!at.valid()) return settled;
+    std::vector<std::string> names;
+    if (!DoorListFiles(at.folder, &names, nullptr, ".")) return settled;
+    bool journals = false;
+    for (const std::string& name : names) journals = journals || EndsWith(name, ".journal");
+    for (const std::string& name : names) {
+        if (name.rfind(".zundo-", 0) == 0 || name.size() < 4) continue;
+        const bool ofSet = EndsWith(name, ".set.tmp");
+        const bool temporary = !ofSet && EndsWith(name, ".tmp");
+        const std::string_view rest =
+            std::string_view(name).substr(1, name.size() - 1 - (ofSet ? 8 : temporary ? 4 : 0));
+        const size_t dot = rest.rfind('.');
+        if (dot == std::string_view::npos || dot == 0) continue;
+        const std::string base(rest.substr(0, dot));
+        const std::string_view tag = rest.substr(dot + 1);
+        if (!IsBase36(tag) || !DoorIsPlainName(base)) continue;
+        const QString path = at.PathOf(name);
+        if (ofSet || temporary) {
+            // One slot of this build's own scheme is no leftover of the
+            // build before; the temporaries of a set whose journal waits
+            // are its completion's.
+            if (temporary && tag.size() == 1 && tag[0] <= '7') continue;
+            if (ofSet && journals) continue;
+            if (Unheld(path) && DoorRemove(at.folder, name, nullptr)) settled << path;
+            continue;
+        }
+        if (tag.size() != 8 || !Unheld(path)) continue;
+        struct stat kept {}, under {};
+        if (::fstatat(at.fd(), name.c_str(), &kept, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(kept.st_mode)) continue;
+        const bool standing = ::fstatat(at.fd(), base.c_str(), &under, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!standing) {
+            if (DoorMove(at.folder, name, at.folder, base, nullptr)) settled << path;
+            continue;
+        }
+        if (!S_ISREG(under.st_mode)) continue;
+        if (DoorRemove(at.folder, name, nullptr)) settled << path;
+    }
+    if (!settled.isEmpty()) DoorSyncFolder(at.folder);
+    return settled;
+}
+
+void SetWholeFileSaveGate(WholeFileSaveGate gate)
+{
+    whole_file::SaveGate() = std::move(gate);
+}
+
 void SetWholeFileWorkstationName(const QString& name)
 {
     SaverName() = name;
@@ -1365,6 +1565,22 @@ QString ReplacedRightAfter(const QString& path, const QString& who)
         .arg(QDir::toNativeSeparators(path), by);
 }
 
+// What stands as a plain file under `name` of the folder `at`; nothing
+// when none does.
+std::optional<struct stat> IdentityUnder(const SaveFolder& at, const std::string& name)
+{
+    struct stat st {};
+    if (!DoorIsPlainName(name) || ::fstatat(at.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return st;
+}
+
+bool SameFile(const std::optional<struct stat>& a, const std::optional<struct stat>& b)
+{
+    return a && b && a->st_dev == b->st_dev && a->st_ino == b->st_ino;
+}
+
 // A save of one file, in the file's turn: two saves of one file are never
 // mixed, and the one that comes second waits for the first. Answered done
 // only once the file written has the name (proved on its descriptor);
@@ -1378,22 +1594,36 @@ QString SaveOne(const QString& path, const QByteArray& bytes, const SavedFileChe
     if (!at.valid()) return FolderFailure(at.why, path);
     SetTurn turn(at, path);
     if (const int error = turn.Take(); error != 0) return turn.Refusal(error);
+    if (QString refusal = GateRefusal(path); !refusal.isEmpty()) return refusal;
     Staged staged(at, path);
+    // The earlier file: what stands under the name as the save begins.
+    const std::optional<struct stat> atStart = IdentityUnder(at, staged.name());
     QString reason = staged.Create();
     if (reason.isEmpty()) reason = staged.Write(bytes);
     if (reason.isEmpty()) reason = staged.Sync();
     if (reason.isEmpty() && check) reason = check(staged.temporary(), bytes);
+    const std::optional<struct stat> beforeMove = IdentityUnder(at, staged.name());
     int own = -1;
-    if (reason.isEmpty()) reason = staged.Rename(true, &own);
+    if (reason.isEmpty()) reason = staged.Rename(true, &own, atStart ? &*atStart : nullptr);
     if (!reason.isEmpty()) return reason;
     turn.Release();
     if (held) {
         *held = own;
         Step("named", path);  // held under its name
     }
-    if (notice) {
-        Step("told", path);
-        if (!StillNamedIn(own, at, staged.name())) *notice = ReplacedRightAfter(path, turn.Holder());
+    if (notice) Step("told", path);
+    if (!StillNamedIn(own, at, staged.name())) {
+        // A file found under the name afterwards that is the one standing
+        // there before this save (when it began, or just before the move)
+        // was put back by another program: no save stands, and none is
+        // told as made.
+        const std::optional<struct stat> now = IdentityUnder(at, staged.name());
+        if (SameFile(now, atStart) || SameFile(now, beforeMove)) {
+            ::close(own);
+            if (held) *held = -1;
+            return EarlierPutBack(path);
+        }
+        if (notice) *notice = ReplacedRightAfter(path, turn.Holder());
     }
     if (!held) ::close(own);
     return {};
@@ -1590,6 +1820,7 @@ namespace {
 QString SaveHeld(const SaveFolder& at, const QList<WholeFileContent>& files, const QStringList& paths)
 {
     const QString marker = paths.last();
+    if (QString refusal = GateRefusal(marker); !refusal.isEmpty()) return refusal;
     // Every file whole on the disk under its temporary name: a failure up
     // to here leaves the earlier set.
     std::vector<Staged> staged;
@@ -1685,7 +1916,7 @@ QString ReadWholeFiles(const QStringList& paths, QList<std::optional<QByteArray>
                 if (!at.valid()) return FolderFailure(at.why, marker);
                 SetTurn turn(at, marker);
                 if (const int error = turn.Take(); error != 0) return turn.Refusal(error);
-                if (QString reason = FinishHeld(at, paths); !reason.isEmpty()) return reason;
+                if (QString reason = FinishHeld(at, paths, notice); !reason.isEmpty()) return reason;
                 contents = SetFiles(paths, notRead);
                 return {};
             }

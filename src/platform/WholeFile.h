@@ -213,6 +213,23 @@ void SetWholeFileStepHook(WholeFileStepHook hook);
 using WholeFileWaitHook = std::function<bool(int elapsedMs, bool ended, const QString& waitedFor)>;
 void SetWholeFileWaitHook(WholeFileWaitHook hook);
 
+// Asked before each save of a file or a set, once its turn is held, with
+// the path of the file (the marker of a set): a text stops the save,
+// nothing written, and is its answer (a workstation of another version of
+// the program on the data folder). Empty: every save goes on.
+using WholeFileSaveGate = std::function<QString(const QString& path)>;
+void SetWholeFileSaveGate(WholeFileSaveGate gate);
+
+// Settles by their names what saves of the build before, killed, left in
+// `folder` (each file looked at by itself, none read): its temporaries
+// (".<file>.<tag>.tmp", ".<file>.<tag>.set.tmp", the tag a number in base
+// 36; left while a set's journal waits to be completed) that no save
+// holds go; its door's second names and temporaries (".<file>.<eight
+// letters or digits>") go where they are a second name of the file under
+// the name or the file under the name stands, and take the name where none
+// stands. The names it removed or moved, for the log.
+QStringList SettleEarlierBuildLeftovers(const QString& folder);
+
 // The name this workstation gives itself in the turns it takes, told to
 // the operator of a save it saved over right after (the computer's name by
 // default; the tests give each process a name of its own).

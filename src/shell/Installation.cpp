@@ -1,8 +1,10 @@
 #include "shell/Installation.h"
 
 #include "archive/Archives.h"
+#include "archive/FolderFormat.h"
 #include "common/RunState.h"
 #include "shell/InstalledLayouts.h"
+#include "shell/Startup.h"
 #include "shell/InstalledSampleData.h"
 #include "shell/Registry.h"
 
@@ -223,6 +225,11 @@ InstallationReport CreateInstallation(const QString& dataFolder, const QString& 
             if (!FillSampleCompany(sampleYear, QLatin1String(code)))
                 report.failed << ArchiveFileNameFor(QStringLiteral("pc"), sampleYear, QLatin1String(code));
         }
+        // A new folder is written in this version's format from its start;
+        // one made by an earlier version is moved by the first program that
+        // enters it, which says so.
+        if (!WriteFolderFormat(QString::fromLatin1(kProgramVersion)).isEmpty())
+            report.failed << FolderFormatFileName();
     }
 
     DataFolder = savedFolder;

@@ -5,6 +5,7 @@
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
 #include "archive/FileSteps.h"
+#include "archive/FolderFormat.h"
 #include "archive/LockSet.h"
 #include "archive/LoadedRecordRewrite.h"
 #include "archive/RestoreJournal.h"
@@ -39,11 +40,13 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QScreen>
+#include <QSysInfo>
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -592,6 +595,58 @@ QWidget* ShowSplash()
 
 // --- the load ---------------------------------------------------------------------
 
+namespace {
+
+// Whether the backup window opens after the company choice: the operator
+// asked for it when the folder moved to this version's format.
+bool& BackupAfterFormatMove()
+{
+    static bool asked = false;
+    return asked;
+}
+
+// The folder's format looked at as the program enters it: false when the
+// program may not use the folder (a newer format, a format file that does
+// not read; told, the program ended).
+bool FolderFormatAllowed(HourglassPointer& hourglass)
+{
+    const FolderFormatLook look = LookAtFolderFormat(FolderHoldsRegistry(), QString::fromLatin1(kProgramVersion));
+    if (look.step != FolderFormatLook::Refused) return true;
+    hourglass.Restore();
+    LeaveInstallation();
+    ShowMessage(look.message, MsgStop, QStringLiteral("Errore"));
+    EndProgramAtOnce();
+    return false;
+}
+
+// Once the registry opened: a folder written by an earlier version moves
+// to this one's format, told first with the backup offered; a new one is
+// marked. False when the move cannot be recorded (told, the program ended).
+bool MoveFolderFormat(HourglassPointer& hourglass)
+{
+    const QString version = QString::fromLatin1(kProgramVersion);
+    const FolderFormatLook look = LookAtFolderFormat(FolderHoldsRegistry(), version);
+    if (look.step == FolderFormatLook::Current) return true;
+    if (look.step == FolderFormatLook::Refused) return FolderFormatAllowed(hourglass);
+    if (look.step == FolderFormatLook::Move) {
+        hourglass.Restore();
+        BackupAfterFormatMove() =
+            ShowMessage(look.message, MsgQuestionYesNo, QStringLiteral("Attenzione")) == MsgYes;
+    }
+    const QString failed = WriteFolderFormat(version);
+    if (failed.isEmpty() || look.step != FolderFormatLook::Move) return true;
+    hourglass.Restore();
+    LeaveInstallation();
+    ShowMessage(QStringLiteral("Il formato della cartella dei dati non è stato registrato: %1. Il programma termina "
+                               "senza usare la cartella.")
+                    .arg(failed),
+                MsgStop, QStringLiteral("Errore"));
+    EndProgramAtOnce();
+    return false;
+}
+
+}  // namespace
+
 bool LoadMainWindow(MDIForm1& main, QWidget* splash)
 {
     QPointer<QWidget> splashGuard(splash);
@@ -616,7 +671,10 @@ bool LoadMainWindow(MDIForm1& main, QWidget* splash)
     // operation on the whole installation runs elsewhere it may not start.
     // A lock file it may not use is told once the registry opened: a folder
     // this user may not write is told by the registry's own check first.
+    // Its presence tells its name and version; a workstation of another
+    // version of the program on the folder refuses its entry at once.
     bool installationBusy = false;
+    SetWorkstationBuild(QSysInfo::machineHostName(), QString::fromLatin1(kProgramVersion));
     const QString notEntered = EnterInstallation(&installationBusy);
     if (installationBusy) {
         hourglass.Restore();
@@ -624,6 +682,9 @@ bool LoadMainWindow(MDIForm1& main, QWidget* splash)
         EndProgramAtOnce();
         return false;
     }
+    // The format the folder is written in: a newer one refused before
+    // anything in it is touched.
+    if (notEntered.isEmpty() && !FolderFormatAllowed(hourglass)) return false;
 
     // A restore a crash interrupted is finished before any archive opens;
     // the operator is told once the registry names its companies. One that
@@ -673,6 +734,15 @@ bool LoadMainWindow(MDIForm1& main, QWidget* splash)
         EndProgramAtOnce();
         return false;
     }
+    // The registry open: a folder of an earlier version is moved to this
+    // one's format, a backup offered first, and what saves of an earlier
+    // version, killed, left beside the archives is settled.
+    if (!MoveFolderFormat(hourglass)) {
+        VmxClose(HandleDataz);
+        HandleDataz = 0;
+        return false;
+    }
+    SettleEarlierBuildLeftovers(DataFolder);
     // A work folder set aside for want of a journal that reads is told too.
     if (settling.Changed() || settling.outcome == RestoreSettling::Outcome::Failed) {
         hourglass.Restore();
@@ -788,6 +858,8 @@ bool LoadMainWindow(MDIForm1& main, QWidget* splash)
     // the main window again, whatever got the focus when they closed.
     main.activateWindow();
 
+    if (std::exchange(BackupAfterFormatMove(), false) && Dispatcher::IsRegistered(QStringLiteral("v16")))
+        Dispatcher::OpenWithoutGuard(QStringLiteral("v16"));
     if (ReadBufferParam.ShowAgendaAtStart == 1 && Dispatcher::IsRegistered(QStringLiteral("v1"))) {
         HourglassPointer agendaHourglass;
         Dispatcher::Open(QStringLiteral("v1"));

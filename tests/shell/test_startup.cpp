@@ -349,6 +349,56 @@ TEST_F(StartupTest, AnInterruptedRestoreIsFinishedAtStartAndTold)
     LeaveInstallation();
 }
 
+// A data folder written by the version before (archives, no format file)
+// moves to this version's format at the first start, told first with a
+// backup offered: "SI" opens the backup window after the company choice.
+// A folder written in a newer format is refused before anything opens,
+// naming the version it needs.
+TEST_F(StartupTest, AFolderOfTheVersionBeforeMovesWithABackupOfferedAndANewerOneIsRefused)
+{
+    Install();
+    const QString format = dataFolder + ".zundo-formato";
+    ASSERT_TRUE(QFile::remove(format));
+    int backups = 0;
+    Dispatcher::Register("v16", Dispatcher::OpenRule::Guarded, [&] {
+        ++backups;
+        auto* w = new StartupProbeWindow;
+        QTimer::singleShot(0, w, &QWidget::close);
+        return w;
+    });
+    messages.Answer({6});
+    ASSERT_TRUE(LoadMainWindow(*main)) << messages.Texts().join('\n').toStdString();
+    ASSERT_GE(messages.Count(), 1);
+    const auto asked = messages.All().front();
+    EXPECT_TRUE(asked.text.startsWith("La cartella dei dati " + QDir::toNativeSeparators(dataFolder) +
+                                      " è stata scritta da una versione precedente del programma."))
+        << asked.text.toStdString();
+    EXPECT_TRUE(asked.text.contains("Effettuare ora il backup degli archivi?")) << asked.text.toStdString();
+    EXPECT_EQ(asked.title, "Attenzione");
+    EXPECT_EQ(backups, 1);
+    EXPECT_EQ(ReadText(format), "ZUNDO FORMATO CARTELLA DATI\nformato 3\nversione " + QByteArray(kProgramVersion) + "\n");
+    LeaveInstallation();
+
+    // Moved, the next start asks nothing.
+    messages.Clear();
+    ASSERT_TRUE(LoadMainWindow(*main));
+    EXPECT_FALSE(messages.Texts().join('\n').contains("Effettuare ora il backup degli archivi?"))
+        << messages.Texts().join('\n').toStdString();
+    EXPECT_EQ(backups, 1);
+    LeaveInstallation();
+
+    WriteText(format, "ZUNDO FORMATO CARTELLA DATI\nformato 4\nversione 8.0.20\n");
+    messages.Clear();
+    programEndsAtOnce = 0;
+    EXPECT_FALSE(LoadMainWindow(*main));
+    EXPECT_EQ(programEndsAtOnce, 1);
+    ASSERT_EQ(messages.Count(), 1) << messages.Texts().join('\n').toStdString();
+    EXPECT_TRUE(messages.Last().text.endsWith("Aggiornare il programma su questa postazione alla versione 8.0.20 o "
+                                              "successiva."))
+        << messages.Last().text.toStdString();
+    EXPECT_EQ(messages.Last().style, 16);
+}
+
 // The markers of the data folder read at the start and at the company
 // choice ("www", "sugg8.dat", "sugg5y.dat") and the restore's journal, each
 // as a FIFO and as a link to a file outside the data folder: the program
