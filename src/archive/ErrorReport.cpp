@@ -4,11 +4,14 @@
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
 #include "isam/vmx.h"
+#include "archive/Archives.h"
 #include "archive/LockSet.h"
+#include "common/DataFolderDoor.h"
 #include "platform/WholeFile.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QThread>
 #include <QTimer>
@@ -18,6 +21,11 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 QString LogMessage;
 
@@ -276,6 +284,65 @@ QString ArchiveNameOf(int archiveNumber)
     return QString::fromUtf8(kNames[archiveNumber]);
 }
 
+namespace {
+
+QString UserName(uid_t uid)
+{
+    if (const passwd* user = ::getpwuid(uid); user && user->pw_name) return QString::fromLocal8Bit(user->pw_name);
+    return QString::number(uid);
+}
+
+QString GroupName(gid_t gid)
+{
+    if (const group* g = ::getgrgid(gid); g && g->gr_name) return QString::fromLocal8Bit(g->gr_name);
+    return QString::number(gid);
+}
+
+// What this user may not use of the archive `base` (its full name without
+// extension): its data file, its journal, its lock file, then its folder.
+QString RightsRefusedIn(const QString& base)
+{
+    QString name;
+    const DoorFolder folder = OpenDoorParent(base + QStringLiteral(".ISD"), &name, nullptr);
+    if (!folder.valid()) return QString();
+    const QString shownFolder = QFileInfo(base).absolutePath();
+    const QString user = UserName(::geteuid());
+    const auto told = [&](bool isFolder, const QString& path, const struct stat& st) {
+        return QStringLiteral("%1 «%2» è dell'utente «%3» e del gruppo «%4», con i permessi %5: l'utente «%6» non "
+                              "può %7.")
+            .arg(isFolder ? QStringLiteral("La cartella") : QStringLiteral("Il file"), path, UserName(st.st_uid),
+                 GroupName(st.st_gid), QString::number(st.st_mode & 07777, 8), user,
+                 isFolder ? QStringLiteral("crearvi né rimuovervi file") : QStringLiteral("scriverlo"));
+    };
+    const QString stem = QFileInfo(base).fileName();
+    for (const char* ext : {".ISD", ".ISD-journal", ".ISF"}) {
+        struct stat st {};
+        const QString file = stem + QLatin1String(ext);
+        if (DoorAccessOf(folder, QFile::encodeName(file).toStdString(), &st) == DoorAccess::Refused)
+            return told(false, shownFolder + QLatin1Char('/') + file, st);
+    }
+    struct stat st {};
+    if (DoorAccessOf(folder, {}, &st) == DoorAccess::Refused) return told(true, shownFolder, st);
+    return QString();
+}
+
+}  // namespace
+
+QString TakeRightsRefusalText(int archiveNumber)
+{
+    std::string named;
+    if (!VmxTakeRightsRefused(&named)) return QString();
+    QStringList bases;
+    if (!named.empty()) bases << QString::fromStdString(named);
+    if (archiveNumber > 0 && !DataFolder.isEmpty())
+        for (const ArchiveSpec& spec : ArchiveCatalogue())
+            if (spec.number == archiveNumber) bases << ArchiveFileName(spec.scope, QLatin1String(spec.suffix));
+    for (const std::string& open : VmxOpenArchives()) bases << QString::fromStdString(open);
+    for (const QString& base : bases)
+        if (QString text = RightsRefusedIn(base); !text.isEmpty()) return text;
+    return QString();
+}
+
 QString ArchiveErrorDetail(int status, int operation, int archiveNumber, int position)
 {
     const QChar cr(13);
@@ -325,6 +392,20 @@ void ReportArchiveError(int operation, int archiveNumber, int position)
         return;
     }
     Beep();
+
+    // A refusal of this user's rights names what he may not use, whose it is
+    // and its mode, in place of the disk's error.
+    const QString rights = TakeRightsRefusalText(archiveNumber);
+    if (!rights.isEmpty() && status == VmxStat::DiskError) {
+        ShowMessage(rights, MsgStop, QStringLiteral("Errore"));
+        if (operation != 3)
+            ShowMessage(ArchiveErrorDetail(status, operation, archiveNumber, position), MsgWarning,
+                        QStringLiteral("Errore durante operazione sugli archivi"));
+        LogMessage = ArchiveErrorLogLine(status, operation, archiveNumber, position) + QLatin1Char(' ') + rights;
+        KeepLogEntry(LogFileName(), LogEntryNow(), true);
+        WriteKeptLogEntriesNow();
+        return;
+    }
 
     // The statuses that have a box of their own (also for a close).
     switch (status) {

@@ -21,6 +21,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
@@ -301,6 +302,76 @@ TEST_F(InterruptedRestoreTest, EachKindOfJournalIsSettledOrToldAsItMustBe)
 // A restore started over a journal a crash left standing, with nobody in
 // its company, first finishes that one: the operator is told so before the
 // question of the new restore, which then runs.
+// A restore killed once it moved the new files in, its journal then gone,
+// and something else than a folder put under "nuovi" (a link to a folder, a
+// FIFO, a file: anyone who may write the share can): its work folder does
+// not open as the program made it, and is never taken for an unpacking
+// killed early. The old archives come back where nothing stands, the rest
+// is set aside whole, and the old archive a file of the backup stands in
+// the place of is named there, its bytes kept.
+TEST_F(InterruptedRestoreTest, AWorkFolderThatDoesNotOpenAsMadeIsSetAsideWholeWithItsOldArchives)
+{
+    const QString zip = out + "b.zip";
+    ASSERT_EQ(WriteBackupZip(zip, SelectBackupFiles(BackupPatterns("2017", "AB", false))), 0);
+    AccountRecord later;
+    later.AccountName = "Dopo il backup";
+    ASSERT_EQ(VmxPut(HandlePc, "00099", later, VmxMode::Store), 0);
+    CloseStandingArchives(kBackupArchivePositions);
+    const QString pc = QFileInfo(YearFile("AB", "2017", "pc")).fileName() + ".ISD";
+    const FilesByName before = ReadFolder(folder);
+    const QString elsewhere = out + "altrove/";
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    using Outcome = RestoreSettling::Outcome;
+    for (const char* kind : {"link", "fifo", "file"}) {
+        SCOPED_TRACE(kind);
+        // Killed at a move once the backup's pc stands in the data folder.
+        auto restorer = testsupport::Workstation::Fork([&] {
+            SetFileStepHook([&](const char* step) {
+                if (std::strcmp(step, "rename") == 0 && QFileInfo::exists(RestoreJournalPath()) &&
+                    !QFileInfo::exists(RestoreStagingFolder() + pc))
+                    ::kill(::getpid(), SIGKILL);
+            });
+            return RestoreBackupZip(zip, false);
+        });
+        const int status = restorer.Wait();
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << testsupport::ExitCode(status);
+        ASSERT_TRUE(QFile::exists(RestoreAsideFolder() + pc));
+        ASSERT_TRUE(QFile::remove(RestoreJournalPath()));
+        ASSERT_TRUE(QDir(RestoreStagingFolder()).removeRecursively());
+        const QByteArray staging = QFile::encodeName(RestoreStagingFolder().chopped(1));
+        if (std::strcmp(kind, "link") == 0) ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(), staging), 0);
+        else if (std::strcmp(kind, "fifo") == 0) ASSERT_EQ(::mkfifo(staging.constData(), 0644), 0);
+        else {
+            QFile planted(QFile::decodeName(staging));
+            ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+        }
+
+        const RestoreSettling settling = FinishInterruptedRestore();
+        ASSERT_EQ(settling.outcome, Outcome::SetAside) << RestoreSettlingMessage(settling).toStdString();
+        EXPECT_FALSE(QFileInfo::exists(RestoreWorkFolder()));
+        // The old pc kept whole where the message says; every other old file
+        // back in the data folder.
+        EXPECT_EQ(FileBytes(settling.kept + "/vecchi/" + pc), before.at(pc));
+        EXPECT_TRUE(RestoreSettlingMessage(settling).contains(pc)) << RestoreSettlingMessage(settling).toStdString();
+        EXPECT_TRUE(RestoreSettlingMessage(settling).contains(settling.kept + "/vecchi"));
+        const FilesByName now = ReadFolder(folder);
+        for (const auto& [name, bytes] : before) {
+            if (name == pc) continue;
+            const auto found = now.find(name);
+            ASSERT_NE(found, now.end()) << name.toStdString();
+        }
+        EXPECT_TRUE(QDir(elsewhere).isEmpty());
+        // The next restore runs, over the backup's pc.
+        ASSERT_EQ(RestoreBackupZip(zip, false), 0);
+        ASSERT_TRUE(QDir(settling.kept).removeRecursively());
+        // The old pc back for the next kind.
+        QFile::remove(folder + pc);
+        QFile f(folder + pc);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(before.at(pc));
+    }
+}
+
 TEST_F(InterruptedRestoreTest, ANewRestoreTellsTheInterruptedOneItFinished)
 {
     const QString zip = out + "b.zip";
