@@ -148,9 +148,9 @@ QString RestoreSettlingMessage(const RestoreSettling& settling)
                 .arg(settling.refused);
         if (!settling.refused.isEmpty() && settling.denied && !settling.whoCan.isEmpty())
             return QStringLiteral("Un ripristino %1 è stato interrotto prima del termine e questo utente non può "
-                                  "completarlo: %2 Il ripristino è rimasto com'era. Lo può completare l'utente «%3» (che ha "
-                                  "avviato il ripristino) o chi ha il permesso di scrivere in quella cartella, "
-                                  "scegliendo di nuovo l'azienda; %4.")
+                                  "completarlo: %2 Il ripristino è rimasto com'era. Lo può completare l'utente «%3» "
+                                  "(che ha avviato il ripristino) o chi ha il permesso di scrivere in quella "
+                                  "cartella, scegliendo di nuovo l'azienda; %4.")
                 .arg(archives, settling.refused, settling.whoCan, where);
         if (!settling.refused.isEmpty() && settling.denied)
             return QStringLiteral("Un ripristino %1 è stato interrotto prima del termine e questo utente non può "

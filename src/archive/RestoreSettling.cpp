@@ -149,9 +149,10 @@ QStringList OldFilesIn(const DoorFolder& work)
 // Whether `held` still stands under the name `name` of `data`.
 bool StillUnder(const DoorFolder& data, const char* name, const DoorFolder& held)
 {
+    const DoorFolder now = DoorOpenSub(data, name, nullptr);
     struct stat a {}, b {};
-    return ::fstat(held.fd(), &a) == 0 && ::fstatat(data.fd(), name, &b, AT_SYMLINK_NOFOLLOW) == 0 &&
-           S_ISDIR(b.st_mode) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    return now.valid() && ::fstat(held.fd(), &a) == 0 && ::fstat(now.fd(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
 }
 
 // A work folder without a journal that can be read (killed while it

@@ -4585,7 +4585,8 @@ int VmxOpenLockFile(const std::string& path, bool readOnlyWhenDenied, int& error
         }
         if (errno != EEXIST) break;
         fd = ::openat(folder.fd(), name.c_str(), O_RDWR | kFlags);
-        if (fd < 0 && errno == EACCES && readOnlyWhenDenied) fd = ::openat(folder.fd(), name.c_str(), O_RDONLY | kFlags);
+        if (fd < 0 && errno == EACCES && readOnlyWhenDenied)
+            fd = ::openat(folder.fd(), name.c_str(), O_RDONLY | kFlags);
         if (fd >= 0 || errno != ENOENT) break;
     }
     if (fd < 0) {

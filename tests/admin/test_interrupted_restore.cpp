@@ -372,6 +372,36 @@ TEST_F(InterruptedRestoreTest, AWorkFolderThatDoesNotOpenAsMadeIsSetAsideWholeWi
     }
 }
 
+// Another workstation settling an interrupted restore at its company choice
+// holds the restore's lock with its mark: a restore is told that, not that
+// another restore runs; one held by a restore is told as before.
+TEST_F(InterruptedRestoreTest, ARestoreMeetingASettlingIsNotToldThatAnotherRestoreRuns)
+{
+    const QString done = out + "fatto";
+    for (const bool settling : {true, false}) {
+        SCOPED_TRACE(settling ? "a settling" : "a restore");
+        auto holder = testsupport::Workstation::Fork([&] {
+            RestoreRunLock held(settling);
+            if (!held.granted()) return 1;
+            testsupport::TellParent('h');
+            return testsupport::WaitForFile(done.toStdString()) ? 0 : 2;
+        });
+        ASSERT_TRUE(holder.WaitForMark('h'));
+        {
+            const RestoreRunLock refused;
+            EXPECT_FALSE(refused.granted());
+            EXPECT_EQ(refused.refusal(),
+                      settling ? "Su un'altra postazione si sta completando, alla scelta dell'azienda, un ripristino "
+                                 "interrotto: riprovare tra qualche istante."
+                               : "Su un'altra postazione è in corso un ripristino degli archivi: riprovare al suo "
+                                 "termine.");
+        }
+        QFile(done).open(QIODevice::WriteOnly);
+        EXPECT_EQ(testsupport::ExitCode(holder.Wait()), 0);
+        QFile::remove(done);
+    }
+}
+
 TEST_F(InterruptedRestoreTest, ANewRestoreTellsTheInterruptedOneItFinished)
 {
     const QString zip = out + "b.zip";
