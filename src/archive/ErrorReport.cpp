@@ -7,6 +7,7 @@
 #include "archive/Archives.h"
 #include "archive/LockSet.h"
 #include "common/DataFolderDoor.h"
+#include "platform/FileRights.h"
 #include "platform/WholeFile.h"
 
 #include <QApplication>
@@ -21,11 +22,6 @@
 #include <thread>
 #include <utility>
 #include <vector>
-
-#include <grp.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 QString LogMessage;
 
@@ -286,18 +282,6 @@ QString ArchiveNameOf(int archiveNumber)
 
 namespace {
 
-QString UserName(uid_t uid)
-{
-    if (const passwd* user = ::getpwuid(uid); user && user->pw_name) return QString::fromLocal8Bit(user->pw_name);
-    return QString::number(uid);
-}
-
-QString GroupName(gid_t gid)
-{
-    if (const group* g = ::getgrgid(gid); g && g->gr_name) return QString::fromLocal8Bit(g->gr_name);
-    return QString::number(gid);
-}
-
 // What this user may not use of the archive `base` (its full name without
 // extension): its data file, its journal, its lock file, then its folder.
 QString RightsRefusedIn(const QString& base)
@@ -306,24 +290,15 @@ QString RightsRefusedIn(const QString& base)
     const DoorFolder folder = OpenDoorParent(base + QStringLiteral(".ISD"), &name, nullptr);
     if (!folder.valid()) return QString();
     const QString shownFolder = QFileInfo(base).absolutePath();
-    const QString user = UserName(::geteuid());
-    const auto told = [&](bool isFolder, const QString& path, const struct stat& st) {
-        return QStringLiteral("%1 «%2» è dell'utente «%3» e del gruppo «%4», con i permessi %5: l'utente «%6» non "
-                              "può %7.")
-            .arg(isFolder ? QStringLiteral("La cartella") : QStringLiteral("Il file"), path, UserName(st.st_uid),
-                 GroupName(st.st_gid), QString::number(st.st_mode & 07777, 8), user,
-                 isFolder ? QStringLiteral("crearvi né rimuovervi file") : QStringLiteral("scriverlo"));
-    };
     const QString stem = QFileInfo(base).fileName();
     for (const char* ext : {".ISD", ".ISD-journal", ".ISF"}) {
-        struct stat st {};
         const QString file = stem + QLatin1String(ext);
-        if (DoorAccessOf(folder, QFile::encodeName(file).toStdString(), &st) == DoorAccess::Refused)
-            return told(false, shownFolder + QLatin1Char('/') + file, st);
+        if (QString text = RefusedRightsText(folder, QFile::encodeName(file).toStdString(),
+                                             shownFolder + QLatin1Char('/') + file);
+            !text.isEmpty())
+            return text;
     }
-    struct stat st {};
-    if (DoorAccessOf(folder, {}, &st) == DoorAccess::Refused) return told(true, shownFolder, st);
-    return QString();
+    return RefusedRightsText(folder, {}, shownFolder);
 }
 
 }  // namespace

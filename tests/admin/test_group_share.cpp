@@ -329,6 +329,24 @@ TEST_P(GroupShareTest, AnArchiveRefusedForTheRightsIsNamedWithItsOwnerAndMode)
                   return 0;
               }),
               0);
+    // A save in a folder of the other user's he may not write: the folder named.
+    const QString images = folder + "Immagini";
+    ASSERT_TRUE(QDir().mkpath(images));
+    ASSERT_EQ(::chown(QFile::encodeName(images).constData(), kFirst, kGroup), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(images).constData(), 0755), 0);
+    EXPECT_EQ(AsUser(kSecond, 002, [&] {
+                  const QString refused = SaveWholeFile(images + "/nota.dat", "x");
+                  const QString expected = QStringLiteral("Accesso negato al file %1/nota.dat: la cartella «%1» è "
+                                                          "dell'utente «%2» e del gruppo «%3», con i permessi 755: "
+                                                          "l'utente «%4» non può crearvi né rimuovervi file")
+                                               .arg(images)
+                                               .arg(kFirst)
+                                               .arg(kGroup)
+                                               .arg(kSecond);
+                  if (refused != expected) std::fprintf(stderr, "refused: %s\n", qPrintable(refused));
+                  return refused == expected ? 0 : 1;
+              }),
+              0);
 }
 
 // The new year one user (umask 022) began, killed at each of its steps and
