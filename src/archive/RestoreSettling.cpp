@@ -191,15 +191,18 @@ RestoreSettling SettleWithoutJournal(bool damaged)
             settling.scope = RestoreScopeOf(staged);
             return settling;
         }
+        settling.outcome = Outcome::Failed;
         if (why.fault == DoorFault::None) {
             // Another folder put under its name meanwhile: looked at next time.
-            settling.outcome = Outcome::Failed;
             settling.refused = QStringLiteral("la cartella %1 è stata sostituita mentre veniva controllata.")
                                    .arg(RestoreWorkFolder());
-            return settling;
+        } else {
+            // Not removed (a folder mounted within it, a file it may not
+            // remove): left as it is, and told naming what was met.
+            settling.refused =
+                DoorRefusalText(why, DataFolder + QFile::decodeName(QByteArray::fromStdString(why.name)));
         }
-        // Not removed whole (a mount inside it, a file it may not remove):
-        // what it holds is set aside below.
+        return settling;
     } else if (workKind == DoorKind::Link || workKind == DoorKind::File || workKind == DoorKind::Other) {
         // Something else than the restore's folder stands under its name (a
         // link to any folder): left as it is, and told.

@@ -21,6 +21,8 @@
 
 #include <csignal>
 #include <cstring>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -400,6 +402,37 @@ TEST_F(InterruptedRestoreTest, ARestoreMeetingASettlingIsNotToldThatAnotherResto
         EXPECT_EQ(testsupport::ExitCode(holder.Wait()), 0);
         QFile::remove(done);
     }
+}
+
+// A folder mounted inside a folder a restore set aside is refused naming
+// that folder, where it is mounted, not the one the operator chose. Run in
+// a child with a mount namespace of its own, so that no mount outlives it.
+TEST_F(InterruptedRestoreTest, ABindMountInASetAsideFolderIsRefusedNamingItself)
+{
+    const QString kept = "ripristino-non-concluso-20260101-120000";
+    ASSERT_TRUE(QDir().mkpath(folder + kept + "/vecchi"));
+    const QString elsewhere = out + "altrove";
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    QFile mark(elsewhere + "/resta.txt");
+    ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+    mark.close();
+    auto child = testsupport::Workstation::Fork([&] {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(QFile::encodeName(elsewhere).constData(), QFile::encodeName(folder + kept + "/vecchi").constData(),
+                    nullptr, MS_BIND, nullptr) != 0)
+            return 77;
+        const QString told = RemoveSetAsideRestoreFolder(kept);
+        const QString expected = "La cartella " + folder + kept + " non è stata eliminata: La cartella «" + folder +
+                                 kept + "/vecchi» è su un altro file system o è un punto di montaggio: non è stata "
+                                        "seguita e nulla è stato rimosso.";
+        if (told != expected) std::fprintf(stderr, "told: %s\n", qPrintable(told));
+        return told == expected ? 0 : 1;
+    });
+    const int code = testsupport::ExitCode(child.Wait());
+    if (code == 77) GTEST_SKIP() << "this process may not mount a folder";
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(QFileInfo::exists(elsewhere + "/resta.txt"));
+    EXPECT_TRUE(QFileInfo::exists(folder + kept + "/vecchi"));
 }
 
 TEST_F(InterruptedRestoreTest, ANewRestoreTellsTheInterruptedOneItFinished)
