@@ -27,9 +27,14 @@ inline const char* ShareCacheName(ShareCache cache)
     return cache == ShareCache::Kept ? "attribute_cache" : "no_attribute_cache";
 }
 
+// Who reaches the share: the user who mounted it alone, or every user of
+// the machine (a test run as root with users of a group of its own: the
+// share checks each one's rights as the folder gives them).
+enum class ShareUsers { Mounter, Everyone };
+
 class FuseShare {
 public:
-    FuseShare(const std::string& name, ShareCache cache)
+    FuseShare(const std::string& name, ShareCache cache, ShareUsers users = ShareUsers::Mounter)
     {
         if (::access("/dev/fuse", R_OK | W_OK) != 0) {
             m_why = "/dev/fuse is missing or cannot be used: the share is not tried";
@@ -49,8 +54,9 @@ public:
         const std::string options =
             cache == ShareCache::None ? " -o attr_timeout=0,entry_timeout=0,negative_timeout=0" : "";
         // bindfs returns once the mount stands; bounded all the same.
-        const std::string command = "timeout 30 bindfs --no-allow-other" + options + " '" + m_backing + "' '" +
-                                    m_path + "' >/dev/null 2>&1";
+        const std::string reach = users == ShareUsers::Everyone ? " -o allow_other" : " --no-allow-other";
+        const std::string command = "timeout 30 bindfs" + reach + options + " '" + m_backing + "' '" + m_path +
+                                    "' >/dev/null 2>&1";
         if (std::system(command.c_str()) != 0 || !OnAMountOfItsOwn()) {
             m_why = "bindfs could not mount " + m_path;
             Unmount();

@@ -73,6 +73,8 @@ QString& FailureLogLine()
 QString FailureText(int status, int operation, const QString& archive)
 {
     if (status == VmxStat::NotAnArchive) return NotAnArchiveText() + QLatin1Char('.');
+    if (const QString rights = TakeRightsRefusalText(); !rights.isEmpty())
+        return QStringLiteral("%1 (%2): %3").arg(archive, ArchiveOperationName(operation), rights);
     const QString what = status == VmxStat::DiskFull ? QStringLiteral("Spazio su disco insufficiente")
                                                      : EngineFailureDescription(status);
     return QStringLiteral("%1 per %2 (%3).").arg(what, archive, ArchiveOperationName(operation));

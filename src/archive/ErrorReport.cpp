@@ -5,11 +5,15 @@
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
 #include "isam/vmx.h"
+#include "archive/Archives.h"
 #include "archive/LockSet.h"
+#include "common/DataFolderDoor.h"
+#include "platform/FileRights.h"
 #include "platform/WholeFile.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QThread>
 #include <QTimer>
@@ -277,6 +281,44 @@ QString ArchiveNameOf(int archiveNumber)
     return QString::fromUtf8(kNames[archiveNumber]);
 }
 
+namespace {
+
+// What this user may not use of the archive `base` (its full name without
+// extension): its data file, its journal, its lock file, then its folder.
+QString RightsRefusedIn(const QString& base)
+{
+    QString name;
+    const DoorFolder folder = OpenDoorParent(base + QStringLiteral(".ISD"), &name, nullptr);
+    if (!folder.valid()) return QString();
+    const QString shownFolder = QFileInfo(base).absolutePath();
+    const QString stem = QFileInfo(base).fileName();
+    for (const char* ext : {".ISD", ".ISD-journal", ".ISF"}) {
+        const QString file = stem + QLatin1String(ext);
+        if (QString text = RefusedRightsText(folder, QFile::encodeName(file).toStdString(),
+                                             shownFolder + QLatin1Char('/') + file);
+            !text.isEmpty())
+            return text;
+    }
+    return RefusedRightsText(folder, {}, shownFolder);
+}
+
+}  // namespace
+
+QString TakeRightsRefusalText(int archiveNumber)
+{
+    std::string named;
+    if (!VmxTakeRightsRefused(&named)) return QString();
+    QStringList bases;
+    if (!named.empty()) bases << QString::fromStdString(named);
+    if (archiveNumber > 0 && !DataFolder.isEmpty())
+        for (const ArchiveSpec& spec : ArchiveCatalogue())
+            if (spec.number == archiveNumber) bases << ArchiveFileName(spec.scope, QLatin1String(spec.suffix));
+    for (const std::string& open : VmxOpenArchives()) bases << QString::fromStdString(open);
+    for (const QString& base : bases)
+        if (QString text = RightsRefusedIn(base); !text.isEmpty()) return text;
+    return QString();
+}
+
 QString ArchiveErrorDetail(int status, int operation, int archiveNumber, int position)
 {
     const QChar cr(13);
@@ -330,6 +372,20 @@ void ReportArchiveError(int operation, int archiveNumber, int position)
         return;
     }
     Beep();
+
+    // A refusal of this user's rights names what he may not use, whose it is
+    // and its mode, in place of the disk's error.
+    const QString rights = TakeRightsRefusalText(archiveNumber);
+    if (!rights.isEmpty() && status == VmxStat::DiskError) {
+        ShowMessage(rights, MsgStop, QStringLiteral("Errore"));
+        if (operation != 3)
+            ShowMessage(ArchiveErrorDetail(status, operation, archiveNumber, position), MsgWarning,
+                        QStringLiteral("Errore durante operazione sugli archivi"));
+        LogMessage = ArchiveErrorLogLine(status, operation, archiveNumber, position) + QLatin1Char(' ') + rights;
+        KeepLogEntry(LogFileName(), LogEntryNow(), true);
+        WriteKeptLogEntriesNow();
+        return;
+    }
 
     // The statuses that have a box of their own (also for a close).
     switch (status) {

@@ -107,5 +107,14 @@ QString ArchiveErrorLogLine(int status, int operation, int archiveNumber, int po
 // «x»", with `where` after the name (" del file di backup"). No final stop.
 QString NotAnArchiveText(const QString& where = QString());
 
+// Where the engine's last failure was a refusal of this user's rights
+// (VmxTakeRightsRefused), what he may not use, in the operator's words: the
+// file (or the folder) of the archive refused, its owner, group and mode,
+// and the user ("Il file «…» è dell'utente «…» e del gruppo «…», con i
+// permessi 644: l'utente «…» non può scriverlo."); empty otherwise. Looks
+// at the archive the engine named, those of `archiveNumber`, then every
+// archive open. Takes the engine's note.
+QString TakeRightsRefusalText(int archiveNumber = -1);
+
 // The beep of the reporter; tests install a counter. Empty: the desktop beep.
 void SetArchiveErrorBeep(std::function<void()> beep);

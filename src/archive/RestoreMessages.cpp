@@ -115,6 +115,9 @@ QString RestoreSettlingMessage(const RestoreSettling& settling)
             text += QStringLiteral(" Questi archivi sono già quelli del backup: %1; gli archivi di prima che "
                                    "sostituiscono sono nella cartella %2.")
                         .arg(Listed(settling.fromBackup), settling.kept + QStringLiteral("/vecchi"));
+        if (!settling.keptOld.isEmpty())
+            text += QStringLiteral(" Gli archivi di prima del ripristino messi da parte sono nella cartella %1: %2.")
+                        .arg(settling.kept + QStringLiteral("/vecchi"), Listed(settling.keptOld));
         // Without the journal the files the restore had brought in where
         // none stood are not known: nothing is said of them but to look.
         text += QStringLiteral(" Tutto ciò che il ripristino aveva lasciato è ora nella cartella %1. Controllare "
@@ -143,6 +146,12 @@ QString RestoreSettlingMessage(const RestoreSettling& settling)
             return QStringLiteral("La cartella di lavoro dei ripristini non può essere usata: %1 Rimuoverlo dalla "
                                   "cartella dei dati; fino ad allora non si può effettuare un ripristino.")
                 .arg(settling.refused);
+        if (!settling.refused.isEmpty() && settling.denied && !settling.whoCan.isEmpty())
+            return QStringLiteral("Un ripristino %1 è stato interrotto prima del termine e questo utente non può "
+                                  "completarlo: %2 Il ripristino è rimasto com'era. Lo può completare l'utente «%3» "
+                                  "(che ha avviato il ripristino) o chi ha il permesso di scrivere in quella "
+                                  "cartella, scegliendo di nuovo l'azienda; %4.")
+                .arg(archives, settling.refused, settling.whoCan, where);
         if (!settling.refused.isEmpty() && settling.denied)
             return QStringLiteral("Un ripristino %1 è stato interrotto prima del termine e questo utente non può "
                                   "completarlo: %2 Lo può completare chi ha il permesso di scrivere in quella cartella "

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -144,8 +145,15 @@ void RefuseMove(const DoorFolder& from, const DoorFolder& to, const QString& nam
 {
     if (why.fault == DoorFault::Failed && (why.error == EACCES || why.error == EPERM)) {
         run.denied = true;
-        QString folder = PathIn(MayWriteIn(from) ? to : from, QString());
+        const DoorFolder& refusedAt = MayWriteIn(from) ? to : from;
+        QString folder = PathIn(refusedAt, QString());
         if (folder.size() > 1 && folder.endsWith(u'/')) folder.chop(1);
+        // Its owner may write it: named as the one who can go on.
+        struct stat st {};
+        if (refusedAt.valid() && ::fstat(refusedAt.fd(), &st) == 0) {
+            const passwd* owner = ::getpwuid(st.st_uid);
+            run.whoCan = owner && owner->pw_name ? QString::fromLocal8Bit(owner->pw_name) : QString::number(st.st_uid);
+        }
         run.refusal = QStringLiteral("il file «%1» non può essere spostato in «%2», perché questo utente non può "
                                      "scrivere nella cartella «%3» (%4).")
                           .arg(PathIn(from, name), PathIn(to, name), folder,

@@ -31,6 +31,7 @@ struct Run {
     QString refusal;        // what the door refused, in the operator's words
     bool denied = false;    // the refusal is of this user's rights on a folder of the moves
                             // (another user's, made without the group's right to write)
+    QString whoCan;         // denied: the user who owns that folder, and may write it
     QString notDone;        // what does not stand as it must, in the operator's words
     QString kept;           // where the work folder was moved in place of being removed
     // The new files this process wrote (InstallRestoredFiles), as they stood

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <optional>
 #include <unistd.h>
 
@@ -76,8 +77,13 @@ Carried Carry(Journal j, Run& run)
 {
     Carried carried;
     carried.standing = j;
+    // A user whose rights do not reach a folder of the moves stops where he
+    // is, as a kill would: the journal stays as it stood, for the one who
+    // may write those folders to carry it on.
+    const auto deniedHere = [&run] { return run.denied && !run.own; };
     if (j.phase == QLatin1String(kRestoreMoveAside)) {
         if (!MoveAside(j, run)) {
+            if (deniedHere()) return carried;
             Undo(j, run, carried);
             return carried;
         }
@@ -94,6 +100,7 @@ Carried Carry(Journal j, Run& run)
     }
     if (j.phase == QLatin1String(kRestoreMoveIn)) {
         if (!MoveIn(j, run) || !InPlace(j, run)) {
+            if (deniedHere()) return carried;
             Undo(j, run, carried);
             return carried;
         }
@@ -104,12 +111,60 @@ Carried Carry(Journal j, Run& run)
     return carried;
 }
 
+// The work folder as a restore killed while it unpacked leaves it: a folder
+// (opened once, and still the one under its name) whose "nuovi" is a folder
+// or missing and whose "vecchi" is missing or, opened beneath that same
+// opening, read empty. Then nothing old is in it, and it may go whole.
+// `work` holds that opening.
+bool OnlyUnpackedIn(const DoorFolder& data, DoorFolder& work)
+{
+    work = DoorOpenSub(data, "ripristino-in-corso", nullptr);
+    if (!work.valid()) return false;
+    const DoorKind staging = DoorKindOf(work, "nuovi");
+    if (staging != DoorKind::Folder && staging != DoorKind::Missing) return false;
+    switch (DoorKindOf(work, "vecchi")) {
+    case DoorKind::Missing: return true;
+    case DoorKind::Folder: {
+        const DoorFolder aside = DoorOpenSub(work, "vecchi", nullptr);
+        bool empty = false;
+        return aside.valid() && DoorReadEmpty(aside, &empty) && empty;
+    }
+    default: return false;
+    }
+}
+
+// The plain files of the old files' folder, opened beneath the work folder
+// `work` (whatever else stands in the work folder).
+QStringList OldFilesIn(const DoorFolder& work)
+{
+    QStringList names;
+    if (!work.valid() || DoorKindOf(work, "vecchi") != DoorKind::Folder) return names;
+    const DoorFolder aside = DoorOpenSub(work, "vecchi", nullptr);
+    std::vector<std::string> files;
+    if (aside.valid() && DoorListFiles(aside, &files, nullptr))
+        for (const std::string& file : files) names << QFile::decodeName(QByteArray::fromStdString(file));
+    return names;
+}
+
+// Whether `held` still stands under the name `name` of `data`.
+bool StillUnder(const DoorFolder& data, const char* name, const DoorFolder& held)
+{
+    const DoorFolder now = DoorOpenSub(data, name, nullptr);
+    struct stat a {}, b {};
+    return now.valid() && ::fstat(held.fd(), &a) == 0 && ::fstat(now.fd(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
 // A work folder without a journal that can be read (killed while it
 // unpacked; the journal removed or damaged by anyone): nothing is removed
-// but the unpacked copies of a restore that moved nothing. Old files set
-// aside come back where nothing stands under their names; whatever else it
-// held is moved, with the journal, to a folder of its own and the operator
-// told where (KeepWorkFolder); a new restore can then be made.
+// but the unpacked copies of a restore that moved nothing, proved so by one
+// opening of the work folder (OnlyUnpackedIn). Otherwise (old files set
+// aside, or a work folder that does not open as the program made it: a
+// link, a FIFO, a file under "nuovi" or "vecchi") old files set aside come
+// back where nothing stands under their names; whatever else it held is
+// moved whole, with the journal, to a folder of its own and the operator
+// told where (KeepWorkFolder), naming the old files still in it; a new
+// restore can then be made.
 RestoreSettling SettleWithoutJournal(bool damaged)
 {
     using Outcome = RestoreSettling::Outcome;
@@ -122,34 +177,47 @@ RestoreSettling SettleWithoutJournal(bool damaged)
         settling.outcome = Outcome::Failed;
         return settling;
     }
-    const bool work = DoorKindOf(data, "ripristino-in-corso") != DoorKind::Missing;
-    if (!work && !damaged) return settling;
-    Run run;
-    // The old files set aside: plain files of the old files' folder (what
-    // else stands there is none of the program's).
-    QStringList aside;
-    {
-        Folders at;
-        if (at.Open(run) && at.aside.valid())
-            for (const QString& n : EntriesOf(RestoreAsideFolder()))
-                if (IsFileIn(at.aside, n)) aside << n;
-    }
+    const DoorKind workKind = DoorKindOf(data, "ripristino-in-corso");
+    if (workKind == DoorKind::Missing && !damaged) return settling;
     const QStringList staged = EntriesOf(RestoreStagingFolder());
-    if (!damaged && aside.isEmpty() && !EntriesOf(RestoreAsideFolder()).contains(QStringLiteral("."))) {
+    DoorFolder work;
+    if (!damaged && workKind == DoorKind::Folder && OnlyUnpackedIn(data, work)) {
         // Killed while it unpacked or checked the backup, before anything was
         // put in place: only the unpacked copies are there.
-        QString refusal;
-        if (StepRemoveFolder(RestoreWorkFolder(), &refusal)) {
+        DoorRefusal why;
+        if (StillUnder(data, "ripristino-in-corso", work) && DoorRemoveFolder(data, "ripristino-in-corso", &why)) {
+            SyncPath(DataFolder);
             settling.outcome = Outcome::Abandoned;
             settling.scope = RestoreScopeOf(staged);
-        } else if (!refusal.isEmpty()) {
-            // Something else than the restore's folder stands under its
-            // name (a link to any folder): left as it is, and told.
+            return settling;
+        }
+        settling.outcome = Outcome::Failed;
+        if (why.fault == DoorFault::None) {
+            // Another folder put under its name meanwhile: looked at next time.
+            settling.refused = QStringLiteral("la cartella %1 è stata sostituita mentre veniva controllata.")
+                                   .arg(RestoreWorkFolder());
+        } else {
+            // Not removed (a folder mounted within it, a file it may not
+            // remove): left as it is, and told naming what was met.
+            settling.refused =
+                DoorRefusalText(why, DataFolder + QFile::decodeName(QByteArray::fromStdString(why.name)));
+        }
+        return settling;
+    } else if (workKind == DoorKind::Link || workKind == DoorKind::File || workKind == DoorKind::Other) {
+        // Something else than the restore's folder stands under its name (a
+        // link to any folder): left as it is, and told.
+        QString refusal;
+        if (!StepRemoveFolder(RestoreWorkFolder(), &refusal)) {
             settling.outcome = Outcome::Failed;
             settling.refused = refusal;
         }
         return settling;
     }
+    if (!work.valid()) work = DoorOpenSub(data, "ripristino-in-corso", nullptr);
+    Run run;
+    // The old files set aside: plain files of the old files' folder (what
+    // else stands there is none of the program's).
+    const QStringList aside = OldFilesIn(work);
     settling.scope = RestoreScopeOf(aside + staged);
     const CompanyUseAlone alone = TakeRestoreScope(settling.scope);
     if (!alone.granted()) {
@@ -158,17 +226,21 @@ RestoreSettling SettleWithoutJournal(bool damaged)
     }
     // The old files come back where nothing stands; the files of the data
     // folder an old one is still kept for are those of the backup.
-    Folders at;
-    if (at.Open(run) && at.aside.valid()) {
+    const DoorFolder oldFiles =
+        work.valid() && DoorKindOf(work, "vecchi") == DoorKind::Folder ? DoorOpenSub(work, "vecchi", nullptr)
+                                                                       : DoorFolder();
+    if (oldFiles.valid()) {
         for (const QString& n : aside) {
             const std::string name = QFile::encodeName(n).toStdString();
-            if (!IsFileIn(at.aside, n) || !DoorIsPlainName(name)) continue;
-            if (DoorKindOf(at.data, name) == DoorKind::Missing && MoveFile(at.aside, n, at.data, run))
+            if (!IsFileIn(oldFiles, n) || !DoorIsPlainName(name)) continue;
+            if (DoorKindOf(data, name) == DoorKind::Missing && MoveFile(oldFiles, n, data, run))
                 settling.returned << n;
-            else if (IsFileIn(at.data, n))
+            else if (IsFileIn(data, n))
                 settling.fromBackup << n;
         }
     }
+    for (const QString& n : aside)
+        if (!settling.returned.contains(n) && !settling.fromBackup.contains(n)) settling.keptOld << n;
     if (!KeepWorkFolder(true, run)) {
         settling.outcome = Outcome::Failed;
         settling.refused = run.refusal;
@@ -180,6 +252,18 @@ RestoreSettling SettleWithoutJournal(bool damaged)
 }
 
 pid_t g_runHolder = 0;  // the process holding the restore's lock
+
+// Whether the holder of the restore's lock (open on `fd`) holds it to settle
+// an interrupted restore: it marks the lock file's second byte too.
+bool SettlingMarked(int fd)
+{
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 1;
+    fl.l_len = 1;
+    return ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+}
 
 QString RestoreRunLockPath()
 {
@@ -294,7 +378,7 @@ RestoreSettling FinishInterruptedRestore()
     if (DataFolder.isEmpty()) return settling;
     std::optional<RestoreRunLock> lock;
     if (!RestoreRunLock::HeldHere()) {
-        lock.emplace();
+        lock.emplace(true);
         // A restore runs on another workstation: nothing here was left by a
         // crash, or that restore settles it first.
         if (!lock->granted()) {
@@ -329,6 +413,7 @@ RestoreSettling FinishInterruptedRestore()
         settling.outcome = Outcome::Failed;
         settling.refused = run.refusal;
         settling.denied = run.denied;
+        settling.whoCan = run.whoCan;
     } else if (carried.done) {
         settling.outcome = Outcome::Completed;
     } else {
@@ -412,11 +497,14 @@ QString RemoveSetAsideRestoreFolder(const QString& name)
         SyncPath(DataFolder);
         return QString();
     }
+    // The refusal names what it met (a folder mounted within, a link),
+    // beneath the data folder.
+    const QString met = why.name.empty() ? name : QFile::decodeName(QByteArray::fromStdString(why.name));
     return QStringLiteral("La cartella %1 non è stata eliminata: %2")
-        .arg(DataFolder + name, DoorRefusalText(why, DataFolder + name));
+        .arg(DataFolder + name, DoorRefusalText(why, DataFolder + met));
 }
 
-RestoreRunLock::RestoreRunLock()
+RestoreRunLock::RestoreRunLock(bool settling)
 {
     if (HeldHere()) {
         m_refusal = QStringLiteral("Un ripristino degli archivi è già in corso su questa postazione.");
@@ -439,11 +527,17 @@ RestoreRunLock::RestoreRunLock()
     fl.l_pid = 0;
     if (fcntl(fd, F_OFD_SETLK, &fl) != 0) {
         const int error = errno;
-        ::close(fd);
+        const struct Closed {
+            int fd;
+            ~Closed() { ::close(fd); }
+        } closed{fd};
         // Only a lock held elsewhere is another restore; a file opened only
         // for reading (a data folder this user may not write), or a file
         // system without locks, is told as it is.
-        if (error == EAGAIN || error == EACCES)
+        if ((error == EAGAIN || error == EACCES) && SettlingMarked(fd))
+            m_refusal = QStringLiteral("Su un'altra postazione si sta completando, alla scelta dell'azienda, un "
+                                       "ripristino interrotto: riprovare tra qualche istante.");
+        else if (error == EAGAIN || error == EACCES)
             m_refusal = QStringLiteral("Su un'altra postazione è in corso un ripristino degli archivi: riprovare "
                                        "al suo termine.");
         else if (error == EBADF)
@@ -458,6 +552,11 @@ RestoreRunLock::RestoreRunLock()
                             .arg(path)
                             .arg(error);
         return;
+    }
+    if (settling) {
+        // The mark of a settling: a second byte, held with the first.
+        fl.l_start = 1;
+        ::fcntl(fd, F_OFD_SETLK, &fl);
     }
     m_fd = fd;
     g_runHolder = ::getpid();

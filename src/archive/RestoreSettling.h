@@ -103,10 +103,12 @@ struct RestoreSettling {
                               // (a link, a file): the operator's words naming it
     bool denied = false;      // Failed because this user may not write a folder of the moves
                               // (another user's): `refused` names the file there
+    QString whoCan;           // denied: the user who may (the owner of that folder)
     QString kept;             // where the work folder was moved in place of being removed
     QStringList returned;     // SetAside: old files put back in the data folder
     QStringList fromBackup;   // SetAside: files of the data folder already the backup's (their old
                               // files in `kept`)
+    QStringList keptOld;      // SetAside: old files set aside that stay in `kept` ("vecchi")
     QStringList stayed;       // Undone: files left in the data folder as the backup has them
 
     // True when the journal names company `code` (or the installation).
@@ -149,7 +151,10 @@ QString RemoveSetAsideRestoreFolder(const QString& name);
 // the settling of an interrupted restore. Never waits; refusal() says why.
 class RestoreRunLock {
 public:
-    RestoreRunLock();
+    // `settling`: taken to settle an interrupted restore (at the start-up, at
+    // a company choice), which marks it so: a restore meeting it is told
+    // that, not that another restore runs.
+    explicit RestoreRunLock(bool settling = false);
     ~RestoreRunLock();
     RestoreRunLock(const RestoreRunLock&) = delete;
     RestoreRunLock& operator=(const RestoreRunLock&) = delete;

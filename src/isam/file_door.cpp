@@ -841,11 +841,16 @@ DoorFolder DoorOpenSub(const DoorFolder& folder, std::string_view name, DoorRefu
         return {};
     }
     const std::string n(name);
-    if (make && ::mkdirat(folder.fd(), n.c_str(), 0777) != 0 && errno != EEXIST) {
-        Refuse(why, name, FaultOf(errno), errno);
-        return {};
+    bool made = false;
+    if (make) {
+        made = ::mkdirat(folder.fd(), n.c_str(), 0777) == 0;
+        if (!made && errno != EEXIST) {
+            Refuse(why, name, FaultOf(errno), errno);
+            return {};
+        }
     }
     const int fd = ::openat(folder.fd(), n.c_str(), O_RDONLY | O_DIRECTORY | kLook);
+    if (fd >= 0 && made) DoorOpenToGroupIn(fd, folder.fd(), 0777);
     if (fd < 0) {
         const int error = errno;
         switch (KindAt(folder.fd(), n.c_str())) {
@@ -1041,8 +1046,62 @@ int DoorMakeFile(const DoorFolder& folder, std::string_view name, DoorRefusal* w
             return Refuse(why, name, DoorFault::Link, error), -1;
         return Refuse(why, name, FaultOf(error), error), -1;
     }
+    DoorOpenToGroupIn(fd, folder.fd(), mode);
     Blocking(fd);
     return fd;
+}
+
+bool DoorIsGroupsFolder(const struct stat& folder)
+{
+    if (!S_ISDIR(folder.st_mode)) return false;
+    return (folder.st_mode & S_ISGID) || ((folder.st_mode & S_IWGRP) && folder.st_gid != ::getegid());
+}
+
+void DoorOpenToGroup(int fd, const struct stat& folder, mode_t asked)
+{
+    if (fd < 0 || !DoorIsGroupsFolder(folder)) return;
+    struct stat made {};
+    if (::fstat(fd, &made) != 0 || made.st_uid != ::geteuid()) return;
+    if (made.st_gid != folder.st_gid) {
+        // Not the group's, and not to be made so: the umask rules.
+        if (::fchown(fd, uid_t(-1), folder.st_gid) != 0 || ::fstat(fd, &made) != 0 || made.st_gid != folder.st_gid)
+            return;
+    }
+    const mode_t bits = asked & (S_ISDIR(made.st_mode) ? mode_t(S_IRWXG) : mode_t(S_IRGRP | S_IWGRP));
+    if ((made.st_mode & bits) != bits) ::fchmod(fd, (made.st_mode & 07777) | bits);
+}
+
+void DoorOpenToGroupIn(int fd, int folderFd, mode_t asked)
+{
+    struct stat folder {};
+    if (::fstat(folderFd, &folder) == 0) DoorOpenToGroup(fd, folder, asked);
+}
+
+void DoorOpenToGroupBeside(int fd, const std::string& path, mode_t asked)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/")
+                                                                                           : path.substr(0, slash);
+    struct stat at {};
+    if (::stat(folder.c_str(), &at) == 0) DoorOpenToGroup(fd, at, asked);
+}
+
+DoorAccess DoorAccessOf(const DoorFolder& folder, std::string_view name, struct stat* st)
+{
+    struct stat own {};
+    if (!st) st = &own;
+    if (name.empty()) {
+        if (::fstat(folder.fd(), st) != 0) return DoorAccess::Missing;
+        return ::faccessat(folder.fd(), ".", W_OK | X_OK, AT_EACCESS) == 0 || errno != EACCES ? DoorAccess::Allowed
+                                                                                               : DoorAccess::Refused;
+    }
+    if (!DoorIsPlainName(name)) return DoorAccess::Missing;
+    const std::string n(name);
+    if (::fstatat(folder.fd(), n.c_str(), st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st->st_mode))
+        return DoorAccess::Missing;
+    return ::faccessat(folder.fd(), n.c_str(), R_OK | W_OK, AT_EACCESS) == 0 || errno != EACCES
+               ? DoorAccess::Allowed
+               : DoorAccess::Refused;
 }
 
 std::string DoorTemporaryName(std::string_view name, int slot)
@@ -1084,6 +1143,7 @@ int DoorMakeTemporary(const DoorFolder& folder, std::string_view name, std::stri
                 if (tries == 0 && RemoveLeftover(folder.fd(), t.c_str(), &lockError)) continue;
                 break;
             }
+            DoorOpenToGroupIn(fd, folder.fd(), mode);
             int holdError = 0;
             if (HoldAsOwn(fd, folder.fd(), t.c_str(), &holdError)) {
                 Blocking(fd);
@@ -1302,6 +1362,30 @@ bool DoorListFiles(const DoorFolder& folder, std::vector<std::string>* names, Do
     ::closedir(dir);
     if (names) *names = std::move(out);
     return true;
+}
+
+bool DoorReadEmpty(const DoorFolder& folder, bool* empty)
+{
+    const int fd = ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return false;
+    }
+    bool none = true;
+    errno = 0;
+    while (dirent* e = ::readdir(dir)) {
+        const std::string_view n(e->d_name);
+        if (n != "." && n != "..") {
+            none = false;
+            break;
+        }
+    }
+    const bool read = errno == 0 || !none;
+    ::closedir(dir);
+    if (read && empty) *empty = none;
+    return read;
 }
 
 DoorKind DoorKindOf(const DoorFolder& folder, std::string_view name)

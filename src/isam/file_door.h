@@ -11,6 +11,7 @@
 //
 // Plain C++ and POSIX, so that the record engine uses it too; the folders
 // above turn a refusal into the operator's words.
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -95,6 +96,7 @@ bool DoorSplit(const std::string& root, const std::string& path, std::string* fo
 int DoorOpenFile(const DoorFolder& folder, std::string_view name, int flags, DoorRefusal* why, off_t maxSize = -1);
 // Makes the new file `name` (O_CREAT | O_EXCL: nothing may stand under the
 // name, a link neither); a descriptor open for writing, or -1 and `why`.
+// In a group's folder it is the group's (DoorOpenToGroup).
 int DoorMakeFile(const DoorFolder& folder, std::string_view name, DoorRefusal* why, mode_t mode = 0666);
 
 // Reads the plain file `name` whole, at most `maxSize` bytes.
@@ -226,6 +228,9 @@ bool DoorRemoveFolder(const DoorFolder& folder, std::string_view name, DoorRefus
 // left out) that begin with `prefix`, in no order.
 bool DoorListFiles(const DoorFolder& folder, std::vector<std::string>* names, DoorRefusal* why,
                    std::string_view prefix = {});
+// Reads the folder whole: `*empty` when it holds no entry at all (no file,
+// link, folder nor anything else). False when it cannot be read.
+bool DoorReadEmpty(const DoorFolder& folder, bool* empty);
 // What stands under `name` of `folder`, not followed.
 enum class DoorKind { Missing, File, Folder, Link, Other };
 DoorKind DoorKindOf(const DoorFolder& folder, std::string_view name);
@@ -239,6 +244,27 @@ bool DoorSyncFolder(const DoorFolder& folder);
 int DoorOpenOutside(const std::string& path, DoorRefusal* why, off_t maxSize = -1);
 // Reads such a file whole.
 bool DoorReadOutside(const std::string& path, std::string* bytes, off_t maxSize, DoorRefusal* why);
+
+// A folder a group of users shares: setgid, or one its group may write
+// whose group is not this user's own.
+bool DoorIsGroupsFolder(const struct stat& folder);
+// What this user just made (a file or a folder, open on `fd`) in the
+// folder `folder` is, when that folder is a group's, the group's whatever
+// the umask, as a repository a group shares adjusts what it writes: the
+// folder's group where the kernel gave the user's own (a folder without
+// setgid), then the group's bits of `asked` (the mode the making asked
+// for: 0666 gives the group read and write, 0777 a folder's search too).
+// Elsewhere, or where the folder's group cannot be given, the umask rules.
+void DoorOpenToGroup(int fd, const struct stat& folder, mode_t asked);
+// The same, the folder open on `folderFd`.
+void DoorOpenToGroupIn(int fd, int folderFd, mode_t asked);
+// The same, the file made being `path` (the engine's files, named by path).
+void DoorOpenToGroupBeside(int fd, const std::string& path, mode_t asked);
+// Whether this user may read and write the plain file `name` of `folder`
+// (empty: make files in the folder itself), by his effective ids; its
+// state, not followed, in `*st`.
+enum class DoorAccess { Missing, Allowed, Refused };
+DoorAccess DoorAccessOf(const DoorFolder& folder, std::string_view name, struct stat* st);
 
 // For tests: called at a step of the door between its check and its
 // change ("rename": the source checked or written, not yet moved), with

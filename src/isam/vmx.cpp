@@ -47,6 +47,7 @@
 #include <string_view>
 #include <thread>
 #include <tuple>
+#include <utility>
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -140,9 +141,16 @@ constexpr int kNotAnArchiveRc = 0x7A00 | 0xFE;
 // are a few kilobytes).
 constexpr off_t kSnapshotDescriptorLimit = 16 * 1024 * 1024;
 
+// A failure of this thread the system refused for the user's rights, until
+// taken (VmxTakeRightsRefused).
+thread_local bool t_rightsRefused = false;
+thread_local std::string t_rightsRefusedArchive;  // the archive, where the failing call knew it
+
 VmxStatus StatusOf(int rc, int sysErrno = 0)
 {
     if (rc == kNotAnArchiveRc) return VmxStat::NotAnArchive;
+    if (rc == SQLITE_READONLY || ((rc & 0xFF) != SQLITE_OK && (sysErrno == EACCES || sysErrno == EPERM)))
+        t_rightsRefused = true;
     switch (rc & 0xFF) {
     case SQLITE_OK:
     case SQLITE_DONE:
@@ -176,6 +184,7 @@ VmxStatus StatusOf(int rc, int sysErrno = 0)
 
 VmxStatus StatusOfErrno(int e)
 {
+    if (e == EACCES || e == EPERM) t_rightsRefused = true;
     switch (e) {
     case ENOENT: return VmxStat::FileMissing;
     case ENOSPC:
@@ -1696,18 +1705,23 @@ VmxStatus VmxOpen(const std::string& fileName, int, int, VmxHandle& handle, cons
         if (const VmxStatus plain = PlainDataFile(base); plain != VmxStat::Ok) return plain;
         file = std::make_shared<OpenFile>();
         file->base = base;
+        // A refusal of this user's rights names the archive refused.
+        const auto failed = [&](VmxStatus status) {
+            if (t_rightsRefused) t_rightsRefusedArchive = base;
+            return status;
+        };
         int rc = OpenConnection(base + ".ISD", &file->db, false);
         if (rc != SQLITE_OK) {
             int e = file->db ? sqlite3_system_errno(file->db) : errno;
-            return StatusOf(rc, e);
+            return failed(StatusOf(rc, e));
         }
         int sysErrno = 0;
         rc = CheckedMeta(file->db, base, file->meta, file->schemaVersion, sysErrno);
-        if (rc != SQLITE_OK) return StatusOf(rc, sysErrno);
+        if (rc != SQLITE_OK) return failed(StatusOf(rc, sysErrno));
         file->stmts = std::make_unique<StatementCache>(file->db);
         VmxStatus status = VmxStat::Ok;
         file->lockFd = OpenArchiveLockFile(base, status);
-        if (file->lockFd < 0) return status;
+        if (file->lockFd < 0) return failed(status);
         // Tells the others this process has the archive open (a file system
         // without byte-range locks only loses that warning).
         SetRangeLock(file->lockFd, kOpenByte, 1, F_RDLCK);
@@ -4147,6 +4161,7 @@ int CopyDataFileAsItLies(sqlite3* db, const std::string& to, long long pages, in
         sysErr = errno;
         return SQLITE_IOERR;
     }
+    DoorOpenToGroupBeside(out, to, 0666);
     const off_t total = off_t(pages * pageSize);
     const off_t chunk = off_t(1024 * pageSize);
     off_t at = 0;
@@ -4339,6 +4354,7 @@ VmxStatus TakeSnapshot(const std::vector<std::string>& fileNames, const std::str
                 code = SQLITE_IOERR;
                 errors[i] = errno;
             } else {
+                DoorOpenToGroupBeside(fd, target + ".ISF", 0666);
                 ::close(fd);
             }
         }
@@ -4392,6 +4408,22 @@ VmxStatus VmxCheckCopies(const std::vector<std::string>& fileNames, const std::s
     return CheckCopies(copies, pages);
 }
 
+bool VmxTakeRightsRefused(std::string* archive)
+{
+    std::string known = std::exchange(t_rightsRefusedArchive, std::string());
+    if (archive) *archive = std::move(known);
+    return std::exchange(t_rightsRefused, false);
+}
+
+std::vector<std::string> VmxOpenArchives()
+{
+    std::lock_guard lock(g_mutex);
+    std::vector<std::string> open;
+    for (const auto& [base, file] : g_files)
+        if (!file.expired()) open.push_back(base);
+    return open;
+}
+
 VmxRefusal VmxLastRefusal()
 {
     std::lock_guard lock(g_mutex);
@@ -4414,6 +4446,17 @@ VmxStatus VmxCheckArchive(const std::string& fileName)
     int rc = OpenConnection(base + ".ISD", &db, false, SQLITE_OPEN_READONLY);
     Meta m;
     if (rc == SQLITE_OK) rc = ReadMeta(db, base, m);
+    if (rc != SQLITE_OK && db && sqlite3_extended_errcode(db) == SQLITE_READONLY_ROLLBACK) {
+        // A rollback journal stands beside it that no writer holds: a
+        // writer killed in its commit (the archive's own, when it is one).
+        // Only a connection that may write rolls it back, as every opening
+        // of the archive would: the file is then read as it stood before
+        // that commit, and told apart by what it holds.
+        sqlite3_close_v2(db);
+        db = nullptr;
+        rc = OpenConnection(base + ".ISD", &db, false);
+        if (rc == SQLITE_OK) rc = ReadMeta(db, base, m);
+    }
     const VmxStatus s = StatusOf(rc, db ? sqlite3_system_errno(db) : 0);
     sqlite3_close_v2(db);
     return s;
@@ -4441,8 +4484,21 @@ int VmxOpenLockFile(const std::string& path, bool readOnlyWhenDenied, int& error
         notPlain = true;
         return -1;
     }
-    int fd = ::openat(folder.fd(), name.c_str(), O_RDWR | O_CREAT | kFlags, 0666);
-    if (fd < 0 && errno == EACCES && readOnlyWhenDenied) fd = ::openat(folder.fd(), name.c_str(), O_RDONLY | kFlags);
+    // Made here (then, in a group's folder, the group's whatever the
+    // umask), or opened as it stands.
+    int fd = -1;
+    for (int tries = 0; tries < 4 && fd < 0; ++tries) {
+        fd = ::openat(folder.fd(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | kFlags, 0666);
+        if (fd >= 0) {
+            DoorOpenToGroupIn(fd, folder.fd(), 0666);
+            break;
+        }
+        if (errno != EEXIST) break;
+        fd = ::openat(folder.fd(), name.c_str(), O_RDWR | kFlags);
+        if (fd < 0 && errno == EACCES && readOnlyWhenDenied)
+            fd = ::openat(folder.fd(), name.c_str(), O_RDONLY | kFlags);
+        if (fd >= 0 || errno != ENOENT) break;
+    }
     if (fd < 0) {
         error = errno;
         // A symbolic link answers ELOOP, a folder EISDIR.

@@ -405,6 +405,16 @@ struct VmxRefusal {
 };
 VmxRefusal VmxLastRefusal();
 
+// True once after a call on this thread failed because the system refused
+// this user's rights (a file he may not read or write, a folder he may not
+// write: EACCES, EPERM, a data file SQLite could open only for reading);
+// the call clears it. `archive`: the archive refused (its full name without
+// extension) where the failing call was an opening, else empty: the caller
+// looks among the archives open (VmxOpenArchives).
+bool VmxTakeRightsRefused(std::string* archive = nullptr);
+// The archives open in this process: their full names without extension.
+std::vector<std::string> VmxOpenArchives();
+
 // The layout the program gives the archive of a file name (without folder and
 // extension, "2026ABma"), "" for a name it does not know: every opening
 // compares the archive's layout with it, so that an archive under another's
@@ -412,7 +422,9 @@ VmxRefusal VmxLastRefusal();
 void VmxSetExpectedLayout(std::function<std::string(const std::string& archiveName)> expected);
 
 // The check of the files of an archive that every opening makes (see VmxOpen),
-// alone, reading only: Ok, NotAnArchive, FileMissing, DiskError.
+// alone, reading only: Ok, NotAnArchive, FileMissing, DiskError. A journal a
+// writer killed in its commit left beside it is rolled back first, as every
+// opening does (read only, it could not be read at all).
 VmxStatus VmxCheckArchive(const std::string& fileName);
 
 // Opens the file `path` on which processes take byte-range locks, creating

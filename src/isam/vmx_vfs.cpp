@@ -1,9 +1,13 @@
 #include "isam/vmx_vfs.h"
 
+#include "isam/file_door.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -51,7 +55,12 @@ int CatchingOpen(const char* path, int flags, int mode)
         // between the two tries is opened, never made over.
         for (int tries = 0; tries < 4 && fd < 0; ++tries) {
             fd = g_open(path, flags | O_EXCL, 0666);
-            if (fd >= 0 || errno != EEXIST) break;
+            if (fd >= 0) {
+                // In a group's folder the group's, whatever the umask.
+                DoorOpenToGroupBeside(fd, path, 0666);
+                break;
+            }
+            if (errno != EEXIST) break;
             fd = g_open(path, flags & ~O_CREAT, mode);
             if (fd >= 0 || errno != ENOENT) break;
         }
@@ -70,6 +79,7 @@ struct EngineFile {
     bool known = false;
     int fd = -1;  // the descriptor SQLite holds, when known
     bool journal = false;  // an archive's rollback journal
+    bool data = false;     // an archive's data file
     int heldSize = 0;
     int heldCapacity = 0;
     char* held = nullptr;  // (sqlite3_malloc) see HoldWrite
@@ -144,9 +154,16 @@ int FileRead(sqlite3_file* f, void* out, int amount, sqlite3_int64 offset)
     sqlite3_file* b = Base(f);
     return b->pMethods->xRead(b, out, amount, offset);
 }
+std::function<void()>& DataWriteHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 int FileWrite(sqlite3_file* f, const void* in, int amount, sqlite3_int64 offset)
 {
     auto* e = reinterpret_cast<EngineFile*>(f);
+    if (e->data && DataWriteHook()) DataWriteHook()();
     if (e->journal) {
         constexpr int kNumber = 4;  // a page's number, or its checksum
         if (e->heldSize > 0 && offset == e->heldAt + e->heldSize) {
@@ -297,6 +314,7 @@ int EngineOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* 
     opening.name = name;
     opening.ownMode = (flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_WAL)) != 0;
     e->journal = (flags & SQLITE_OPEN_MAIN_JOURNAL) != 0;
+    e->data = (flags & SQLITE_OPEN_MAIN_DB) != 0;
     if (name && g_open) t_opening = &opening;
     const int rc = g_base->xOpen(g_base, name, b, flags, outFlags);
     t_opening = nullptr;
@@ -410,4 +428,9 @@ const char* EngineVfs()
 bool EngineFileIdentity(sqlite3* db, const char* schema, dev_t* device, ino_t* inode)
 {
     return engine_layer::IdentityOf(db, schema, device, inode);
+}
+
+void EngineSetDataWriteHook(std::function<void()> hook)
+{
+    engine_layer::DataWriteHook() = std::move(hook);
 }

@@ -5,7 +5,9 @@
 //   with the mode the umask allows (0666 less it), as every other file of
 //   the program: SQLite's own layer makes a data file 0644 whatever the
 //   umask, which shuts out the other users of a group sharing the folder.
-//   A journal then takes its data file's mode, as SQLite gives it.
+//   In a group's folder it is the group's to write whatever the umask
+//   (DoorOpenToGroup). A journal then takes its data file's mode, as
+//   SQLite gives it.
 // - It knows each file it opened by the device and inode of the very
 //   descriptor SQLite holds (seen as SQLite's open hands it back), asked
 //   through a file control of its own (EngineFileIdentity), and lends that
@@ -17,6 +19,8 @@
 
 #include <sqlite3.h>
 #include <sys/types.h>
+
+#include <functional>
 
 // The layer's name to pass to sqlite3_open_v2 (registered on first use,
 // never as the default); nullptr when it cannot be registered.
@@ -38,3 +42,8 @@ bool EngineFileIdentity(sqlite3* db, const char* schema, dev_t* device, ino_t* i
 // layer held back of a write is written first. -1 when the layer did not
 // see the descriptor SQLite opened; valid until the connection closes.
 int EngineFileDescriptor(sqlite3* db, const char* schema);
+
+// For tests: called before each write to an archive's data file (never its
+// journal), on the writing thread: a test stops a process inside a commit,
+// its journal whole beside a data file half written. Empty by default.
+void EngineSetDataWriteHook(std::function<void()> hook);

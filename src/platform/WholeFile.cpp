@@ -1,6 +1,7 @@
 #include "platform/WholeFile.h"
 
 #include "isam/file_door.h"
+#include "platform/FileRights.h"
 #include "platform/OperatorWait.h"
 
 #include <QDir>
@@ -1418,8 +1419,14 @@ QString DiskWriteFailure(int error, const QString& path)
     case EDQUOT:
         return QStringLiteral("Spazio su disco insufficiente per il file %1").arg(name);
     case EACCES:
-    case EPERM:
-        return QStringLiteral("Accesso negato al file %1").arg(name);
+    case EPERM: {
+        // Whose the file is, or its folder where the file could not be made.
+        const Place place = PlaceOf(path);
+        QString whose = RefusedRightsText(place.folder, place.name, name);
+        if (whose.isEmpty()) whose = RefusedRightsText(place.folder, {}, QFileInfo(name).absolutePath());
+        return QStringLiteral("Accesso negato al file %1").arg(name) +
+               (whose.isEmpty() ? QString() : QStringLiteral(": ") + whose.left(1).toLower() + whose.mid(1).chopped(1));
+    }
     case EROFS:
         return QStringLiteral("Il file %1 si trova su un disco in sola lettura").arg(name);
     case ENOENT:

@@ -1,5 +1,7 @@
 #include "shell/Startup.h"
 
+#include "common/DataFolderDoor.h"
+
 #include "archive/CompanyUse.h"
 
 #include "archive/Archives.h"
@@ -223,9 +225,10 @@ bool WriteRrFile(const QString& programFolder, const QString& item, QString* rea
 
 void CreateDataFolders()
 {
-    QDir data(DataFolder);
+    // Through the door: a link under a name is refused, never followed; a
+    // folder made in a group's folder is the group's.
     for (const char* name : {"Temp", "Immagini", "ImmaginiModuli", "ImmaginiArticoli", "Spesometro"})
-        data.mkdir(QLatin1String(name));
+        MakeDoorFolder(DataFolder + QLatin1String(name), nullptr);
 }
 
 namespace {

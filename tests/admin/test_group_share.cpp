@@ -1,12 +1,15 @@
 // A data folder two users of one group share (a setgid folder of the
-// group): whatever one of them does, the other goes on registering. Every
-// file the program makes takes the mode the umask allows; every file made
-// in the place of another keeps that one's group and mode, and what cannot
-// be kept is told naming the file. The users are children of the test
-// (run as root) that take ids no account uses.
+// group), on the local disk and through the tests' FUSE share: whatever one
+// of them does, under umask 002 or 022, the other goes on registering.
+// Every file and folder the program makes there is the group's to write
+// whatever the umask; every file made in the place of another keeps that
+// one's group and mode, and what cannot be kept is told naming the file.
+// The users are children of the test (run as root) that take ids no
+// account uses.
 #include "maintenance_fixture.h"
 
 #include "admin/Backup.h"
+#include "admin/ArchiveSet.h"
 #include "admin/Compaction.h"
 #include "admin/Duplicate.h"
 #include "admin/IndexRebuild.h"
@@ -14,7 +17,10 @@
 #include "admin/Restore.h"
 #include "archive/FileSteps.h"
 #include "archive/RestoreJournal.h"
+#include "archive/RestoreMessages.h"
 #include "common/DataFolderDoor.h"
+#include "fuse_share.h"
+#include "isam/vmx_vfs.h"
 #include "platform/WholeFile.h"
 
 #include <QDirIterator>
@@ -77,12 +83,21 @@ std::map<QString, FileState> FilesOf(const QString& folder)
     return files;
 }
 
-class GroupShareTest : public MaintenanceTest {
+// Where the data folder lives: on the local disk, or on the tests' FUSE
+// share (reached by every user, each checked by the rights the folder gives).
+enum class Place { Local, Share };
+
+class GroupShareTest : public MaintenanceTest, public ::testing::WithParamInterface<Place> {
 protected:
     void SetUp() override
     {
-        MaintenanceTest::SetUp();
         if (::geteuid() != 0) GTEST_SKIP() << "the users of the group need a test run as root";
+        if (GetParam() == Place::Share) {
+            share = std::make_unique<testsupport::FuseShare>("adminB-group-share", testsupport::ShareCache::Kept,
+                                                             testsupport::ShareUsers::Everyone);
+            if (!share->mounted()) GTEST_SKIP() << share->why();
+        }
+        MaintenanceTest::SetUp();
         out = QString::fromStdString(testsupport::FreshFolder("adminB-group-share-out"));
         zip = out + "ab.zip";
         ASSERT_EQ(WriteBackupZip(zip, SelectBackupFiles(BackupPatterns("2017", "AB", false))), 0);
@@ -102,6 +117,27 @@ protected:
             ASSERT_EQ(::chown(path.constData(), kFirst, kGroup), 0) << name.toStdString();
             ASSERT_EQ(::chmod(path.constData(), 0664), 0) << name.toStdString();
         }
+    }
+
+    void TearDown() override
+    {
+        if (::geteuid() != 0 || (share && !share->mounted())) return;
+        MaintenanceTest::TearDown();
+        SetFileStepHook({});
+        if (share) {
+            QDir(folder).removeRecursively();
+            share.reset();
+        }
+    }
+
+    std::string FolderFor(const std::string& name) override
+    {
+        if (!share) return MaintenanceTest::FolderFor(name);
+        std::string at = share->path();
+        for (const char c : name) at += c == '/' ? '-' : c;
+        at += '/';
+        ::mkdir(at.c_str(), 0777);
+        return at;
     }
 
     // The second user's registrations in the archives of company `code`,
@@ -139,8 +175,8 @@ protected:
     }
 
     // Every file that stood before keeps the group and the mode it had,
-    // whoever made it again; every new one is the group's, at the mode the
-    // umask allows.
+    // whoever made it again; every new one is the group's to read and
+    // write, whatever the umask took from the others. So is every folder.
     void ExpectGroupAndModes(const std::map<QString, FileState>& before, mode_t mask)
     {
         for (const auto& [name, state] : FilesOf(folder)) {
@@ -151,24 +187,68 @@ protected:
             // The workstations' lock files carry only locks, which every
             // user must be able to take: open to everyone.
             else if (name.endsWith(".lck")) EXPECT_EQ(state.mode, 0666u);
-            else EXPECT_EQ(state.mode, 0666 & ~mask);
+            else EXPECT_EQ(state.mode, (0666 & ~mask) | 0060);
+        }
+        QDirIterator it(folder, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            struct stat st {};
+            ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+            EXPECT_EQ(st.st_gid, kGroup) << path.toStdString();
+            EXPECT_EQ(st.st_mode & 02070, 02070u) << path.toStdString();
         }
     }
 
+    // The year 2018 of AB stands whole: its `ct`, the counters, the chart
+    // and the articles carried.
+    void ExpectWholeNewYear(const std::string& trace)
+    {
+        SCOPED_TRACE(trace);
+        EXPECT_TRUE(YearArchivesExist("2018", "AB"));
+        EXPECT_EQ(DumpArchive(YearFile("AB", "2018", "ct")).size(), 1u);
+        EXPECT_EQ(DumpArchive(YearFile("AB", "2018", "pr")).size(), NewYearCounterNames().size());
+        EXPECT_EQ(DumpArchive(YearFile("AB", "2018", "pc")).size(), DumpArchive(YearFile("AB", "2017", "pc")).size());
+        EXPECT_EQ(DumpArchive(YearFile("AB", "2018", "ma")).size(), DumpArchive(YearFile("AB", "2017", "ma")).size());
+        EXPECT_EQ(DumpArchive(YearFile("AB", "2018", "si")).size(), 1u);
+    }
+
+    // Removes every file of the data folder whose name begins with `prefix`.
+    void RemoveFilesOf(const QString& prefix)
+    {
+        for (const auto& [name, state] : FilesOf(folder))
+            if (name.startsWith(prefix)) QFile::remove(folder + name);
+    }
+
+    std::unique_ptr<testsupport::FuseShare> share;
     QString out, zip;
 };
+
+// The new year as one user runs it, the working year's archives open.
+bool NewYear()
+{
+    OpenArchive(HandlePc, "pc", 1);
+    OpenArchive(HandlePr, "pr", 1);
+    const bool opened = OpenNewYear("2018") == NewYearResult::Opened;
+    if (!opened) std::fprintf(stderr, "not opened: %s\n", qPrintable(NewYearRefusal()));
+    VmxClose(HandlePc);
+    VmxClose(HandlePr);
+    return opened;
+}
 
 // One user does each operation that makes or replaces archives, under
 // umask 002 and 022; the other then registers in the company's archives
 // (and in those the operation made, when the umask let the group write
 // them).
-TEST_F(GroupShareTest, WhateverOneUserDoesTheOtherGoesOnRegistering)
+TEST_P(GroupShareTest, WhateverOneUserDoesTheOtherGoesOnRegistering)
 {
     struct Operation {
         const char* name;
         std::function<bool()> run;
         QString code, year;  // archives made by it, where the other registers too
+        QString made = {};   // the names of the files it made begin so (removed for the next)
     };
+    const QString nx = ArchiveFileName(QStringLiteral("nx"));
+    const QString xx = YearFile("AB", "2017", "xx");
     const std::vector<Operation> operations = {
         {"registration",
          [] {
@@ -179,18 +259,25 @@ TEST_F(GroupShareTest, WhateverOneUserDoesTheOtherGoesOnRegistering)
         {"table save", [] { return SaveWholeFile(DataFolder + "des.dat", "Descrizione del primo\r\n").isEmpty(); }},
         {"rebuild", [] { return RebuildIndexes({}, {}).errors == 0 && CompactArchives() == 0; }},
         {"compaction", [] { return CompactArchive("xx"); }},
-        {"new year",
-         [] {
-             OpenArchive(HandlePc, "pc", 1);
-             OpenArchive(HandlePr, "pr", 1);
-             const bool opened = OpenNewYear("2018") == NewYearResult::Opened;
-             VmxClose(HandlePc);
-             VmxClose(HandlePr);
-             return opened;
-         },
-         "AB", "2018"},
+        {"new year", NewYear, "AB", "2018"},
         {"duplicate", [] { return CopyCompanyArchives("AD"); }, "AD", "2017"},
         {"restore", [this] { return RestoreBackupZip(zip, false) == 0; }},
+        // The restore brings back an archive the folder no longer had.
+        {"restore of a missing archive",
+         [this, xx] {
+             for (const char* ext : {".ISD", ".ISM", ".ISF"}) QFile::remove(xx + ext);
+             return RestoreBackupZip(zip, false) == 0;
+         }},
+        // The company's last used values, made at its first registration.
+        {"first registration",
+         [nx] {
+             OpenArchive(HandlePr, "pr", 1);
+             CreateNxIfMissing();
+             const bool made = ArchiveStatus == VmxStat::Ok;
+             VmxClose(HandlePr);
+             return made && admintest::PutRecord(nx, "1", LastUsedRecord{}) == VmxStat::Ok;
+         },
+         "", "", "ABnx"},
     };
     for (const mode_t mask : {mode_t(002), mode_t(022)}) {
         for (const Operation& op : operations) {
@@ -199,21 +286,121 @@ TEST_F(GroupShareTest, WhateverOneUserDoesTheOtherGoesOnRegistering)
             ASSERT_EQ(AsUser(kFirst, mask, [&] { return op.run() && DoorTakeUnkept().empty() ? 0 : 1; }), 0);
             ExpectGroupAndModes(before, mask);
             EXPECT_EQ(AsUser(kSecond, 002, [] { return Registrations("AB", "2017"); }), 0);
-            if (!op.code.isEmpty() && mask == 002)
+            // In what it made too, whatever the umask of its maker.
+            if (!op.code.isEmpty())
                 EXPECT_EQ(AsUser(kSecond, 002, [&] { return Registrations(op.code, op.year); }), 0);
+            if (!op.made.isEmpty())
+                EXPECT_EQ(AsUser(kSecond, 022, [&] {
+                              return admintest::PutRecord(nx, "2", LastUsedRecord{}) == VmxStat::Ok ? 0 : 1;
+                          }),
+                          0);
             // What the operation made goes, for the next.
-            if (!op.code.isEmpty()) {
-                for (const auto& [name, state] : FilesOf(folder))
-                    if (name.startsWith(op.year + op.code)) QFile::remove(folder + name);
-            }
+            if (!op.code.isEmpty()) RemoveFilesOf(op.year + op.code);
+            if (!op.made.isEmpty()) RemoveFilesOf(op.made);
         }
     }
+}
+
+// An archive the user may not write (made by another user under umask 022
+// by a build that did not give it to the group) is refused naming the file,
+// its owner, group and mode, and the user, in place of the disk's error.
+TEST_P(GroupShareTest, AnArchiveRefusedForTheRightsIsNamedWithItsOwnerAndMode)
+{
+    const QString pc = YearFile("AB", "2017", "pc");
+    ASSERT_EQ(::chmod(QFile::encodeName(pc + ".ISD").constData(), 0644), 0);
+    EXPECT_EQ(AsUser(kSecond, 002, [&] {
+                  messages.Clear();
+                  AccountRecord account;
+                  account.AccountName = "Cliente";
+                  ArchiveStatus = admintest::PutRecord(pc, "00098", account);
+                  if (ArchiveStatus == VmxStat::Ok) return 1;
+                  ReportArchiveError(ArchiveOp::Write, AccountRecord::kArchiveNumber, 1);
+                  const QStringList told = messages.Texts();
+                  const QString expected = QStringLiteral("Il file «%1.ISD» è dell'utente «%2» e del gruppo «%3», con "
+                                                          "i permessi 644: l'utente «%4» non può scriverlo.")
+                                               .arg(pc)
+                                               .arg(kFirst)
+                                               .arg(kGroup)
+                                               .arg(kSecond);
+                  if (told.isEmpty() || told.first() != expected) {
+                      std::fprintf(stderr, "told: %s\n", qPrintable(told.join(" | ")));
+                      return 2;
+                  }
+                  return 0;
+              }),
+              0);
+    // A save in a folder of the other user's he may not write: the folder named.
+    const QString images = folder + "Immagini";
+    ASSERT_TRUE(QDir().mkpath(images));
+    ASSERT_EQ(::chown(QFile::encodeName(images).constData(), kFirst, kGroup), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(images).constData(), 0755), 0);
+    EXPECT_EQ(AsUser(kSecond, 002, [&] {
+                  const QString refused = SaveWholeFile(images + "/nota.dat", "x");
+                  const QString expected = QStringLiteral("Accesso negato al file %1/nota.dat: la cartella «%1» è "
+                                                          "dell'utente «%2» e del gruppo «%3», con i permessi 755: "
+                                                          "l'utente «%4» non può crearvi né rimuovervi file")
+                                               .arg(images)
+                                               .arg(kFirst)
+                                               .arg(kGroup)
+                                               .arg(kSecond);
+                  if (refused != expected) std::fprintf(stderr, "refused: %s\n", qPrintable(refused));
+                  return refused == expected ? 0 : 1;
+              }),
+              0);
+}
+
+// The new year one user (umask 022) began, killed at each of its steps and
+// inside the commit of the records it carries, is opened whole by the next
+// try, by the same user or by the other; the other then registers in it.
+TEST_P(GroupShareTest, ANewYearKilledAtEveryStepIsOpenedByTheNextTryOfEitherUser)
+{
+    testsupport::AllowTestTime(std::chrono::minutes(10));
+    // Step 0: inside the carried records' commit, its journal beside a data
+    // file half written.
+    int kills = 0;
+    for (int step = 0;; ++step) {
+        ASSERT_LT(step, 200);
+        const int code = AsUser(kFirst, 022, [step] {
+            int count = 0;
+            bool committing = false;
+            SetFileStepHook([&](const char* name) {
+                if (step == 0 && std::strcmp(name, "commit") == 0) committing = true;
+                if (step > 0 && ++count == step) ::kill(::getpid(), SIGKILL);
+            });
+            EngineSetDataWriteHook([&] {
+                if (committing) ::kill(::getpid(), SIGKILL);
+            });
+            return NewYear() ? 0 : 1;
+        });
+        SCOPED_TRACE("killed at step " + std::to_string(step));
+        ASSERT_TRUE(code == 0 || code == 128 + SIGKILL) << code;
+        if (code == 0) {
+            ASSERT_GT(step, 0) << "the commit wrote nothing to its data files";
+            ExpectWholeNewYear("not killed");
+            break;
+        }
+        ++kills;
+        if (step == 0) {
+            bool journal = false;
+            for (const auto& [name, state] : FilesOf(folder)) journal = journal || name.endsWith(".ISD-journal");
+            ASSERT_TRUE(journal) << "killed inside the commit, a journal stands";
+        }
+        // Tried again by the other user, or by the same.
+        const bool other = step % 2 == 0;
+        if (!YearArchivesExist("2018", "AB"))
+            ASSERT_EQ(AsUser(other ? kSecond : kFirst, other ? 002 : 022, [] { return NewYear() ? 0 : 1; }), 0);
+        ExpectWholeNewYear(other ? "tried again by the other user" : "tried again by the same user");
+        EXPECT_EQ(AsUser(other ? kFirst : kSecond, 022, [] { return Registrations("AB", "2018"); }), 0);
+        RemoveFilesOf("2018AB");
+        QDir(folder + "nuovo-anno-in-corso").removeRecursively();
+    }
+    EXPECT_GT(kills, 10);
 }
 
 // A file of a group the user who makes it again is no member of keeps the
 // mode, and the operation tells the operator that its group could not be
 // kept, naming the file.
-TEST_F(GroupShareTest, AGroupTheUserMayNotGiveIsToldNamingTheFile)
+TEST_P(GroupShareTest, AGroupTheUserMayNotGiveIsToldNamingTheFile)
 {
     const QString xx = YearFile("AB", "2017", "xx") + ".ISD";
     ASSERT_EQ(::chown(QFile::encodeName(xx).constData(), kFirst, kOtherGroup), 0);
@@ -246,7 +433,7 @@ TEST_F(GroupShareTest, AGroupTheUserMayNotGiveIsToldNamingTheFile)
 // nor a save of his still holding the turn keeps the other user from
 // saving the same files: the other takes the turn (after the save still
 // running) and saves, and nothing is left beside the files.
-TEST_F(GroupShareTest, OneUsersTurnLeftOrHeldNeverStopsTheOthersSave)
+TEST_P(GroupShareTest, OneUsersTurnLeftOrHeldNeverStopsTheOthersSave)
 {
     const QString single = DataFolder + "des.dat";
     const QString member = DataFolder + "turno1.dat";
@@ -336,11 +523,9 @@ TEST_F(GroupShareTest, OneUsersTurnLeftOrHeldNeverStopsTheOthersSave)
 }
 
 // A restore one user's workstation left half way (killed at a move) is
-// settled by the other user's where the first one's umask let the group
-// write the work folder; where it did not, the other is told that he may
-// not, naming the file and the folder he may not write, and the first
-// user settles it. Either way the other then registers.
-TEST_F(GroupShareTest, ARestoreOneUserLeftIsSettledByTheOtherWhoMayWriteItsFolders)
+// settled by the other user's, whatever the umask of the first: its work
+// folders are the group's. The other then registers.
+TEST_P(GroupShareTest, ARestoreOneUserLeftIsSettledByTheOtherWhoMayWriteItsFolders)
 {
     const QString aside = YearFile("AB", "2017", "pc") + ".ISD";
     for (const mode_t mask : {mode_t(002), mode_t(022)}) {
@@ -355,38 +540,69 @@ TEST_F(GroupShareTest, ARestoreOneUserLeftIsSettledByTheOtherWhoMayWriteItsFolde
                   }),
                   128 + SIGKILL);
         ASSERT_TRUE(QFileInfo::exists(RestoreJournalPath()));
-        const QString staged = RestoreStagingFolder() + "2017ABpc.ISD";
         EXPECT_EQ(AsUser(kSecond, 002, [&] {
                       const RestoreSettling settled = SettleStandingRestore();
-                      if (mask == 002)
-                          return settled.outcome == RestoreSettling::Outcome::Completed ? 0 : 1;
-                      const QString told = RestoreSettlingMessage(settled);
-                      const bool named = settled.outcome == RestoreSettling::Outcome::Failed && settled.denied &&
-                                         told.contains("questo utente non può completarlo: il file «" + DataFolder) &&
-                                         told.contains("perché questo utente non può scrivere nella cartella «" +
-                                                       RestoreWorkFolder()) &&
-                                         !told.contains("Rimuoverlo");
-                      if (!named) std::fprintf(stderr, "told: %s\n", qPrintable(told));
-                      return named ? 0 : 1;
+                      if (settled.outcome == RestoreSettling::Outcome::Completed) return 0;
+                      std::fprintf(stderr, "told: %s\n", qPrintable(RestoreSettlingMessage(settled)));
+                      return 1;
                   }),
                   0);
-        if (mask == 022) {
-            EXPECT_TRUE(QFileInfo::exists(RestoreJournalPath()));
-            EXPECT_TRUE(QFileInfo::exists(staged));
-            EXPECT_EQ(AsUser(kFirst, mask, [] {
-                          const RestoreSettling settled = SettleStandingRestore();
-                          // Undone by the other's try, or carried on: settled.
-                          if (settled.outcome == RestoreSettling::Outcome::Completed ||
-                              settled.outcome == RestoreSettling::Outcome::Undone)
-                              return 0;
-                          std::fprintf(stderr, "told: %s\n", qPrintable(RestoreSettlingMessage(settled)));
-                          return 1;
-                      }),
-                      0);
-        }
         EXPECT_FALSE(QFileInfo::exists(RestoreJournalPath()));
         EXPECT_EQ(AsUser(kSecond, 002, [] { return Registrations("AB", "2017"); }), 0);
     }
 }
+
+// A restore killed at a move whose work folders the other user may not
+// write (as a build that did not give them to the group left them): the
+// other is told that he may not complete it, naming the file, the folder
+// and the user who can, and changes nothing of it, its journal to the
+// byte; the user who started it then completes it as it stood.
+TEST_P(GroupShareTest, ARestoreTheOtherMayNotFinishIsLeftAsItStoodForItsStarter)
+{
+    const QString aside = YearFile("AB", "2017", "pc") + ".ISD";
+    EXPECT_EQ(AsUser(kFirst, 022, [&] {
+                  SetFileStepHook([&](const char* step) {
+                      if (std::strcmp(step, "rename") == 0 && QFileInfo::exists(RestoreJournalPath()) &&
+                          !QFileInfo::exists(aside))
+                          ::kill(::getpid(), SIGKILL);
+                  });
+                  return RestoreBackupZip(zip, false);
+              }),
+              128 + SIGKILL);
+    ASSERT_TRUE(QFileInfo::exists(RestoreJournalPath()));
+    for (const QString& work : {RestoreWorkFolder(), RestoreAsideFolder(), RestoreStagingFolder()})
+        ASSERT_EQ(::chmod(QFile::encodeName(work).constData(), 0755), 0) << work.toStdString();
+    const QByteArray journal = FileBytes(RestoreJournalPath());
+    EXPECT_EQ(AsUser(kSecond, 002, [&] {
+                  const RestoreSettling settled = SettleStandingRestore();
+                  const QString told = RestoreSettlingMessage(settled);
+                  const bool named = settled.outcome == RestoreSettling::Outcome::Failed && settled.denied &&
+                                     told.contains("questo utente non può completarlo: il file «" + DataFolder) &&
+                                     told.contains("perché questo utente non può scrivere nella cartella «" +
+                                                   RestoreWorkFolder()) &&
+                                     told.contains(QStringLiteral("Il ripristino è rimasto com'era. Lo può "
+                                                                  "completare l'utente «%1»")
+                                                       .arg(kFirst)) &&
+                                     !told.contains("Rimuoverlo");
+                  if (!named) std::fprintf(stderr, "told: %s\n", qPrintable(told));
+                  return named ? 0 : 1;
+              }),
+              0);
+    EXPECT_EQ(FileBytes(RestoreJournalPath()), journal);
+    EXPECT_EQ(AsUser(kFirst, 022, [] {
+                  const RestoreSettling settled = SettleStandingRestore();
+                  if (settled.outcome == RestoreSettling::Outcome::Completed) return 0;
+                  std::fprintf(stderr, "told: %s\n", qPrintable(RestoreSettlingMessage(settled)));
+                  return 1;
+              }),
+              0);
+    EXPECT_FALSE(QFileInfo::exists(RestoreJournalPath()));
+    EXPECT_EQ(AsUser(kSecond, 002, [] { return Registrations("AB", "2017"); }), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, GroupShareTest, ::testing::Values(Place::Local, Place::Share),
+                         [](const ::testing::TestParamInfo<Place>& info) {
+                             return info.param == Place::Local ? "local" : "fuse_share";
+                         });
 
 }  // namespace

@@ -21,6 +21,9 @@
 
 #include <csignal>
 #include <cstring>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
@@ -301,6 +304,137 @@ TEST_F(InterruptedRestoreTest, EachKindOfJournalIsSettledOrToldAsItMustBe)
 // A restore started over a journal a crash left standing, with nobody in
 // its company, first finishes that one: the operator is told so before the
 // question of the new restore, which then runs.
+// A restore killed once it moved the new files in, its journal then gone,
+// and something else than a folder put under "nuovi" (a link to a folder, a
+// FIFO, a file: anyone who may write the share can): its work folder does
+// not open as the program made it, and is never taken for an unpacking
+// killed early. The old archives come back where nothing stands, the rest
+// is set aside whole, and the old archive a file of the backup stands in
+// the place of is named there, its bytes kept.
+TEST_F(InterruptedRestoreTest, AWorkFolderThatDoesNotOpenAsMadeIsSetAsideWholeWithItsOldArchives)
+{
+    const QString zip = out + "b.zip";
+    ASSERT_EQ(WriteBackupZip(zip, SelectBackupFiles(BackupPatterns("2017", "AB", false))), 0);
+    AccountRecord later;
+    later.AccountName = "Dopo il backup";
+    ASSERT_EQ(VmxPut(HandlePc, "00099", later, VmxMode::Store), 0);
+    CloseStandingArchives(kBackupArchivePositions);
+    const QString pc = QFileInfo(YearFile("AB", "2017", "pc")).fileName() + ".ISD";
+    const FilesByName before = ReadFolder(folder);
+    const QString elsewhere = out + "altrove/";
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    using Outcome = RestoreSettling::Outcome;
+    for (const char* kind : {"link", "fifo", "file"}) {
+        SCOPED_TRACE(kind);
+        // Killed at a move once the backup's pc stands in the data folder.
+        auto restorer = testsupport::Workstation::Fork([&] {
+            SetFileStepHook([&](const char* step) {
+                if (std::strcmp(step, "rename") == 0 && QFileInfo::exists(RestoreJournalPath()) &&
+                    !QFileInfo::exists(RestoreStagingFolder() + pc))
+                    ::kill(::getpid(), SIGKILL);
+            });
+            return RestoreBackupZip(zip, false);
+        });
+        const int status = restorer.Wait();
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << testsupport::ExitCode(status);
+        ASSERT_TRUE(QFile::exists(RestoreAsideFolder() + pc));
+        ASSERT_TRUE(QFile::remove(RestoreJournalPath()));
+        ASSERT_TRUE(QDir(RestoreStagingFolder()).removeRecursively());
+        const QByteArray staging = QFile::encodeName(RestoreStagingFolder().chopped(1));
+        if (std::strcmp(kind, "link") == 0) ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(), staging), 0);
+        else if (std::strcmp(kind, "fifo") == 0) ASSERT_EQ(::mkfifo(staging.constData(), 0644), 0);
+        else {
+            QFile planted(QFile::decodeName(staging));
+            ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+        }
+
+        const RestoreSettling settling = FinishInterruptedRestore();
+        ASSERT_EQ(settling.outcome, Outcome::SetAside) << RestoreSettlingMessage(settling).toStdString();
+        EXPECT_FALSE(QFileInfo::exists(RestoreWorkFolder()));
+        // The old pc kept whole where the message says; every other old file
+        // back in the data folder.
+        EXPECT_EQ(FileBytes(settling.kept + "/vecchi/" + pc), before.at(pc));
+        EXPECT_TRUE(RestoreSettlingMessage(settling).contains(pc)) << RestoreSettlingMessage(settling).toStdString();
+        EXPECT_TRUE(RestoreSettlingMessage(settling).contains(settling.kept + "/vecchi"));
+        const FilesByName now = ReadFolder(folder);
+        for (const auto& [name, bytes] : before) {
+            if (name == pc) continue;
+            const auto found = now.find(name);
+            ASSERT_NE(found, now.end()) << name.toStdString();
+        }
+        EXPECT_TRUE(QDir(elsewhere).isEmpty());
+        // The next restore runs, over the backup's pc.
+        ASSERT_EQ(RestoreBackupZip(zip, false), 0);
+        ASSERT_TRUE(QDir(settling.kept).removeRecursively());
+        // The old pc back for the next kind.
+        QFile::remove(folder + pc);
+        QFile f(folder + pc);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(before.at(pc));
+    }
+}
+
+// Another workstation settling an interrupted restore at its company choice
+// holds the restore's lock with its mark: a restore is told that, not that
+// another restore runs; one held by a restore is told as before.
+TEST_F(InterruptedRestoreTest, ARestoreMeetingASettlingIsNotToldThatAnotherRestoreRuns)
+{
+    const QString done = out + "fatto";
+    for (const bool settling : {true, false}) {
+        SCOPED_TRACE(settling ? "a settling" : "a restore");
+        auto holder = testsupport::Workstation::Fork([&] {
+            RestoreRunLock held(settling);
+            if (!held.granted()) return 1;
+            testsupport::TellParent('h');
+            return testsupport::WaitForFile(done.toStdString()) ? 0 : 2;
+        });
+        ASSERT_TRUE(holder.WaitForMark('h'));
+        {
+            const RestoreRunLock refused;
+            EXPECT_FALSE(refused.granted());
+            EXPECT_EQ(refused.refusal(),
+                      settling ? "Su un'altra postazione si sta completando, alla scelta dell'azienda, un ripristino "
+                                 "interrotto: riprovare tra qualche istante."
+                               : "Su un'altra postazione è in corso un ripristino degli archivi: riprovare al suo "
+                                 "termine.");
+        }
+        QFile(done).open(QIODevice::WriteOnly);
+        EXPECT_EQ(testsupport::ExitCode(holder.Wait()), 0);
+        QFile::remove(done);
+    }
+}
+
+// A folder mounted inside a folder a restore set aside is refused naming
+// that folder, where it is mounted, not the one the operator chose. Run in
+// a child with a mount namespace of its own, so that no mount outlives it.
+TEST_F(InterruptedRestoreTest, ABindMountInASetAsideFolderIsRefusedNamingItself)
+{
+    const QString kept = "ripristino-non-concluso-20260101-120000";
+    ASSERT_TRUE(QDir().mkpath(folder + kept + "/vecchi"));
+    const QString elsewhere = out + "altrove";
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    QFile mark(elsewhere + "/resta.txt");
+    ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+    mark.close();
+    auto child = testsupport::Workstation::Fork([&] {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(QFile::encodeName(elsewhere).constData(), QFile::encodeName(folder + kept + "/vecchi").constData(),
+                    nullptr, MS_BIND, nullptr) != 0)
+            return 77;
+        const QString told = RemoveSetAsideRestoreFolder(kept);
+        const QString expected = "La cartella " + folder + kept + " non è stata eliminata: La cartella «" + folder +
+                                 kept + "/vecchi» è su un altro file system o è un punto di montaggio: non è stata "
+                                        "seguita e nulla è stato rimosso.";
+        if (told != expected) std::fprintf(stderr, "told: %s\n", qPrintable(told));
+        return told == expected ? 0 : 1;
+    });
+    const int code = testsupport::ExitCode(child.Wait());
+    if (code == 77) GTEST_SKIP() << "this process may not mount a folder";
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(QFileInfo::exists(elsewhere + "/resta.txt"));
+    EXPECT_TRUE(QFileInfo::exists(folder + kept + "/vecchi"));
+}
+
 TEST_F(InterruptedRestoreTest, ANewRestoreTellsTheInterruptedOneItFinished)
 {
     const QString zip = out + "b.zip";

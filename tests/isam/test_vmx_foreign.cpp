@@ -4,6 +4,7 @@
 // nothing of what they carry.
 #include "isam/vmx.h"
 #include "isam/vmx_record.h"
+#include "isam/vmx_vfs.h"
 #include "fifo_watch.h"
 #include "test_support.h"
 
@@ -12,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -170,6 +172,53 @@ TEST(ForeignArchives, RefusedAtEveryOpeningNamedAndLeftAsTheyAre)
         EXPECT_EQ(FileBytes(canary), "canarino\n") << "something was written outside the data folder";
         std::filesystem::remove(canary);
     }
+}
+
+// A writer of the engine killed inside its commit leaves its journal beside
+// a data file half written: the check (reading only) rolls it back, as
+// every opening does, and finds the archive its own as it stood before
+// that commit. A foreign file with such a journal stays refused.
+TEST(ForeignArchives, ACommitKilledHalfWayIsRolledBackByTheCheck)
+{
+    const std::string dir = testsupport::FreshFolder("KilledCommit");
+    const std::string name = MakeCustomers(dir);
+    auto writer = testsupport::Workstation::Fork([&] {
+        VmxHandle h = 0;
+        if (VmxOpen(name, 0, 3, h, kCustomerPassword) != VmxStat::Ok) return 1;
+        EngineSetDataWriteHook([] { ::kill(::getpid(), SIGKILL); });
+        VmxPut(h, "3", Customer{"Verdi Snc", "Torino", 30}, VmxMode::Insert);
+        return 2;
+    });
+    const int status = writer.Wait();
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << testsupport::ExitCode(status);
+    ASSERT_TRUE(std::filesystem::exists(name + ".ISD-journal"));
+    EXPECT_EQ(VmxCheckArchive(name), VmxStat::Ok);
+    EXPECT_FALSE(std::filesystem::exists(name + ".ISD-journal"));
+    VmxHandle h = 0;
+    ASSERT_EQ(VmxOpen(name, 0, 3, h, kCustomerPassword), VmxStat::Ok);
+    std::string key = "3", key2, primary;
+    Customer c;
+    EXPECT_EQ(VmxGet(h, 0, VmxOp::Find, key, key2, primary, c), VmxStat::NotFound);
+    key = "2";
+    EXPECT_EQ(VmxGet(h, 0, VmxOp::Find, key, key2, primary, c), VmxStat::Ok);
+    VmxClose(h);
+
+    // A database of someone else's killed the same way.
+    const std::string other = dir + "2026ABzz";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((other + ".ISD").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE t(x); INSERT INTO t VALUES(1)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    auto foreignWriter = testsupport::Workstation::Fork([&] {
+        sqlite3* w = nullptr;
+        if (sqlite3_open_v2((other + ".ISD").c_str(), &w, SQLITE_OPEN_READWRITE, EngineVfs()) != SQLITE_OK) return 1;
+        EngineSetDataWriteHook([] { ::kill(::getpid(), SIGKILL); });
+        sqlite3_exec(w, "INSERT INTO t VALUES(2)", nullptr, nullptr, nullptr);
+        return 2;
+    });
+    const int killed = foreignWriter.Wait();
+    ASSERT_TRUE(WIFSIGNALED(killed) && WTERMSIG(killed) == SIGKILL) << testsupport::ExitCode(killed);
+    EXPECT_EQ(VmxCheckArchive(other), VmxStat::NotAnArchive);
 }
 
 TEST(ForeignArchives, WhatTheEngineMakesStillOpens)

@@ -120,7 +120,7 @@ TEST(FullDisk, ReasonNamesTheFile)
     EXPECT_EQ(DiskWriteFailure(ENOSPC, "/dati/Spesometro/a.spe"),
               "Spazio su disco insufficiente per il file /dati/Spesometro/a.spe");
     EXPECT_EQ(DiskWriteFailure(EFBIG, "/x"), DiskWriteFailure(ENOSPC, "/x"));
-    EXPECT_EQ(DiskWriteFailure(EACCES, "/x"), "Accesso negato al file /x");
+    EXPECT_TRUE(DiskWriteFailure(EACCES, "/x").startsWith("Accesso negato al file /x"));
     EXPECT_FALSE(SaveWholeFile("/nessuna/cartella/a.dat", "x").isEmpty());
 }
 
