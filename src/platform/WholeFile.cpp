@@ -889,10 +889,9 @@ public:
                                   "postazione: il file è rimasto com'era")
                 .arg(QDir::toNativeSeparators(m_marker));
         if (error == ENOLCK) return SaveWithoutLocks(m_marker);
-        if (m_folderDenied)
-            return QStringLiteral("Questo utente non può scrivere nella cartella %1: il file %2 non è stato salvato "
-                                  "ed è rimasto com'era")
-                .arg(QDir::toNativeSeparators(m_at->path), QDir::toNativeSeparators(m_marker));
+        // Told whose the folder is and that this user may not make files
+        // in it; never told to remove a lock file he could not remove.
+        if (m_folderDenied) return DiskWriteFailure(EACCES, m_marker);
         if (!m_unusable.isEmpty())
             return QStringLiteral("Il file %1, che regola i turni dei salvataggi di %2, non può essere usato (%3): "
                                   "nulla è stato cambiato; il file va eliminato, poi riprovare")

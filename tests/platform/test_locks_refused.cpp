@@ -216,10 +216,12 @@ TEST(LocksRefused, AUserWhoMayNotWriteTheFolderIsToldSo)
         const QMap<QString, QByteArray> before = FolderEntries(folder);
         testsupport::Workstation other = testsupport::WithoutWriteRights([&] {
             const QString answer = SaveWholeFile(file, "altro\r\n");
-            const bool ok = answer == QStringLiteral("Questo utente non può scrivere nella cartella %1: il file %2 "
-                                                     "non è stato salvato ed è rimasto com'era")
-                                          .arg(QDir::toNativeSeparators(QDir::cleanPath(folder)),
-                                               QDir::toNativeSeparators(file));
+            const bool ok =
+                answer.startsWith(QStringLiteral("Accesso negato al file %1: la cartella «%2» è dell'utente «")
+                                      .arg(QDir::toNativeSeparators(file),
+                                           QDir::toNativeSeparators(QDir::cleanPath(folder)))) &&
+                answer.endsWith(QStringLiteral("non può crearvi né rimuovervi file")) &&
+                !answer.contains(QStringLiteral("eliminato"));
             if (!ok) std::fprintf(stderr, "answer: %s\n", qPrintable(answer));
             return ok ? 0 : 1;
         });
