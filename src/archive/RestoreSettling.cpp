@@ -62,7 +62,8 @@ void Undo(Journal j, Run& run, Carried& carried)
         SyncPath(DataFolder);
         // Only the unpacked copies are left: removed, or kept when anything
         // else stands there (or the journal was not this process's own).
-        if (EntriesOf(RestoreAsideFolder()).isEmpty() && (run.own || EntriesOf(RestoreStagingFolder()).isEmpty()))
+        if (EntriesOf(RestoreAsideFolder()).isEmpty() && (run.own || EntriesOf(RestoreStagingFolder()).isEmpty()) &&
+            !WorkFolderHoldsOthers())
             StepRemoveFolder(RestoreWorkFolder());
         else
             KeepWorkFolder(false, run);
@@ -135,9 +136,11 @@ RestoreSettling SettleWithoutJournal(bool damaged)
                 if (IsFileIn(at.aside, n)) aside << n;
     }
     const QStringList staged = EntriesOf(RestoreStagingFolder());
-    if (!damaged && aside.isEmpty() && !EntriesOf(RestoreAsideFolder()).contains(QStringLiteral("."))) {
+    if (!damaged && aside.isEmpty() && !EntriesOf(RestoreAsideFolder()).contains(QStringLiteral(".")) &&
+        !WorkFolderHoldsOthers()) {
         // Killed while it unpacked or checked the backup, before anything was
-        // put in place: only the unpacked copies are there.
+        // put in place: only the unpacked copies are there (anything else is
+        // set aside with them below).
         QString refusal;
         if (StepRemoveFolder(RestoreWorkFolder(), &refusal)) {
             settling.outcome = Outcome::Abandoned;
