@@ -1,7 +1,8 @@
 // The door's handling of names, as a record, a journal or a setting hands
 // them over: whatever the bytes, nothing outside the folder is read,
 // written or removed, no link is followed and no FIFO waited on; a name the
-// door takes is a plain name of its folder.
+// door takes is a plain name of its folder; a file with a name elsewhere
+// never takes a name by a settling.
 #include "fuzz_support.h"
 #include "isam/file_door.h"
 
@@ -72,6 +73,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         if (!DoorRemove(data, name, &why)) std::abort();
     }
     if (plain && name != "sub" && name != "link" && name != "fifo") DoorRemoveFolder(data, name, &why);
+    // A file of the outside linked under the door's second name of a name
+    // that stands nowhere: a settling leaves it there, never gives it the
+    // name.
+    const std::string coming = std::string(kDoorSecondName) + "new." + name;
+    if (plain && DoorIsPlainName(coming) && DoorKindOf(data, name) == DoorKind::Missing &&
+        ::linkat(AT_FDCWD, scratch.canary.c_str(), data.fd(), coming.c_str(), 0) == 0) {
+        if (DoorSettle(data, name) || DoorKindOf(data, name) != DoorKind::Missing) std::abort();
+        if (DoorLinkLeftFor(data, name) != coming) std::abort();
+        ::unlinkat(data.fd(), coming.c_str(), 0);
+    }
     if (!scratch.CanaryWhole()) std::abort();
     return 0;
 }

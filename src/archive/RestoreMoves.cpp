@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -327,6 +328,25 @@ bool PutBack(const Journal& j, Run& run)
     return ok;
 }
 
+bool WorkFolderHoldsOthers()
+{
+    // A work folder that cannot be opened (missing, or a link) is answered
+    // by the step that meets it.
+    const DoorFolder work = OpenDoorFolder(RestoreWorkFolder(), nullptr);
+    if (!work.valid()) return false;
+    std::vector<std::string> names;
+    if (!DoorListEntries(work, &names, nullptr)) return true;
+    for (const std::string& n : names) {
+        if ((n != "nuovi" && n != "vecchi") || DoorKindOf(work, n) != DoorKind::Folder) return true;
+        const DoorFolder inner = DoorOpenSub(work, n, nullptr);
+        std::vector<std::string> held;
+        if (!inner.valid() || !DoorListEntries(inner, &held, nullptr)) return true;
+        for (const std::string& h : held)
+            if (DoorKindOf(inner, h) == DoorKind::Folder) return true;
+    }
+    return false;
+}
+
 bool KeepWorkFolder(bool journal, Run& run)
 {
     DoorRefusal why;
@@ -370,8 +390,9 @@ bool KeepWorkFolder(bool journal, Run& run)
 // replaced (carried: each new file proved in place) or back in place
 // (undone: no old file left aside, and each new file in the staging folder
 // has an old file standing again under its name); otherwise it is kept
-// whole, moved aside (KeepWorkFolder). What is no plain file there (a link,
-// a FIFO) is no file of the program's and goes with the folder. The journal
+// whole, moved aside (KeepWorkFolder), as it is when it holds anything a
+// restore never makes (WorkFolderHoldsOthers). A link or a FIFO among the
+// files goes with the folder (nothing of it is lost). The journal
 // goes last: a kill before leaves it for the settling to finish.
 bool Close(const Journal& j, bool forward, Run& run)
 {
@@ -402,6 +423,7 @@ bool Close(const Journal& j, bool forward, Run& run)
     }
     // On a journal read back, only an emptied work folder goes.
     if (!run.own && (!aside.isEmpty() || !staged.isEmpty())) copies = false;
+    if (copies && WorkFolderHoldsOthers()) copies = false;
     if (copies) {
         QString refusal;
         if (!StepRemoveFolder(RestoreWorkFolder(), &refusal)) {

@@ -79,6 +79,10 @@ bool PutBack(const Journal& j, Run& run);
 // folder removed when every file it holds is proved a copy, else kept
 // (KeepWorkFolder); the journal last.
 bool Close(const Journal& j, bool forward, Run& run);
+// True when the work folder holds anything a restore never makes there:
+// anything but its two folders (the new files' and the old files'), or a
+// folder inside them. Such a work folder is set aside whole, never removed.
+bool WorkFolderHoldsOthers();
 // Moves the work folder (with the journal, when `journal` and it stands) to
 // a folder of its own in the data folder, "ripristino-non-concluso-…", in
 // place of removing anything; run.kept names it.

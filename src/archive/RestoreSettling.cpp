@@ -63,7 +63,8 @@ void Undo(Journal j, Run& run, Carried& carried)
         SyncPath(DataFolder);
         // Only the unpacked copies are left: removed, or kept when anything
         // else stands there (or the journal was not this process's own).
-        if (EntriesOf(RestoreAsideFolder()).isEmpty() && (run.own || EntriesOf(RestoreStagingFolder()).isEmpty()))
+        if (EntriesOf(RestoreAsideFolder()).isEmpty() && (run.own || EntriesOf(RestoreStagingFolder()).isEmpty()) &&
+            !WorkFolderHoldsOthers())
             StepRemoveFolder(RestoreWorkFolder());
         else
             KeepWorkFolder(false, run);
@@ -181,9 +182,10 @@ RestoreSettling SettleWithoutJournal(bool damaged)
     if (workKind == DoorKind::Missing && !damaged) return settling;
     const QStringList staged = EntriesOf(RestoreStagingFolder());
     DoorFolder work;
-    if (!damaged && workKind == DoorKind::Folder && OnlyUnpackedIn(data, work)) {
+    if (!damaged && workKind == DoorKind::Folder && OnlyUnpackedIn(data, work) && !WorkFolderHoldsOthers()) {
         // Killed while it unpacked or checked the backup, before anything was
-        // put in place: only the unpacked copies are there.
+        // put in place: only the unpacked copies are there (anything else
+        // is set aside with them below).
         DoorRefusal why;
         if (StillUnder(data, "ripristino-in-corso", work) && DoorRemoveFolder(data, "ripristino-in-corso", &why)) {
             SyncPath(DataFolder);

@@ -445,6 +445,20 @@ private:
     int m_fd = -1;
 };
 
+// Whether `name` of `dir` is a file of more than one name, the count
+// looked at again past the file system's cache when above one.
+bool SecondNameAt(int dir, const char* name, int flags = AT_SYMLINK_NOFOLLOW)
+{
+    struct statx sx {};
+    if (::statx(dir, name, flags, STATX_NLINK, &sx) != 0) {
+        struct stat st {};
+        return ::fstatat(dir, name, &st, flags) == 0 && st.st_nlink > 1;
+    }
+    if (sx.stx_nlink <= 1) return false;
+    if (::statx(dir, name, flags | AT_STATX_FORCE_SYNC, STATX_NLINK, &sx) != 0) return true;
+    return sx.stx_nlink > 1;
+}
+
 // Settles the second names of `name` in the folder `dir` (DoorSettle).
 bool SettleAt(int dir, const std::string& name)
 {
@@ -454,8 +468,13 @@ bool SettleAt(int dir, const std::string& name)
     const std::string coming = SecondName(kComing, name);
     struct stat st {};
     if (::fstatat(dir, coming.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode)) {
-        // The file was on its way to `name`: the move is finished.
-        if (!standing()) {
+        // The file was on its way to `name`: the move is finished. One
+        // that has a name elsewhere too is no file a move of the door left
+        // (it took its second name by a rename, alone): it never takes the
+        // name, and stays where it is.
+        if (!standing() && SecondNameAt(dir, coming.c_str())) {
+            settled = false;
+        } else if (!standing()) {
             if (!LinkAndUnlink(dir, coming.c_str(), name.c_str()) &&
                 !(NoHardLinks(errno) && !standing() && ::renameat(dir, coming.c_str(), dir, name.c_str()) == 0))
                 settled = false;
@@ -472,27 +491,16 @@ bool SettleAt(int dir, const std::string& name)
         // none does. One whose mover still runs is its mover's: the file
         // that took the name may yet fail its proof, and the kept one is
         // then all that holds the earlier version.
+        // Back under a missing name, it is the file alone: one with a name
+        // elsewhere too stays where it is.
         if (KeptByItsMover(dir, kept.c_str(), st)) settled = false;
         else if (standing()) UnlinkIfSame(dir, kept.c_str(), st);
+        else if (SecondNameAt(dir, kept.c_str())) settled = false;
         else if (!LinkAndUnlink(dir, kept.c_str(), name.c_str()) &&
                  !(NoHardLinks(errno) && !standing() && ::renameat(dir, kept.c_str(), dir, name.c_str()) == 0))
             settled = false;
     }
     return settled;
-}
-
-// Whether `name` of `dir` is a file of more than one name, the count
-// looked at again past the file system's cache when above one.
-bool SecondNameAt(int dir, const char* name, int flags = AT_SYMLINK_NOFOLLOW)
-{
-    struct statx sx {};
-    if (::statx(dir, name, flags, STATX_NLINK, &sx) != 0) {
-        struct stat st {};
-        return ::fstatat(dir, name, &st, flags) == 0 && st.st_nlink > 1;
-    }
-    if (sx.stx_nlink <= 1) return false;
-    if (::statx(dir, name, flags | AT_STATX_FORCE_SYNC, STATX_NLINK, &sx) != 0) return true;
-    return sx.stx_nlink > 1;
 }
 
 // Gives `from` the name `to` only where nothing stands under it
@@ -1388,6 +1396,25 @@ bool DoorReadEmpty(const DoorFolder& folder, bool* empty)
     return read;
 }
 
+bool DoorListEntries(const DoorFolder& folder, std::vector<std::string>* names, DoorRefusal* why)
+{
+    const int fd = ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return Refuse(why, ".", DoorFault::Failed, errno);
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return Refuse(why, ".", DoorFault::Failed, errno);
+    }
+    std::vector<std::string> out;
+    while (dirent* e = ::readdir(dir)) {
+        const std::string_view n(e->d_name);
+        if (n != "." && n != "..") out.emplace_back(n);
+    }
+    ::closedir(dir);
+    if (names) *names = std::move(out);
+    return true;
+}
+
 DoorKind DoorKindOf(const DoorFolder& folder, std::string_view name)
 {
     if (!DoorIsPlainName(name)) return DoorKind::Missing;
@@ -1474,6 +1501,17 @@ bool DoorSettleFolder(const DoorFolder& folder)
                 settled = false;
     }
     return settled;
+}
+
+std::string DoorLinkLeftFor(const DoorFolder& folder, std::string_view name)
+{
+    if (!DoorIsPlainName(name)) return {};
+    for (const char* kind : {kComing, kKept}) {
+        const std::string second = SecondName(kind, std::string(name));
+        if (KindAt(folder.fd(), second.c_str()) == DoorKind::File && SecondNameAt(folder.fd(), second.c_str()))
+            return second;
+    }
+    return {};
 }
 
 bool DoorHasSecondName(int fd)

@@ -193,7 +193,12 @@ inline constexpr std::string_view kDoorSecondName = ".zundo-door.";
 // `name`, or the system refused).
 bool DoorSettle(const DoorFolder& folder, std::string_view name);
 // The same for every name of `folder` that such a second name stands for.
+// A file under a second name that has a name elsewhere too is no file a
+// move left: it never takes `name`, and stays.
 bool DoorSettleFolder(const DoorFolder& folder);
+// The second name of `name` (either kind) that holds a file with a name
+// elsewhere too, which a settling leaves; "" when there is none.
+std::string DoorLinkLeftFor(const DoorFolder& folder, std::string_view name);
 // True when the file open on `fd` has more than one name. The count a file
 // system caches (FUSE, NFS) may be past: a count above one is looked at
 // again past the cache before it is believed.
@@ -231,6 +236,8 @@ bool DoorListFiles(const DoorFolder& folder, std::vector<std::string>* names, Do
 // Reads the folder whole: `*empty` when it holds no entry at all (no file,
 // link, folder nor anything else). False when it cannot be read.
 bool DoorReadEmpty(const DoorFolder& folder, bool* empty);
+// Every name of `folder` (files, folders, links and the rest), in no order.
+bool DoorListEntries(const DoorFolder& folder, std::vector<std::string>* names, DoorRefusal* why);
 // What stands under `name` of `folder`, not followed.
 enum class DoorKind { Missing, File, Folder, Link, Other };
 DoorKind DoorKindOf(const DoorFolder& folder, std::string_view name);

@@ -1254,8 +1254,16 @@ VmxStatus PlainDataFile(const std::string& base)
     // A move of the door killed half way (a share without renameat2's
     // flags) may have left the file under a second name only, or under two:
     // settled before the archive is taken or found missing.
-    if (fd < 0 && why.fault == DoorFault::Missing && DoorSettle(folder, name))
-        fd = DoorOpenFile(folder, name, O_RDONLY, &why);
+    // A file left under a second name because it has a name elsewhere too
+    // never takes the name: refused by that name.
+    if (fd < 0 && why.fault == DoorFault::Missing) {
+        if (DoorSettle(folder, name)) {
+            fd = DoorOpenFile(folder, name, O_RDONLY, &why);
+        } else if (const std::string left = DoorLinkLeftFor(folder, name); !left.empty()) {
+            return StatusOf(RefuseArchive(base, "il suo file " + ArchiveNameOf(base) + ".ISD è sotto il nome " + left +
+                                                    ", un collegamento fisico a un altro file"));
+        }
+    }
     if (fd < 0) {
         switch (why.fault) {
         case DoorFault::Missing: return VmxStat::FileMissing;

@@ -1,10 +1,14 @@
 #include "isam/vmx_index_check.h"
+#include "isam/vmx_shape.h"
 #include "isam/vmx_wait.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -57,7 +61,7 @@ void ReadValue(sqlite3_stmt* s, int column, Value& v)
     v.number = 0;
     v.bytes.clear();
     switch (v.type) {
-    case SQLITE_INTEGER: v.integer = sqlite3_column_int64(s, column); v.number = double(v.integer); break;
+    case SQLITE_INTEGER: v.integer = sqlite3_column_int64(s, column); break;
     case SQLITE_FLOAT: v.number = sqlite3_column_double(s, column); break;
     case SQLITE_TEXT:
     case SQLITE_BLOB: {
@@ -82,6 +86,21 @@ int Rank(int type)
     }
 }
 
+// An integer against a real, exactly, as SQLite orders them: a real beyond
+// the 64-bit range lies beyond every integer, and within it the integer is
+// compared with the real's whole part, then with what is left of it (a
+// conversion of the integer to a real would round it past 2^53).
+int CompareIntegerReal(std::int64_t i, double r)
+{
+    if (std::isnan(r)) return 1;
+    if (r < -9223372036854775808.0) return 1;
+    if (r >= 9223372036854775808.0) return -1;
+    const double whole = std::trunc(r);
+    const auto w = static_cast<std::int64_t>(whole);
+    if (i != w) return i < w ? -1 : 1;
+    return r > whole ? -1 : r < whole ? 1 : 0;
+}
+
 int Compare(const Value& x, const Value& y)
 {
     if (Rank(x.type) != Rank(y.type)) return Rank(x.type) < Rank(y.type) ? -1 : 1;
@@ -89,6 +108,8 @@ int Compare(const Value& x, const Value& y)
     case 0: return 0;
     case 1:
         if (x.type == SQLITE_INTEGER && y.type == SQLITE_INTEGER) return x.integer < y.integer ? -1 : x.integer > y.integer;
+        if (x.type == SQLITE_INTEGER) return CompareIntegerReal(x.integer, y.number);
+        if (y.type == SQLITE_INTEGER) return -CompareIntegerReal(y.integer, x.number);
         return x.number < y.number ? -1 : x.number > y.number;
     default: {
         const int c = std::memcmp(x.bytes.data(), y.bytes.data(), std::min(x.bytes.size(), y.bytes.size()));
@@ -167,16 +188,46 @@ int EachRow(sqlite3* db, const std::string& sql, Row row)
     return rc;
 }
 
+bool StartsWith(const std::optional<std::string>& sql, std::string_view start)
+{
+    return sql && sql->size() > start.size() && std::string_view(*sql).substr(0, start.size()) == start;
+}
+
+// The tables of the schema whose indexes are walked, into `tables`. SQLite
+// takes an object for what its text creates, whatever its row's type says:
+// a row not in the shape SQLite writes (its type in lower case, its text
+// beginning with the creation of that type, a table's own name as its
+// table) is damage, never passed over. SQLITE_NOTFOUND for a virtual table
+// (the full check reads it); SQLite's own tables have no index to walk.
+int SchemaTables(sqlite3* db, std::vector<std::string>& tables)
+{
+    std::vector<SchemaObject> objects;
+    const int rc = ReadSchemaObjects(db, objects);
+    if (rc != SQLITE_OK) return rc;
+    bool virtualTable = false;
+    for (const SchemaObject& o : objects) {
+        if (o.type == "table" && StartsWith(o.sql, "CREATE VIRTUAL TABLE ") && o.table == o.name) {
+            virtualTable = true;
+        } else if (o.type == "table" && StartsWith(o.sql, "CREATE TABLE ") && o.table == o.name) {
+            if (o.name.rfind("sqlite_", 0) != 0) tables.push_back(o.name);
+        } else if (o.type == "index") {
+            const bool own = !o.sql && o.name.rfind("sqlite_autoindex_" + o.table + "_", 0) == 0;
+            if (!own && !StartsWith(o.sql, "CREATE INDEX ") && !StartsWith(o.sql, "CREATE UNIQUE INDEX "))
+                return SQLITE_CORRUPT;
+        } else if (!(o.type == "view" && StartsWith(o.sql, "CREATE VIEW ")) &&
+                   !(o.type == "trigger" && StartsWith(o.sql, "CREATE TRIGGER "))) {
+            return SQLITE_CORRUPT;
+        }
+    }
+    return virtualTable ? SQLITE_NOTFOUND : SQLITE_OK;
+}
+
 }  // namespace
 
 int VmxIndexesAgree(sqlite3* db, long long records, const std::function<void(long long done, long long total)>& moved)
 {
     std::vector<std::string> tables;
-    int rc = EachRow(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'",
-                     [&](sqlite3_stmt* s) {
-                         tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
-                         return SQLITE_OK;
-                     });
+    int rc = SchemaTables(db, tables);
     if (rc != SQLITE_OK) return rc;
     long long done = 0, total = 0;
     std::vector<std::vector<Index>> all(tables.size());

@@ -16,9 +16,12 @@
 // told the entries walked so far, out of about `total` (`records` records
 // of the largest table, once for the table and once for each of its
 // indexes), each few thousand. SQLITE_OK when every index holds exactly its
-// records' entries in order; SQLITE_CORRUPT when one does not; SQLITE_NOTFOUND
+// records' entries in order (values ordered as SQLite orders them, an
+// integer against a real exactly); SQLITE_CORRUPT when one does not, or when
+// a row of the schema is not in the shape SQLite writes (a table's row whose
+// type reads "tablE" is damage, not a table to pass over); SQLITE_NOTFOUND
 // when the database holds what this check does not read (an index on an
 // expression, a partial or descending one, another collation than BINARY,
-// a table without rowid): the full integrity check must be made instead;
+// a table without rowid, a virtual table): the full integrity check must be made instead;
 // another SQLite error when the walk failed.
 int VmxIndexesAgree(sqlite3* db, long long records, const std::function<void(long long done, long long total)>& moved);

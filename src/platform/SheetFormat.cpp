@@ -29,17 +29,26 @@ QString RangeReference(const SheetRange& range)
 
 bool ParseCellReference(const QString& text, int& row, int& col)
 {
-    const QString t = text.trimmed().toUpper();
+    // Only ASCII letters and digits make a reference: another script's digit
+    // ("۱") or a letter whose capital is ASCII ("ı") names no cell.
+    const QString t = text.trimmed();
+    auto letterAt = [&t](int i) {
+        const char16_t u = t[i].unicode();
+        return u >= 'a' && u <= 'z' ? int(u - 'a' + 1) : u >= 'A' && u <= 'Z' ? int(u - 'A' + 1) : 0;
+    };
+    auto digitAt = [&t](int i) {
+        const char16_t u = t[i].unicode();
+        return u >= '0' && u <= '9' ? int(u - '0') : -1;
+    };
     int i = 0;
     if (i < t.size() && t[i] == QLatin1Char('$'))
         ++i;
     int c = 0;
     int letters = 0;
-    while (i < t.size() && t[i] >= QLatin1Char('A') && t[i] <= QLatin1Char('Z')) {
-        c = c * 26 + (t[i].unicode() - 'A' + 1);
+    for (; i < t.size() && letterAt(i) > 0; ++i) {
         if (++letters > 3)
             return false;
-        ++i;
+        c = c * 26 + letterAt(i);
     }
     if (letters == 0)
         return false;
@@ -47,11 +56,10 @@ bool ParseCellReference(const QString& text, int& row, int& col)
         ++i;
     int r = 0;
     int digits = 0;
-    while (i < t.size() && t[i].isDigit()) {
-        r = r * 10 + (t[i].unicode() - '0');
+    for (; i < t.size() && digitAt(i) >= 0; ++i) {
         if (++digits > 7)
             return false;
-        ++i;
+        r = r * 10 + digitAt(i);
     }
     if (digits == 0 || i != t.size() || r < 1)
         return false;

@@ -25,7 +25,8 @@ QString ColumnLetters(int col);
 QString CellReference(int row, int col);
 // "A1:B5", or "A1" for a single cell.
 QString RangeReference(const SheetRange& range);
-// Reads "B3" or "$B$3" (case-insensitive).
+// Reads "B3" or "$B$3" (case-insensitive; ASCII letters and digits only,
+// at most three letters and seven digits).
 bool ParseCellReference(const QString& text, int& row, int& col);
 // Reads "A1:B5" or a single cell reference; the corners may come in any order.
 bool ParseRangeReference(const QString& text, SheetRange& range);

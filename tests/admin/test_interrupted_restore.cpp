@@ -299,6 +299,39 @@ TEST_F(InterruptedRestoreTest, EachKindOfJournalIsSettledOrToldAsItMustBe)
     QDir(settling.kept).removeRecursively();
 }
 
+// A work folder holding what a restore never makes there (a file of the
+// operator's beside its folders, a folder among the unpacked files) is set
+// aside whole and named, with its journal or without: never removed.
+TEST_F(InterruptedRestoreTest, WhatARestoreDidNotMakeInItsWorkFolderIsSetAsideNotRemoved)
+{
+    CloseStandingArchives(kBackupArchivePositions);
+    auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    using Outcome = RestoreSettling::Outcome;
+    for (const bool journal : {false, true}) {
+        SCOPED_TRACE(journal ? "with its journal" : "without a journal");
+        ASSERT_TRUE(QDir().mkpath(RestoreStagingFolder() + "cartella"));
+        write(RestoreStagingFolder() + "2017ABzz.ISD", "nuovo");
+        write(RestoreStagingFolder() + "cartella/mio.txt", "mio");
+        write(RestoreWorkFolder() + "appunti.txt", "appunti");
+        if (journal) write(RestoreJournalPath(), "ZUNDO RIPRISTINO 1\nfase=inserisci\nnuovo=2017ABzz.ISD\nfine\n");
+        const RestoreSettling settling = FinishInterruptedRestore();
+        EXPECT_EQ(settling.outcome, journal ? Outcome::Completed : Outcome::SetAside);
+        ASSERT_FALSE(settling.kept.isEmpty());
+        EXPECT_TRUE(RestoreSettlingMessage(settling).contains(settling.kept))
+            << RestoreSettlingMessage(settling).toStdString();
+        EXPECT_EQ(FileBytes(settling.kept + "/appunti.txt"), "appunti");
+        EXPECT_EQ(FileBytes(settling.kept + "/nuovi/cartella/mio.txt"), "mio");
+        EXPECT_FALSE(QFileInfo::exists(RestoreWorkFolder()));
+        EXPECT_FALSE(QFileInfo::exists(RestoreJournalPath()));
+        ASSERT_TRUE(QDir(settling.kept).removeRecursively());
+        QFile::remove(folder + "2017ABzz.ISD");
+    }
+}
+
 }  // namespace
 
 // A restore started over a journal a crash left standing, with nobody in

@@ -25,6 +25,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace file_door {
@@ -638,6 +640,32 @@ TEST_P(DoorMoves, ASecondNameTheDoorDidNotMakeStaysRefused)
     }
     EXPECT_EQ(Read(data + "/work/inner/b.txt"), "data b");
     EXPECT_EQ(Read(data + "/.a.txt.copy"), "data a");
+}
+
+// A hard link to a file elsewhere put under the door's second name of a
+// name that stands nowhere: a move leaves its file there alone, so this one
+// is no move's; no settling gives it the name, it stays, told by name.
+TEST_P(DoorMoves, AHardLinkUnderTheDoorsSecondNameNeverTakesTheName)
+{
+    const std::string coming = std::string(kDoorSecondName) + "new.target";
+    const std::string kept = std::string(kDoorSecondName) + "old.other";
+    ASSERT_EQ(::link((data + "/work/inner/b.txt").c_str(), (data + "/" + coming).c_str()), 0);
+    ASSERT_EQ(::link((data + "/a.txt").c_str(), (data + "/" + kept).c_str()), 0);
+    EXPECT_FALSE(DoorSettle(Data(), "target"));
+    EXPECT_FALSE(DoorSettle(Data(), "other"));
+    EXPECT_FALSE(DoorSettleFolder(Data()));
+    DoorRefusal why;
+    for (const auto& [name, second] : {std::pair<std::string, std::string>{"target", coming}, {"other", kept}}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(DoorKindOf(Data(), name), DoorKind::Missing);
+        EXPECT_EQ(DoorKindOf(Data(), second), DoorKind::File);
+        EXPECT_EQ(DoorLinkLeftFor(Data(), name), second);
+        EXPECT_LT(DoorOpenFile(Data(), name, O_RDWR, &why), 0);
+        EXPECT_EQ(why.fault, DoorFault::Missing);
+    }
+    EXPECT_EQ(DoorLinkLeftFor(Data(), "a.txt"), "");
+    EXPECT_EQ(Read(data + "/work/inner/b.txt"), "data b");
+    EXPECT_EQ(Read(data + "/a.txt"), "data a");
 }
 
 // A whole write refused mid-way (files may not grow past a size: the

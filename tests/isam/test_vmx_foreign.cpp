@@ -547,7 +547,8 @@ TEST(ForeignArchives, DataFileThatIsNoPlainFileIsRefusedByName)
 }
 
 // A data file with a second name elsewhere (written in place, the other
-// name would change too), one left in WAL mode (the engine keeps a rollback
+// name would change too), or found only under the door's second name with
+// a name elsewhere, one left in WAL mode (the engine keeps a rollback
 // journal only), one reached through a link above it: refused at every
 // opening, by name, and left as they are.
 TEST(ForeignArchives, SecondNameWalAndALinkOnTheWayAreRefusedAtOpening)
@@ -567,6 +568,25 @@ TEST(ForeignArchives, SecondNameWalAndALinkOnTheWayAreRefusedAtOpening)
         std::filesystem::remove(other);
         ASSERT_EQ(VmxOpen(name, 0, 3, h, kCustomerPassword), VmxStat::Ok);  // one name again
         VmxClose(h);
+    }
+    {
+        // The file only under the door's second name, with a name elsewhere
+        // too: no move of the door left it so, and it never takes the name.
+        const std::string name = MakeCustomers(testsupport::FreshFolder("SecondNameElsewhere"));
+        const std::string other = name + "-altrove";
+        const std::string second = std::filesystem::path(name).parent_path().string() + "/.zundo-door.new.2026ABcl.ISD";
+        ASSERT_EQ(::rename((name + ".ISD").c_str(), other.c_str()), 0);
+        ASSERT_EQ(::link(other.c_str(), second.c_str()), 0);
+        const std::string bytes = FileBytes(other);
+        VmxHandle h = 0;
+        for (int opening = 0; opening < 2; ++opening) {
+            EXPECT_EQ(VmxOpen(name, 0, 3, h, kCustomerPassword), VmxStat::NotAnArchive);
+            EXPECT_EQ(VmxLastRefusal().reason, "il suo file 2026ABcl.ISD è sotto il nome .zundo-door.new.2026ABcl.ISD, "
+                                               "un collegamento fisico a un altro file");
+        }
+        EXPECT_FALSE(std::filesystem::exists(name + ".ISD"));
+        EXPECT_EQ(FileBytes(second), bytes);
+        EXPECT_EQ(FileBytes(other), bytes);
     }
     {
         const std::string name = MakeCustomers(testsupport::FreshFolder("WalArchive"));

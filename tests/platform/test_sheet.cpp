@@ -1,6 +1,7 @@
 // The sheet: contents, Italian number formats, formulas, sort and structure.
 #include <gtest/gtest.h>
 #include <memory>
+#include <utility>
 
 #include "platform/SheetData.h"
 #include "platform/SheetFormat.h"
@@ -44,6 +45,24 @@ TEST(SheetFormat, ReferencesAndTypedNumbers)
     EXPECT_EQ(r, (SheetRange{2, 1, 10, 3}));
     EXPECT_FALSE(ParseRangeReference("A0", r));
     EXPECT_FALSE(ParseRangeReference("1A", r));
+    // Only ASCII letters and digits name a cell, within three letters and
+    // seven digits: another script's digits ("۱" read as 1729 before, eight
+    // of them past an int), a letter whose capital is ASCII, a long row.
+    int row = 0, col = 0;
+    ASSERT_TRUE(ParseCellReference("$b$9999999", row, col));
+    EXPECT_EQ(std::pair(row, col), std::pair(9999999, 2));
+    for (const char* text : {"A\u06f1", "A\u06f1\u06f1\u06f1\u06f1\u06f1\u06f1\u06f1\u06f1", "A\u0661", "A\uff11",
+                             "\u01311", "\u017f1", "A12345678", "AAAA1", "A99999999999"}) {
+        row = col = -5;
+        EXPECT_FALSE(ParseCellReference(QString::fromUtf8(text), row, col)) << text;
+        EXPECT_EQ(std::pair(row, col), std::pair(-5, -5)) << text;
+    }
+    SheetData sheet;
+    sheet.SetNumber(1, 1, 3);
+    sheet.SetFormula(2, 1, QString::fromUtf8("=A\u06f1+1"));
+    EXPECT_EQ(sheet.Text(2, 1), "#VALORE!");
+    sheet.SetFormula(3, 1, QString::fromUtf8("=A1+1"));
+    EXPECT_EQ(sheet.Text(3, 1), "4");
 
     const std::pair<const char*, double> numbers[] = {
         {"1.234,5", 1234.5}, {"-12,50", -12.5}, {"7", 7}, {"15%", 0.15}, {",5", 0.5}, {" 42 ", 42}};
