@@ -27,6 +27,9 @@
 #include <unistd.h>
 
 namespace whole_file {
+// "Accesso negato al file …" with whose the file or its folder is (below).
+static QString RightsFailure(const QString& path, bool folderOnly);
+
 namespace {
 
 // How long a save, a reading or an append waits for the turn that another
@@ -891,7 +894,7 @@ public:
         if (error == ENOLCK) return SaveWithoutLocks(m_marker);
         // Told whose the folder is and that this user may not make files
         // in it; never told to remove a lock file he could not remove.
-        if (m_folderDenied) return DiskWriteFailure(EACCES, m_marker);
+        if (m_folderDenied) return RightsFailure(m_marker, true);
         if (!m_unusable.isEmpty())
             return QStringLiteral("Il file %1, che regola i turni dei salvataggi di %2, non può essere usato (%3): "
                                   "nulla è stato cambiato; il file va eliminato, poi riprovare")
@@ -1409,6 +1412,18 @@ bool FileStillNamed(int fd, const QString& path)
     return StillNamed(fd, path);
 }
 
+// "Accesso negato al file …", saying whose the file is, or its folder where
+// the file could not be made (`folderOnly`: the folder, whatever the file).
+QString whole_file::RightsFailure(const QString& path, bool folderOnly)
+{
+    const QString name = QDir::toNativeSeparators(path);
+    const Place place = PlaceOf(path);
+    QString whose = folderOnly ? QString() : RefusedRightsText(place.folder, place.name, name);
+    if (whose.isEmpty()) whose = RefusedRightsText(place.folder, {}, QFileInfo(name).absolutePath());
+    return QStringLiteral("Accesso negato al file %1").arg(name) +
+           (whose.isEmpty() ? QString() : QStringLiteral(": ") + whose.left(1).toLower() + whose.mid(1).chopped(1));
+}
+
 QString DiskWriteFailure(int error, const QString& path)
 {
     const QString name = QDir::toNativeSeparators(path);
@@ -1418,14 +1433,8 @@ QString DiskWriteFailure(int error, const QString& path)
     case EDQUOT:
         return QStringLiteral("Spazio su disco insufficiente per il file %1").arg(name);
     case EACCES:
-    case EPERM: {
-        // Whose the file is, or its folder where the file could not be made.
-        const Place place = PlaceOf(path);
-        QString whose = RefusedRightsText(place.folder, place.name, name);
-        if (whose.isEmpty()) whose = RefusedRightsText(place.folder, {}, QFileInfo(name).absolutePath());
-        return QStringLiteral("Accesso negato al file %1").arg(name) +
-               (whose.isEmpty() ? QString() : QStringLiteral(": ") + whose.left(1).toLower() + whose.mid(1).chopped(1));
-    }
+    case EPERM:
+        return RightsFailure(path, false);
     case EROFS:
         return QStringLiteral("Il file %1 si trova su un disco in sola lettura").arg(name);
     case ENOENT:
