@@ -12,6 +12,7 @@
 #include "archive/RestoreJournal.h"
 #include "fuse_share.h"
 #include "isam/file_door.h"
+#include "shell/CompanyChoice.h"
 #include "test_watchdog.h"
 
 #include <QCheckBox>
