@@ -548,6 +548,10 @@ bool EntryForm::vatCodeLeft(int row)
         setRowVat(row, *vat);
     }
     if (code.trimmed().isEmpty()) m_vats[row]->clear();
+    // Summed after a code of rate 0 too: its VAT field was just emptied,
+    // and a total that kept the VAT of the code before would leave the
+    // registration unbalanced by a VAT no row holds (where the total takes
+    // no keys, with no way to mend it).
     sumRowsToTotal();
     return true;
 }

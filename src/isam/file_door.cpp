@@ -1,11 +1,13 @@
 #include "isam/file_door.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -579,12 +581,16 @@ void KeepGroupAndModeOf(int fd, const struct stat& earlier, int td, const std::s
     struct stat mine {};
     if (::fstat(fd, &mine) != 0 || !S_ISREG(mine.st_mode)) return;
     int error = 0;
-    if (mine.st_gid != earlier.st_gid && ::fchown(fd, uid_t(-1), earlier.st_gid) != 0) error = errno;
+    bool groupLost = false;
+    if (mine.st_gid != earlier.st_gid && ::fchown(fd, uid_t(-1), earlier.st_gid) != 0) {
+        error = errno;
+        groupLost = true;
+    }
     const mode_t mode = earlier.st_mode & 0777;
     if ((mine.st_mode & 07777) != mode && ::fchmod(fd, mode) != 0 && !error) error = errno;
     if (!error) return;
     std::lock_guard lock(g_unkeptMutex);
-    g_unkept.push_back(DoorUnkept{FullName(td, to), earlier.st_gid, mode, error});
+    g_unkept.push_back(DoorUnkept{FullName(td, to), earlier.st_gid, mode, error, groupLost, mine.st_dev, mine.st_ino});
 }
 
 // The same for the file `from` of the folder `fd` (proved to be `proof`)
@@ -1533,6 +1539,18 @@ std::vector<DoorUnkept> DoorTakeUnkept()
 {
     std::lock_guard lock(g_unkeptMutex);
     return std::exchange(g_unkept, {});
+}
+
+std::vector<DoorUnkept> DoorTakeUnkeptOf(int fd)
+{
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) return {};
+    std::lock_guard lock(g_unkeptMutex);
+    std::vector<DoorUnkept> taken;
+    const auto of = [&st](const DoorUnkept& u) { return u.device == st.st_dev && u.inode == st.st_ino; };
+    std::copy_if(g_unkept.begin(), g_unkept.end(), std::back_inserter(taken), of);
+    g_unkept.erase(std::remove_if(g_unkept.begin(), g_unkept.end(), of), g_unkept.end());
+    return taken;
 }
 
 bool DoorRemoveUnheld(const DoorFolder& folder, std::string_view name, DoorRefusal* why)

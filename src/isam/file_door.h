@@ -319,14 +319,20 @@ void DoorRefuseRenameFlags(bool refuse);
 // give them: a group this user is no member of cannot be. What could not
 // be kept is noted: the full name, the group and bits it should have, the
 // system's error; the operation that made the change takes the notes and
-// tells the operator (DoorTakeUnkept), once it holds no lock.
+// tells the operator (DoorTakeUnkept), once it holds no lock. A save of one
+// file takes the notes of the file it wrote (DoorTakeUnkeptOf, by a
+// descriptor of it) and tells them with the save.
 struct DoorUnkept {
     std::string name;
     gid_t group = 0;
     mode_t mode = 0;
     int error = 0;
+    bool groupLost = false;  // the group could not be given (the mode may have been)
+    dev_t device = 0;        // the file that took the place
+    ino_t inode = 0;
 };
 std::vector<DoorUnkept> DoorTakeUnkept();
+std::vector<DoorUnkept> DoorTakeUnkeptOf(int fd);
 // Gives the plain file `from` of `fromFolder` the group and permission
 // bits of the plain file standing under `to` of `toFolder` (nothing when
 // none stands), before a move the caller makes itself.

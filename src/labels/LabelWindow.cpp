@@ -837,7 +837,8 @@ bool ETIC::saveSettingsTo(const QString& fileName)
                     48, QStringLiteral("Errore"));
         return false;
     }
-    // Saved, and saved over right after by another workstation: told so.
+    // Saved, with a word for the operator (saved over right after by another
+    // workstation, a group it could not keep): told so.
     if (!savedOver.isEmpty()) ShowMessage(savedOver, MsgInformation, QStringLiteral("Etichette"));
     return true;
 }

@@ -16,12 +16,15 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1580,6 +1583,45 @@ QString ReplacedRightAfter(const QString& path, const QString& who)
         .arg(QDir::toNativeSeparators(path), by);
 }
 
+// The group and the bits of the file a save replaced that the saved file
+// could not be given (DoorTakeUnkeptOf): the save is done, but the others
+// of that group may no longer be able to use the file. Empty when it kept
+// them.
+QString GroupOrModeNotKept(const QString& path, const std::vector<DoorUnkept>& unkept)
+{
+    QStringList lines;
+    for (const DoorUnkept& u : unkept) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(u.error));
+        if (!u.groupLost) {
+            lines << QStringLiteral("Il file «%1» è stato salvato, ma non ha potuto ricevere i permessi %2 del file "
+                                    "che ha sostituito (%3): l'amministratore del sistema può ridarglieli.")
+                         .arg(QDir::toNativeSeparators(path), QString::number(u.mode, 8), reason);
+            continue;
+        }
+        struct group entry {};
+        struct group* found = nullptr;
+        char buffer[4096];
+        const QString group = ::getgrgid_r(u.group, &entry, buffer, sizeof buffer, &found) == 0 && found
+                                  ? QString::fromLocal8Bit(found->gr_name)
+                                  : QString::number(u.group);
+        struct passwd account {};
+        struct passwd* me = nullptr;
+        char accountBuffer[4096];
+        const uid_t uid = ::geteuid();
+        const QString user = ::getpwuid_r(uid, &account, accountBuffer, sizeof accountBuffer, &me) == 0 && me
+                                 ? QString::fromLocal8Bit(me->pw_name)
+                                 : QString::number(uid);
+        const QString why = u.error == EPERM
+                                ? QStringLiteral("l'utente «%1» non fa parte di quel gruppo").arg(user)
+                                : QStringLiteral("l'utente «%1» non ha potuto darglielo: %2").arg(user, reason);
+        lines << QStringLiteral("Il file «%1» è stato salvato, ma non ha potuto mantenere il gruppo «%2» del file "
+                                "che ha sostituito (%3): gli altri utenti del gruppo potrebbero non poterlo usare. "
+                                "L'amministratore del sistema può ridargli il gruppo.")
+                     .arg(QDir::toNativeSeparators(path), group, why);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 // What stands as a plain file under `name` of the folder `at`; nothing
 // when none does.
 std::optional<struct stat> IdentityUnder(const SaveFolder& at, const std::string& name)
@@ -1639,6 +1681,12 @@ QString SaveOne(const QString& path, const QByteArray& bytes, const SavedFileChe
             return EarlierPutBack(path);
         }
         if (notice) *notice = ReplacedRightAfter(path, turn.Holder());
+    }
+    // The group or the bits of the file it replaced that it could not be
+    // given are told with the save, where there is a word for the operator.
+    if (notice) {
+        if (const QString lost = GroupOrModeNotKept(path, DoorTakeUnkeptOf(own)); !lost.isEmpty())
+            *notice = notice->isEmpty() ? lost : *notice + QLatin1Char('\n') + lost;
     }
     if (!held) ::close(own);
     return {};

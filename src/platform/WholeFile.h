@@ -36,7 +36,9 @@ using SavedFileWriter = std::function<QString(const QString& temporaryPath)>;
 // one that comes second waits and then saves over the first, never mixed
 // with it (a folder without locks refuses every save, naming it). Empty
 // only once the file written has the name; `notice`, when given, then says
-// whether another saved over it right after, and which (still done).
+// whether another saved over it right after, and which, and whether the
+// file could not keep the group or the bits of the one it replaced (a group
+// this user is no member of), naming file, group and user (still done).
 QString SaveWholeFile(const QString& path, const QByteArray& bytes, const SavedFileCheck& check = {},
                       QString* notice = nullptr);
 

@@ -426,6 +426,49 @@ TEST_P(GroupShareTest, AGroupTheUserMayNotGiveIsToldNamingTheFile)
     EXPECT_EQ(st.st_mode & 07777, 0666u);
 }
 
+// A save over a file of a group the user is no member of is done and says
+// so at once, naming the file, the group and the user: the note is the
+// save's, not left for a later operation to tell. A save over a file of
+// the user's own group says nothing.
+TEST_F(GroupShareTest, ASaveOverAFileOfAnotherGroupTellsTheGroupNotKept)
+{
+    const QString other = folder + "altro.csv";
+    const QString own = folder + "proprio.csv";
+    ASSERT_EQ(SaveWholeFile(other, "prima\r\n"), QString());
+    ASSERT_EQ(SaveWholeFile(own, "prima\r\n"), QString());
+    ASSERT_EQ(::chown(QFile::encodeName(other).constData(), kFirst, kOtherGroup), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(other).constData(), 0664), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(own).constData(), kFirst, kGroup), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(own).constData(), 0664), 0);
+    EXPECT_EQ(AsUser(kSecond, 002, [&] {
+                  QString notice;
+                  const QString reason = SaveWholeFile(other, "dopo\r\n", {}, &notice);
+                  const bool named = notice.contains("«" + other + "» è stato salvato") &&
+                                     notice.contains(QStringLiteral("gruppo «%1»").arg(kOtherGroup)) &&
+                                     notice.contains(QStringLiteral("l'utente «%1»").arg(kSecond));
+                  const std::vector<DoorUnkept> left = DoorTakeUnkept();
+                  QString ownNotice;
+                  const QString ownReason = SaveWholeFile(own, "dopo\r\n", {}, &ownNotice);
+                  if (!reason.isEmpty() || !named || !left.empty() || !ownReason.isEmpty() || !ownNotice.isEmpty() ||
+                      !DoorTakeUnkept().empty()) {
+                      std::fprintf(stderr, "answer: %s | notice: %s | left: %zu | own: %s | %s\n", qPrintable(reason),
+                                   qPrintable(notice), left.size(), qPrintable(ownReason), qPrintable(ownNotice));
+                      return 2;
+                  }
+                  return 0;
+              }),
+              0);
+    for (const QString& path : {other, own}) {
+        QFile saved(path);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_EQ(saved.readAll(), QByteArray("dopo\r\n")) << path.toStdString();
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_gid, kGroup) << path.toStdString();
+        EXPECT_EQ(st.st_mode & 07777, 0664u) << path.toStdString();
+    }
+}
+
 // The turn of a save of one file, or of a set, is a lock file beside it,
 // which a save killed holding it leaves behind. Under umask 022 on the
 // group's folder, neither a save of one user killed once it took the turn

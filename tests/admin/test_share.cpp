@@ -12,12 +12,14 @@
 #include "archive/RestoreJournal.h"
 #include "fuse_share.h"
 #include "isam/file_door.h"
+#include "shell/CompanyChoice.h"
 #include "test_watchdog.h"
 
 #include <QCheckBox>
 #include <QDirIterator>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QtTest/QTest>
 
 #include <csignal>
 #include <algorithm>

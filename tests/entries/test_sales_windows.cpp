@@ -281,6 +281,14 @@ TEST_F(SalesWindowsTest, InvoiceWithoutAccountsWindowKeepsItsTotalFromTheRows)
     TypeRow(w, 2, "", "50,00", "10");
     EXPECT_EQ(w->totalField()->text(), "177,00");
     EXPECT_TRUE(w->totalField()->isReadOnly());
+    // A row's code changed to one of rate 0: its VAT is emptied and the
+    // total follows the rows, not keeping the VAT of the code before (an
+    // invoice the operator could not balance: the total takes no keys).
+    Type(w->vatCodeField(0), QStringLiteral("0"));
+    EXPECT_EQ(messages->Last().text, "Esente art.10");
+    EXPECT_EQ(w->vatField(0)->text(), "");
+    EXPECT_EQ(w->totalField()->text(), "155,00");
+    messages->Clear();
     QTest::mouseClick(w->registerButton(), Qt::LeftButton);
     EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
     EXPECT_EQ(All<SalesVatRecord>("iv").size(), 2u);

@@ -13,6 +13,7 @@
 #include "platform/SheetData.h"
 #include "platform/SheetXlsx.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -216,17 +217,33 @@ TEST_F(ScannerHelperTest, EscCancelsAScanUnderWay)
     SCANN w;
     w.show();
     ASSERT_EQ(Field<QComboBox>(&w, "Combo1")->count(), 2);
+    // The slow scan would run for many minutes: a limit far beyond any
+    // machine's pace ends it, and fails the test by name, should the Esc
+    // not cancel it.
+    SetScannerTimeLimits({30000, 30000});
+    // The keys go in once the wait is shown and is the active window, as
+    // the operator sees it (not after a time: on a slow machine the wait may
+    // not be there yet); the window stays while its scan runs, and Esc on
+    // the wait cancels it.
     bool closeRefused = false;
-    QTimer::singleShot(300, [&] {
-        // The window stays while its scan runs; Esc on the wait cancels it.
+    bool escPressed = false;
+    QTimer act;
+    act.setInterval(20);
+    QObject::connect(&act, &QTimer::timeout, [&] {
+        auto* d = w.findChild<QDialog*>(QStringLiteral("ScanWaitDialog"));
+        if (escPressed || !d || !d->isVisible() || QApplication::activeWindow() != d) return;
+        escPressed = true;
         closeRefused = !w.close();
-        if (auto* d = w.findChild<QDialog*>(QStringLiteral("ScanWaitDialog")))
-            QTest::keyClick(d, Qt::Key_Escape);
+        QTest::keyClick(d, Qt::Key_Escape);
     });
+    act.start();
     QElapsedTimer clock;
     clock.start();
     QTest::mouseClick(Field<QPushButton>(&w, "Command13"), Qt::LeftButton);
-    EXPECT_LT(clock.elapsed(), 5000);
+    const qint64 took = clock.elapsed();
+    act.stop();
+    ASSERT_TRUE(escPressed) << "the wait was never shown as the active window";
+    EXPECT_LT(took, 5000);
     EXPECT_TRUE(closeRefused);
     EXPECT_TRUE(w.isVisible());
     ASSERT_EQ(messages->Count(), 1);
@@ -234,6 +251,7 @@ TEST_F(ScannerHelperTest, EscCancelsAScanUnderWay)
     EXPECT_FALSE(w.view()->hasImage());
 
     UseTestScanner();
+    SetScannerTimeLimits({});
     messages->Clear();
     QTest::mouseClick(Field<QPushButton>(&w, "Command13"), Qt::LeftButton);
     EXPECT_EQ(messages->Count(), 0) << messages->Texts().join('|').toStdString();

@@ -115,7 +115,8 @@ WorkstationLog ReadWorkstationLog(const QString& folder, int worker)
 // of them chosen at random is killed at a random moment. Then: no save was
 // refused, every save held its bytes as it took the name, the common file
 // holds the last save of one of them and each one's own file its last save
-// (for the killed one, the last it answered or the one it was making), and
+// (for the killed one, the last it answered or the one it was making, or
+// the earlier file when it was killed before its first save answered), and
 // the next save of each file leaves nothing beside it.
 void SaveTogether(const char* name, int count, int rounds, bool kill)
 {
@@ -148,13 +149,19 @@ void SaveTogether(const char* name, int count, int rounds, bool kill)
         const WorkstationLog log = ReadWorkstationLog(folder, worker);
         EXPECT_EQ(log.wrong, QStringList());
         savedOver += log.savedOver;
-        const QByteArray own = BytesOf(folder + QStringLiteral("vicino%1.dat").arg(worker));
+        const QString ownPath = folder + QStringLiteral("vicino%1.dat").arg(worker);
+        const QByteArray own = BytesOf(ownPath);
         if (worker == victim && killed) {
             // Killed in a round it had not answered: its own file holds the
-            // last round answered or the one it was making.
-            EXPECT_TRUE(own == RoundText(worker, log.lastRound) || own == RoundText(worker, log.lastRound + 1))
+            // last round answered or the one it was making. Killed before
+            // its first round was answered, it may have made none: its own
+            // file is then the earlier one, here none at all.
+            const bool earlierKept = log.lastRound < 0 && !QFileInfo::exists(ownPath);
+            EXPECT_TRUE(earlierKept || own == RoundText(worker, log.lastRound + 1) ||
+                        (log.lastRound >= 0 && own == RoundText(worker, log.lastRound)))
                 << own.toStdString() << " after round " << log.lastRound;
-            lastOfEach << RoundText(worker, log.lastRound) << RoundText(worker, log.lastRound + 1);
+            if (log.lastRound >= 0) lastOfEach << RoundText(worker, log.lastRound);
+            lastOfEach << RoundText(worker, log.lastRound + 1);
         } else {
             EXPECT_EQ(log.lastRound, rounds - 1);
             EXPECT_EQ(own, RoundText(worker, rounds - 1));
