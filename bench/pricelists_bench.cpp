@@ -234,6 +234,8 @@ int main(int argc, char** argv)
         Exec(db, "BEGIN IMMEDIATE; UPDATE p SET price1 = round(price1 * 1.1, 2); COMMIT;");
         plainWall.push_back(Seconds(t0));
         plainRuns.push_back(cpu() - c0);
+        std::fprintf(stderr, "(recalculation run %d: %.3f s, cpu %.3f s; plain %.4f s, cpu %.4f s)\n", run + 1,
+                     wall.back(), program.back(), plainWall.back(), plainRuns.back());
     }
     for (auto* v : {&wall, &plainWall, &program, &plainRuns}) std::sort(v->begin(), v->end());
     const double recalculated = wall[1];
