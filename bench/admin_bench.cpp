@@ -12,7 +12,6 @@
 // takes the archive's place; VACUUM INTO forces nothing). Times are wall
 // time, median of three runs. Run a Release build:
 // build/bench/admin_bench [scale percent].
-#include "common/HeapPolicy.h"
 #include "admin/Compaction.h"
 #include "archive/Archives.h"
 #include "archive/Counters.h"
@@ -80,8 +79,6 @@ void Report(const std::string& op, const Run& compaction, const Run& vacuum, lon
 
 int main(int argc, char** argv)
 {
-    // The program's own heap policy, under which its functions run.
-    SetHeapPolicy();
     QCoreApplication app(argc, argv);
     const int scale = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
     const std::string folder = StartBenchCompany("admin_bench");

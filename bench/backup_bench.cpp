@@ -11,7 +11,6 @@
 // time of each step of the backup goes to the standard error.
 // Run a Release build: build/bench/backup_bench [documents] [movements];
 // `taskset -c 0 build/bench/backup_bench` for one core.
-#include "common/HeapPolicy.h"
 #include "admin/Backup.h"
 #include "archive/Archives.h"
 #include "archive/FileSteps.h"
@@ -32,8 +31,6 @@
 
 int main(int argc, char** argv)
 {
-    // The program's own heap policy, under which its functions run.
-    SetHeapPolicy();
     QCoreApplication app(argc, argv);
     const std::string folder = StartBenchCompany("backup_bench");
     const QString out = QString::fromStdString(folder) + QStringLiteral("out/");

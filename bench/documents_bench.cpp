@@ -26,7 +26,6 @@
 // with an operation's name, only that one is timed, its list run 50 times
 // more beside (for a profile of it alone: perf record -D, or its
 // instructions with perf stat).
-#include "common/HeapPolicy.h"
 #include "archive/Archives.h"
 #include "archive/Counters.h"
 #include "common/RunState.h"
@@ -289,8 +288,6 @@ void Fill(int first, int last, const std::function<DocumentRecord(int)>& make, c
 
 int main(int argc, char** argv)
 {
-    // The program's own heap policy, under which its functions run.
-    SetHeapPolicy();
     QCoreApplication app(argc, argv);
     const int scale = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
     if (argc > 2) g_only = argv[2];

@@ -27,7 +27,12 @@
 // per write, the commits not forced to the disk (VmxDeferSync), so that the
 // figure is the engine's own work:
 //   microseconds single_store|single_insert|single_delete <t>
-#include "common/HeapPolicy.h"
+//
+// isam_bench stores [stores] (default 4000): stores on an archive of ten
+// keys, each changing another set of them (a statement of its own each),
+// the commits not forced to the disk; the process's anonymous resident
+// memory after each quarter of them (from /proc/self/status):
+//   kB stores_anon_<n> <RssAnon>, kB stores_growth <last quarter - first>
 #include "isam/vmx.h"
 #include "isam/vmx_record.h"
 
@@ -38,6 +43,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <algorithm>
 #include <ctime>
@@ -484,12 +490,63 @@ int SingleBench(int writes)
     return 0;
 }
 
+struct TenKeys {
+    std::array<std::string, 10> k;
+    template <class V>
+    void visitFields(V&& v)
+    {
+        for (std::string& field : k) v(field);
+    }
+};
+
+long AnonKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("RssAnon:", 0) == 0) return std::strtol(line.c_str() + 8, nullptr, 10);
+    return -1;
+}
+
+int StoresBench(int stores)
+{
+    const std::string dir =
+        (std::filesystem::temp_directory_path() / ("isam-stores-" + std::to_string(getpid()))).string() + "/";
+    std::filesystem::create_directories(dir);
+    const std::string name = dir + "stores";
+    VmxCreate(name, 8, 0, 0, 0, "x8$,x8$,x8$,x8$,x8$,x8$,x8$,x8$,x8$,x8$");
+    VmxHandle h;
+    if (VmxOpen(name, 0, 3, h, "ZUNDOARCHIVIO2026XY")) std::abort();
+    VmxDeferSync(h);
+    constexpr int kRecords = 100;
+    std::vector<TenKeys> records(kRecords);
+    for (int i = 0; i < kRecords; ++i) {
+        for (std::string& field : records[i].k) field = "a" + std::to_string(i);
+        if (VmxPut(h, Key(i), records[i], VmxMode::Insert)) std::abort();
+    }
+    std::vector<long> anon;
+    for (int n = 0; n < stores; ++n) {
+        TenKeys& r = records[n % kRecords];
+        const int set = 1 + n % 1023;
+        for (int j = 0; j < 10; ++j)
+            if (set & (1 << j)) r.k[j] = "n" + std::to_string(n);
+        if (VmxPut(h, Key(n % kRecords), r, VmxMode::Store)) std::abort();
+        if ((n + 1) % std::max(1, stores / 4) == 0) {
+            anon.push_back(AnonKiB());
+            std::printf("kB stores_anon_%d %ld\n", n + 1, anon.back());
+        }
+    }
+    VmxClose(h);
+    std::filesystem::remove_all(dir);
+    if (!anon.empty()) std::printf("kB stores_growth %ld\n", anon.back() - anon.front());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    // The program's own heap policy, under which its functions run.
-    SetHeapPolicy();
+    if (argc > 1 && std::string(argv[1]) == "stores") return StoresBench(argc > 2 ? std::atoi(argv[2]) : 4000);
     if (argc > 1 && std::string(argv[1]) == "single") return SingleBench(argc > 2 ? std::atoi(argv[2]) : 20000);
     if (argc > 1 && std::string(argv[1]) == "check") return CheckBench(argc > 2 ? std::atoi(argv[2]) : 200);
     if (argc > 1 && std::string(argv[1]) == "walk")

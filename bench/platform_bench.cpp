@@ -7,7 +7,6 @@
 // Wall time, median of three runs. The folders live under the folder given
 // (default /tmp: a disk, where each save is forced to it). Run a Release
 // build: build/bench/platform_bench [folder].
-#include "common/HeapPolicy.h"
 #include "platform/WholeFile.h"
 
 #include <QByteArray>
@@ -68,8 +67,6 @@ double ThousandSaves(const std::string& folder)
 
 int main(int argc, char** argv)
 {
-    // The program's own heap policy, under which its functions run.
-    SetHeapPolicy();
     const std::string root = argc > 1 ? argv[1] : "/tmp";
     double first = 0;
     for (const int count : {50, 20000, 100000}) {

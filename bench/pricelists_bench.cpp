@@ -13,7 +13,6 @@
 // each side, in wall time and (price_list_recalculation_cpu) in CPU time. The archives are filled through
 // the engine, each in one group; the fill times go to stderr.
 // Usage: pricelists_bench [movements] [articles] [accounts]. Run a Release build.
-#include "common/HeapPolicy.h"
 #include "bench_company.h"
 #include "bench_documents.h"
 
@@ -96,8 +95,6 @@ struct Timed {
 
 int main(int argc, char** argv)
 {
-    // The program's own heap policy, under which its functions run.
-    SetHeapPolicy();
     QCoreApplication app(argc, argv);
     const int movements = argc > 1 ? std::atoi(argv[1]) : 1000000;
     const int articles = argc > 2 ? std::atoi(argv[2]) : 25000;
@@ -237,6 +234,8 @@ int main(int argc, char** argv)
         Exec(db, "BEGIN IMMEDIATE; UPDATE p SET price1 = round(price1 * 1.1, 2); COMMIT;");
         plainWall.push_back(Seconds(t0));
         plainRuns.push_back(cpu() - c0);
+        std::fprintf(stderr, "(recalculation run %d: %.3f s, cpu %.3f s; plain %.4f s, cpu %.4f s)\n", run + 1,
+                     wall.back(), program.back(), plainWall.back(), plainRuns.back());
     }
     for (auto* v : {&wall, &plainWall, &program, &plainRuns}) std::sort(v->begin(), v->end());
     const double recalculated = wall[1];

@@ -1,7 +1,6 @@
 // Time to write a 10,000-line report as PDF through the page model and the
 // report print protocol, against the same lines drawn straight onto a
 // QPdfWriter. Prints "ratio report_pdf <ours / plain>".
-#include "common/HeapPolicy.h"
 #include "print/ANTEP.h"
 #include "print/PageRenderer.h"
 #include "print/PrintFonts.h"
@@ -111,8 +110,6 @@ double Median(std::vector<double> v)
 
 int main(int argc, char** argv)
 {
-    // The program's own heap policy, under which its functions run.
-    SetHeapPolicy();
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);

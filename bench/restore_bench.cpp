@@ -16,7 +16,6 @@
 // time of each step of the restore goes to the standard error.
 // Run a Release build: build/bench/restore_bench [documents] [movements];
 // `taskset -c 0 build/bench/restore_bench` for one core.
-#include "common/HeapPolicy.h"
 #include "admin/Backup.h"
 #include "admin/Restore.h"
 #include "archive/Archives.h"
@@ -192,8 +191,6 @@ FloorRun UnzipAndCheckSideBySide(const QString& zip, const QString& into, const 
 
 int main(int argc, char** argv)
 {
-    // The program's own heap policy, under which its functions run.
-    SetHeapPolicy();
     QCoreApplication app(argc, argv);
     const std::string folder = StartBenchCompany("restore_bench");
     const QString out = QString::fromStdString(folder) + QStringLiteral("out/");

@@ -4,7 +4,6 @@
 //   ratio settlement <twelve settlements / twelve aggregate queries>
 //   seconds settlement_year <time of the twelve settlements>
 // Usage: vat_bench [rows] (default 100000). Run a Release build.
-#include "common/HeapPolicy.h"
 #include "bench_company.h"
 
 #include "archive/Archives.h"
@@ -93,8 +92,6 @@ TakingsVatRecord MakeTakings(int i)
 
 int main(int argc, char** argv)
 {
-    // The program's own heap policy, under which its functions run.
-    SetHeapPolicy();
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
     const std::string folder = StartBenchCompany("vat_bench");

@@ -6,7 +6,6 @@
 //   ratio stock_at_date <stock at a date of all articles / the same aggregate up to the date>
 // Each side's best of three runs counts. Usage: warehouse_bench [articles]
 // [movements]. Run a Release build.
-#include "common/HeapPolicy.h"
 #include "bench_company.h"
 
 #include "archive/Archives.h"
@@ -52,8 +51,6 @@ StockMovementRecord BenchMovement(int i, int articles)
 
 int main(int argc, char** argv)
 {
-    // The program's own heap policy, under which its functions run.
-    SetHeapPolicy();
     QCoreApplication app(argc, argv);
     const int articles = argc > 1 ? std::atoi(argv[1]) : 5000;
     const int movements = argc > 2 ? std::atoi(argv[2]) : 200000;

@@ -6,6 +6,7 @@
 #include "common/Currency.h"
 #include "common/Dates.h"
 #include "common/Messages.h"
+#include "common/DataFolderDoor.h"
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
 #include "isam/vmx_shape.h"
@@ -71,9 +72,9 @@ QString FindEntry(const QString& folder, const QString& name, QDir::Filters filt
     const QDir dir(folder);
     if (folder.isEmpty() || !dir.exists()) return QString();
     if (QFileInfo::exists(dir.filePath(name))) return name;
-    for (const QString& entry : dir.entryList(filters | QDir::Hidden | QDir::NoDotAndDotDot))
-        if (entry.compare(name, Qt::CaseInsensitive) == 0) return entry;
-    return QString();
+    // The folder's other entries are passed over as they are read (the data
+    // folder may hold thousands of other companies' and years' files).
+    return FindDoorEntryAnyCase(folder, name, filters.testFlag(QDir::Dirs) ? DoorKind::Folder : DoorKind::File);
 }
 
 QString WithSlash(QString folder)

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QImageReader>
 
+#include <algorithm>
 #include <cstring>
 #include <grp.h>
 #include <unistd.h>
@@ -130,6 +131,34 @@ DoorFolder OpenDoorParent(const QString& path, QString* name, DoorRefusal* why, 
     }
     if (name) *name = last;
     return OpenDoorFolder(slash < 0 ? QStringLiteral(".") : path.left(std::max<qsizetype>(slash, 1)), why, make);
+}
+
+QStringList ListDoorFolder(const QString& path, DoorKind kind, const std::function<bool(const QString& name)>& wanted,
+                           DoorRefusal* why)
+{
+    const DoorFolder folder = OpenDoorFolder(path, why);
+    std::vector<std::string> names;
+    if (!folder.valid() ||
+        !DoorListNamed(
+            folder, kind,
+            [&wanted](std::string_view name) {
+                return wanted(QFile::decodeName(QByteArray::fromRawData(name.data(), qsizetype(name.size()))));
+            },
+            &names, why))
+        return {};
+    QStringList out;
+    out.reserve(qsizetype(names.size()));
+    for (const std::string& name : names) out << QFile::decodeName(QByteArray::fromStdString(name));
+    return out;
+}
+
+QString FindDoorEntryAnyCase(const QString& path, const QString& name, DoorKind kind)
+{
+    QStringList found =
+        ListDoorFolder(path, kind, [&name](const QString& entry) { return entry.compare(name, Qt::CaseInsensitive) == 0; });
+    if (found.isEmpty()) return QString();
+    std::sort(found.begin(), found.end());
+    return found.first();
 }
 
 bool MakeDoorFolder(const QString& path, QString* refusal)

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 // The operator's words for a refusal: "Il file «…» è un collegamento
@@ -32,6 +33,19 @@ void TellUnkeptFiles();
 DoorFolder OpenDoorFolder(const QString& path, DoorRefusal* why, bool make = false);
 // The folder holding the file `path` and the file's plain name in it.
 DoorFolder OpenDoorParent(const QString& path, QString* name, DoorRefusal* why, bool make = false);
+
+// The names of the entries of the folder `path` (reached as by
+// OpenDoorFolder) of the kind `kind` (File: plain files; Folder: folders;
+// links left out) for which `wanted` holds, in no order. Each name is
+// looked at as it is read and only those wanted are kept, so a folder of
+// many other files holds no memory for them. Empty when the folder cannot
+// be opened (`why` tells, when given).
+QStringList ListDoorFolder(const QString& path, DoorKind kind, const std::function<bool(const QString& name)>& wanted,
+                           DoorRefusal* why = nullptr);
+// The name of the entry of the folder `path` called `name` in any case of
+// letters, of the kind `kind` as ListDoorFolder takes it; "" when none (when
+// several are, the first in the order of their names).
+QString FindDoorEntryAnyCase(const QString& path, const QString& name, DoorKind kind);
 
 // Makes the folder `path` (and those above it under DataFolder) through
 // the door: a link or a file under one of their names is refused, never

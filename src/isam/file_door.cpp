@@ -1358,6 +1358,14 @@ bool DoorRemoveFolder(const DoorFolder& folder, std::string_view name, DoorRefus
 bool DoorListFiles(const DoorFolder& folder, std::vector<std::string>* names, DoorRefusal* why,
                    std::string_view prefix)
 {
+    return DoorListNamed(
+        folder, DoorKind::File, [prefix](std::string_view name) { return name.substr(0, prefix.size()) == prefix; },
+        names, why);
+}
+
+bool DoorListNamed(const DoorFolder& folder, DoorKind kind, const std::function<bool(std::string_view name)>& wanted,
+                   std::vector<std::string>* names, DoorRefusal* why)
+{
     const int fd = ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return Refuse(why, ".", DoorFault::Failed, errno);
     DIR* dir = ::fdopendir(fd);
@@ -1365,13 +1373,15 @@ bool DoorListFiles(const DoorFolder& folder, std::vector<std::string>* names, Do
         ::close(fd);
         return Refuse(why, ".", DoorFault::Failed, errno);
     }
+    const unsigned char type = kind == DoorKind::File ? DT_REG : kind == DoorKind::Folder ? DT_DIR : DT_UNKNOWN;
     std::vector<std::string> out;
     // Only the names asked for are looked at: a folder of many files costs
-    // the reading of its names, not a look at each.
+    // the reading of their names, not a look at each.
     while (dirent* e = ::readdir(dir)) {
-        if (std::string_view(e->d_name).substr(0, prefix.size()) != prefix) continue;
-        if (e->d_type == DT_REG || (e->d_type == DT_UNKNOWN && KindAt(fd, e->d_name) == DoorKind::File))
-            out.emplace_back(e->d_name);
+        const std::string_view name(e->d_name);
+        if (name == "." || name == ".." || !wanted(name)) continue;
+        if (type != DT_UNKNOWN && (e->d_type == type || (e->d_type == DT_UNKNOWN && KindAt(fd, e->d_name) == kind)))
+            out.emplace_back(name);
     }
     ::closedir(dir);
     if (names) *names = std::move(out);

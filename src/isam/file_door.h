@@ -229,6 +229,8 @@ bool DoorRemoveUnheld(const DoorFolder& folder, std::string_view name, DoorRefus
 // point (a bind mount), at the name or anywhere inside, is refused by name
 // before anything is removed, as is a tree deeper than the door walks.
 bool DoorRemoveFolder(const DoorFolder& folder, std::string_view name, DoorRefusal* why);
+// What stands under a name, not followed.
+enum class DoorKind { Missing, File, Folder, Link, Other };
 // The names of the plain files of `folder` (links, folders and the rest
 // left out) that begin with `prefix`, in no order.
 bool DoorListFiles(const DoorFolder& folder, std::vector<std::string>* names, DoorRefusal* why,
@@ -238,8 +240,14 @@ bool DoorListFiles(const DoorFolder& folder, std::vector<std::string>* names, Do
 bool DoorReadEmpty(const DoorFolder& folder, bool* empty);
 // Every name of `folder` (files, folders, links and the rest), in no order.
 bool DoorListEntries(const DoorFolder& folder, std::vector<std::string>* names, DoorRefusal* why);
+// The names of the entries of `folder` of the kind `kind` (File: plain
+// files; Folder: folders; links never followed nor listed) for which
+// `wanted` holds, in no order. Each name is looked at as it is read and
+// only those wanted are kept: a folder of many other entries costs the
+// reading of their names, nothing held.
+bool DoorListNamed(const DoorFolder& folder, DoorKind kind, const std::function<bool(std::string_view name)>& wanted,
+                   std::vector<std::string>* names, DoorRefusal* why);
 // What stands under `name` of `folder`, not followed.
-enum class DoorKind { Missing, File, Folder, Link, Other };
 DoorKind DoorKindOf(const DoorFolder& folder, std::string_view name);
 // Forces the folder's entries to the disk.
 bool DoorSyncFolder(const DoorFolder& folder);

@@ -38,6 +38,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -47,6 +48,7 @@
 #include <string_view>
 #include <thread>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include <fcntl.h>
@@ -367,33 +369,63 @@ struct Stmt {
     sqlite3_stmt* s = nullptr;
 };
 
+// The statements of one connection, kept prepared for the next call that
+// runs the same text. A write names the key columns it changes, so an
+// archive of many keys could make one statement for each set of them: the
+// cache keeps the kMostStatements used last and finalizes the one used
+// least recently as another comes in. A statement a call is still stepping
+// through (a walk whose visitor writes) is passed over, never finalized
+// under it; the one just asked for stays.
 class StatementCache {
 public:
+    static constexpr std::size_t kMostStatements = 48;
+
     explicit StatementCache(sqlite3* db) : m_db(db) {}
     ~StatementCache() { Clear(); }
+    StatementCache(const StatementCache&) = delete;
+    StatementCache& operator=(const StatementCache&) = delete;
     void Clear()
     {
-        for (auto& [sql, s] : m_map) sqlite3_finalize(s);
-        m_map.clear();
+        for (auto& [sql, s] : m_used) sqlite3_finalize(s);
+        m_index.clear();
+        m_used.clear();
     }
     sqlite3_stmt* Get(const std::string& sql, int& rc)
     {
-        auto it = m_map.find(sql);
-        if (it != m_map.end()) {
+        if (const auto it = m_index.find(std::string_view(sql)); it != m_index.end()) {
+            m_used.splice(m_used.begin(), m_used, it->second);
             rc = SQLITE_OK;
-            return it->second;
+            return it->second->second;
         }
         sqlite3_stmt* s = nullptr;
         rc = sqlite3_prepare_v3(m_db, sql.c_str(), static_cast<int>(sql.size()),
                                 SQLITE_PREPARE_PERSISTENT, &s, nullptr);
         if (rc != SQLITE_OK) return nullptr;
-        m_map.emplace(sql, s);
+        m_used.emplace_front(sql, s);
+        m_index.emplace(std::string_view(m_used.front().first), m_used.begin());
+        Trim();
         return s;
     }
 
 private:
+    // Finalizes the least recently used past the bound, the newest kept.
+    void Trim()
+    {
+        auto it = m_used.end();
+        while (m_used.size() > kMostStatements) {
+            --it;
+            if (it == m_used.begin()) break;
+            if (sqlite3_stmt_busy(it->second)) continue;
+            sqlite3_finalize(it->second);
+            m_index.erase(std::string_view(it->first));
+            it = m_used.erase(it);
+        }
+    }
+
+    using Used = std::list<std::pair<std::string, sqlite3_stmt*>>;
     sqlite3* m_db;
-    std::map<std::string, sqlite3_stmt*> m_map;
+    Used m_used;  // the statement used last first
+    std::unordered_map<std::string_view, Used::iterator> m_index;  // texts owned by m_used
 };
 
 // The locks this process took through a wait, for the check of their order
@@ -2976,6 +3008,17 @@ VmxStatus VmxInfo(VmxHandle handle, VmxArchiveInfo& info)
     info.recordCount = rc == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
     sqlite3_reset(s);
     return rc == SQLITE_ROW ? VmxStat::Ok : StepStatus(ex.db, rc);
+}
+
+std::size_t VmxKeptStatements(VmxHandle handle)
+{
+    std::lock_guard lock(g_mutex);
+    Handle* h = FindHandle(handle);
+    if (!h) return 0;
+    const Exe ex = ExecutorFor(*h->file);
+    std::size_t kept = 0;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(ex.db, nullptr); s; s = sqlite3_next_stmt(ex.db, s)) ++kept;
+    return kept;
 }
 
 namespace {

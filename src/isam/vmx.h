@@ -31,6 +31,7 @@
 // archive may run on a thread beside it while the window stays alive; a call
 // made meanwhile waits for it. The wait hook is called on the thread that waits.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -445,6 +446,10 @@ struct VmxArchiveInfo {
     long long recordCount = 0;
 };
 VmxStatus VmxInfo(VmxHandle handle, VmxArchiveInfo& info);
+// The statements prepared on the connection the reads and writes of
+// `handle` go through now (inside a group, the group's): for the tests
+// that hold the engine's memory bounded.
+std::size_t VmxKeptStatements(VmxHandle handle);
 
 // Integrity check and rebuild of every index of a closed archive (the archive
 // is opened exclusively for the time of the call).

@@ -54,15 +54,17 @@ bool PlainToken(const QString& token)
 // The files of the company and year in use.
 QStringList PendingPrintFiles()
 {
-    // The names "<prefix>*.DAT" in any case, as a name filter takes them,
-    // told apart here: a filter is a pattern compiled at each listing.
+    // The names "<prefix>*.DAT" in any case of letters, told apart as the
+    // folder is read: the data folder's other files (thousands, with other
+    // companies and years) are passed over, none of them kept.
     const QString prefix = FilePrefix();
     const QString suffix = QStringLiteral(".DAT");
-    QStringList out;
-    for (const QString& name : QDir(DataFolder).entryList(QDir::Files, QDir::Name))
-        if (name.size() >= prefix.size() + suffix.size() && name.startsWith(prefix, Qt::CaseInsensitive) &&
-            name.endsWith(suffix, Qt::CaseInsensitive))
-            out.append(DataFolder + name);
+    QStringList out = ListDoorFolder(DataFolder, DoorKind::File, [&prefix, &suffix](const QString& name) {
+        return name.size() >= prefix.size() + suffix.size() && name.startsWith(prefix, Qt::CaseInsensitive) &&
+               name.endsWith(suffix, Qt::CaseInsensitive);
+    });
+    std::sort(out.begin(), out.end());
+    for (QString& name : out) name.prepend(DataFolder);
     return out;
 }
 

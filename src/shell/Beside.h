@@ -12,11 +12,9 @@
 // bound, and the result is always the one the same function makes.
 #include "platform/PoolWork.h"
 
-#include <QImage>
 #include <QThreadPool>
 
 #include <chrono>
-#include <cstddef>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -192,31 +190,3 @@ public:
 // Waits, for at most a few seconds, for the fontconfig start a FontsBeside
 // has begun; at once when none is under way. From any thread.
 void WaitFontsBeside();
-
-// The memory the start takes from the heap, made ready beside it: the heap
-// grows at once by `bytes` (and by as much beyond what it needs each time it
-// grows later), in large pages where the system gives them, and the thread
-// of the FontsBeside made next asks the system for the grown pages once
-// fontconfig has started, and reads each through the process's mapping,
-// while the start goes on; each page the start first writes would cost a
-// fault on the window thread otherwise. Called first in main.
-void PrepareHeapBeside(std::size_t bytes);
-
-// A picture's memory made on the window thread, for work beside to paint
-// in: the start's heap there has its pages ready (PrepareHeapBeside), where
-// a pool thread's own heap has each page faulted in afresh as it is first
-// painted (a window-sized picture, 500 pages). Taken once, by the first
-// painting; a painting done again where it is taken makes its own.
-class CanvasMadeHere {
-public:
-    CanvasMadeHere(const QSize& size, QImage::Format format);
-    CanvasMadeHere(const CanvasMadeHere&) = delete;
-    CanvasMadeHere& operator=(const CanvasMadeHere&) = delete;
-    QImage Take();
-
-private:
-    const QSize m_size;
-    const QImage::Format m_format;
-    std::mutex m_mutex;
-    QImage m_image;
-};

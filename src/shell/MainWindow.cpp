@@ -587,9 +587,9 @@ void MDIForm1::paintMdiBackground(bool beside)
             size = QSize(1024, 640);
         if (beside)
             m_mdi->setPictureBeside(Beside<QImage>::Start(
-                [canvas = std::make_shared<CanvasMadeHere>(size, ScreenPictureFormat())] {
+                [size] {
                     StartMark("work area picture begun");
-                    QImage image = MainBackgroundImage(canvas->Take());
+                    QImage image = MainBackgroundImage(size, ScreenPictureFormat());
                     StartMark("work area picture painted");
                     return image;
                 }));

@@ -1,5 +1,6 @@
 #include "shell/PosComponent.h"
 
+#include "common/DataFolderDoor.h"
 #include "common/RunState.h"
 #include "shell/ShellParameters.h"
 
@@ -32,11 +33,9 @@ QString FindEntry(const QString& folder, const QString& name, QDir::Filters filt
         return QString();
     if (QFileInfo::exists(dir.filePath(name)))
         return name;
-    for (const QString& entry : dir.entryList(filters | QDir::Hidden | QDir::NoDotAndDotDot)) {
-        if (entry.compare(name, Qt::CaseInsensitive) == 0)
-            return entry;
-    }
-    return QString();
+    // The folder's other entries are passed over as they are read (the data
+    // folder may hold thousands of other companies' and years' files).
+    return FindDoorEntryAnyCase(folder, name, filters.testFlag(QDir::Dirs) ? DoorKind::Folder : DoorKind::File);
 }
 
 bool StartProgramFile(const QString& program, const QStringList& arguments, const QString& workingFolder)

@@ -475,9 +475,8 @@ StartedBeside<QImage>& SplashBeside()
 Beside<QImage>::Work SplashPainter()
 {
     const QPixmap screenPicture(1, 1);
-    return [canvas = std::make_shared<CanvasMadeHere>(kSplashSize, ScreenPictureFormat()),
-            dpiX = screenPicture.logicalDpiX(), dpiY = screenPicture.logicalDpiY()] {
-        return SplashImage(canvas->Take(), dpiX, dpiY);
+    return [dpiX = screenPicture.logicalDpiX(), dpiY = screenPicture.logicalDpiY()] {
+        return SplashImage(QImage(kSplashSize, ScreenPictureFormat()), dpiX, dpiY);
     };
 }
 

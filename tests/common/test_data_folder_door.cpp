@@ -127,4 +127,39 @@ TEST_F(DataFolderDoorTest, FoldersMadeWithTheirParentsFollowNoLinkInTheDataFolde
     EXPECT_TRUE(QFileInfo(outside + "uno/due").isDir());
 }
 
+// A folder read for a few names: every entry is looked at as it is read,
+// only those wanted and of the kind asked come back (links left out), and
+// a name in another case of letters is found as it is spelt there.
+TEST_F(DataFolderDoorTest, AFolderIsReadForTheNamesWantedAlone)
+{
+    for (const char* name : {"2024ABSD-1.DAT", "2024absd-2.dat", "2024ABSD-3.TXT", "2023ABSD-4.DAT", "altro.dat"}) {
+        QFile file(DataFolder + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QDir().mkpath(DataFolder + "2024ABSD-cartella.DAT"));
+    ASSERT_TRUE(QDir().mkpath(DataFolder + "componentePOS"));
+    Link(outside + "secret.png", DataFolder + "2024ABSD-link.DAT");
+    Link(outside.chopped(1), DataFolder + "COMPONENTEPOS");
+
+    QStringList looked;
+    QStringList files = ListDoorFolder(DataFolder, DoorKind::File, [&looked](const QString& name) {
+        looked << name;
+        return name.startsWith("2024ABSD-", Qt::CaseInsensitive) && name.endsWith(".DAT", Qt::CaseInsensitive);
+    });
+    files.sort();
+    EXPECT_EQ(files, (QStringList{"2024ABSD-1.DAT", "2024absd-2.dat"}));
+    looked.sort();
+    EXPECT_EQ(looked, (QStringList{"2023ABSD-4.DAT", "2024ABSD-1.DAT", "2024ABSD-3.TXT", "2024ABSD-cartella.DAT",
+                                   "2024ABSD-link.DAT", "2024absd-2.dat", "COMPONENTEPOS", "ImmaginiArticoli",
+                                   "ImmaginiModuli", "altro.dat", "componentePOS"}));
+
+    EXPECT_EQ(FindDoorEntryAnyCase(DataFolder, "ComponentePOS", DoorKind::Folder), "componentePOS");
+    EXPECT_EQ(FindDoorEntryAnyCase(DataFolder, "ALTRO.DAT", DoorKind::File), "altro.dat");
+    EXPECT_EQ(FindDoorEntryAnyCase(DataFolder, "altro.dat", DoorKind::Folder), "");
+    EXPECT_EQ(FindDoorEntryAnyCase(DataFolder, "nessuno", DoorKind::File), "");
+    DoorRefusal why;
+    EXPECT_TRUE(ListDoorFolder(DataFolder + "manca", DoorKind::File, [](const QString&) { return true; }, &why).isEmpty());
+    EXPECT_EQ(why.fault, DoorFault::Missing);
+}
+
 }  // namespace

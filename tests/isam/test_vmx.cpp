@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -959,6 +960,78 @@ TEST_F(Archive, CompoundKeyOfKindAndName)
     VmxClose(h);
     ASSERT_EQ(VmxOpen(name, 0, 3, h, kPassword), VmxStat::Ok);
     EXPECT_EQ(Get(58, VmxOp::Find, "cCasa"), VmxStat::Ok);
+}
+
+// A record of ten indexed texts: an archive of ten keys.
+struct TenKeys {
+    std::array<std::string, 10> k;
+    template <class V>
+    void visitFields(V&& v)
+    {
+        for (std::string& field : k) v(field);
+    }
+    bool operator==(const TenKeys&) const = default;
+};
+
+// Stores that change another set of an archive's ten keys each time (a
+// statement of their own each): the engine keeps a bounded number of
+// statements prepared however many sets come, and each record and key
+// stays right; a walk whose visitor writes through many such sets goes on
+// to its end, its own statement never taken from under it.
+TEST(Statements, StoresOfEverySetOfChangedKeysKeepTheStatementsBounded)
+{
+    const std::string name = testsupport::FreshFolder("statements-bounded") + "2026ABtk";
+    ASSERT_EQ(VmxCreate(name, 8, 0, 0, 0, "x8$,x8$,x8$,x8$,x8$,x8$,x8$,x8$,x8$,x8$"), VmxStat::Ok);
+    VmxHandle h = 0;
+    ASSERT_EQ(VmxOpen(name, 0, 3, h, kPassword), VmxStat::Ok);
+    constexpr int kRecords = 16;
+    std::vector<TenKeys> expected(kRecords);
+    auto pkOf = [](int i) { return "r" + std::to_string(100 + i); };
+    for (int i = 0; i < kRecords; ++i) {
+        for (int j = 0; j < 10; ++j) expected[i].k[j] = "a" + std::to_string(i);
+        ASSERT_EQ(VmxPut(h, pkOf(i), expected[i], VmxMode::Insert), VmxStat::Ok);
+    }
+    // Store n changes the keys of the bits of n (modulo the 1,023 sets).
+    auto storeChanging = [&](int n) {
+        const int i = n % kRecords, set = 1 + n % 1023;
+        for (int j = 0; j < 10; ++j)
+            if (set & (1 << j)) expected[i].k[j] = "n" + std::to_string(n);
+        return VmxPut(h, pkOf(i), expected[i], VmxMode::Store);
+    };
+    std::size_t most = 0;
+    for (int n = 0; n < 3000; ++n) {
+        ASSERT_EQ(storeChanging(n), VmxStat::Ok) << n;
+        most = std::max(most, VmxKeptStatements(h));
+    }
+    EXPECT_GT(most, 10u);
+    EXPECT_LE(most, 64u);
+
+    // A walk over every record, each visit storing through 40 new sets.
+    int visited = 0, n = 3000;
+    VmxWalkFrom at;
+    ASSERT_EQ(VmxWalkRecords(h, 0, at, [&](const std::string& pk, VmxRecordBytes&) {
+        EXPECT_EQ(pk, pkOf(visited));
+        ++visited;
+        for (int k = 0; k < 40; ++k, ++n) EXPECT_EQ(storeChanging(n), VmxStat::Ok) << n;
+        most = std::max(most, VmxKeptStatements(h));
+        return true;
+    }, VmxWalkRead::Whole), VmxStat::Ok);
+    EXPECT_EQ(visited, kRecords);
+    EXPECT_LE(most, 64u);
+
+    for (int i = 0; i < kRecords; ++i) {
+        SCOPED_TRACE(i);
+        std::string k = pkOf(i), k2, pk;
+        TenKeys found;
+        ASSERT_EQ(VmxGet(h, 0, VmxOp::Find, k, k2, pk, found), VmxStat::Ok);
+        EXPECT_EQ(found, expected[i]);
+        for (int j = 0; j < 10; ++j) {
+            k = expected[i].k[j];
+            ASSERT_EQ(VmxGet(h, j + 1, VmxOp::Find, k, k2, pk, found), VmxStat::Ok) << "key " << j + 1;
+            EXPECT_EQ(found, expected[i]);
+        }
+    }
+    VmxClose(h);
 }
 
 TEST(ArchiveFiles, OpenOfAMissingArchiveAnswers13AndCreatesNothing)

@@ -1,4 +1,3 @@
-#include "common/HeapPolicy.h"
 #include "common/RunState.h"
 #include "shell/Beside.h"
 #include "shell/CompanyChoiceWindow.h"
@@ -26,6 +25,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QThreadPool>
+#include <csignal>
 #include <cstdlib>
 
 namespace {
@@ -119,6 +119,8 @@ void ScheduleWindowScreenshots(MDIForm1& main)
 // offers (the one used last, else the first) as soon as it is shown, and the
 // program ends as soon as the main window is up with that company open,
 // without the exit steps (no backup reminder, nothing written at exit).
+// Set to "stop" (bench/memory_bench), the program stops itself (SIGSTOP)
+// once the main window is up, before it ends, for its memory to be read.
 bool QuitWhenShown()
 {
     return !qEnvironmentVariable("ZUNDO_QUIT_WHEN_SHOWN").isEmpty();
@@ -139,14 +141,7 @@ void TakeOfferedCompanyWhenShown()
 // runs the start-up up to the company and year choice.
 int main(int argc, char** argv)
 {
-    // The freed heap kept for the next operation; the heap the start will
-    // fill (the windows' backing stores and pictures among it), its pages
-    // made ready beside it.
-    SetHeapPolicy();
     StartMark("main");
-    constexpr std::size_t startHeap = std::size_t(12) << 20;
-    static_assert(startHeap < kKeptFreedHeap, "the pad the heap keeps lies within what the policy keeps");
-    PrepareHeapBeside(startHeap);
     // Fontconfig's own start, beside the application's construction.
     FontsBeside fonts;
     // Italian whatever the environment's language: Qt's system locale is
@@ -200,6 +195,10 @@ int main(int argc, char** argv)
     if (quitWhenShown)
         QTimer::singleShot(0, &app, [] {
             StartMark("shown");
+            // "stop": stopped here until continued, for a look at the
+            // memory the program holds once the company is entered.
+            if (qEnvironmentVariable("ZUNDO_QUIT_WHEN_SHOWN") == QLatin1String("stop"))
+                ::raise(SIGSTOP);
             QCoreApplication::exit(0);
         });
     const int code = app.exec();
