@@ -430,7 +430,7 @@ TEST_P(GroupShareTest, AGroupTheUserMayNotGiveIsToldNamingTheFile)
 // so at once, naming the file, the group and the user: the note is the
 // save's, not left for a later operation to tell. A save over a file of
 // the user's own group says nothing.
-TEST_F(GroupShareTest, ASaveOverAFileOfAnotherGroupTellsTheGroupNotKept)
+TEST_P(GroupShareTest, ASaveOverAFileOfAnotherGroupTellsTheGroupNotKept)
 {
     const QString other = folder + "altro.csv";
     const QString own = folder + "proprio.csv";
