@@ -1363,70 +1363,90 @@ bool DoorListFiles(const DoorFolder& folder, std::vector<std::string>* names, Do
         names, why);
 }
 
-bool DoorListNamed(const DoorFolder& folder, DoorKind kind, const std::function<bool(std::string_view name)>& wanted,
-                   std::vector<std::string>* names, DoorRefusal* why)
+namespace {
+
+// Reads the entries of `folder` but "." and "..", handing each to `visit`
+// with the descriptor of the folder read, until it answers false. False
+// (refused) when the folder cannot be opened or its reading fails: a
+// folder half read is never taken for one read whole.
+bool EachDoorEntry(const DoorFolder& folder, const std::function<bool(int fd, const dirent& entry)>& visit,
+                   DoorRefusal* why)
 {
     const int fd = ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return Refuse(why, ".", DoorFault::Failed, errno);
     DIR* dir = ::fdopendir(fd);
     if (!dir) {
+        const int error = errno;
         ::close(fd);
-        return Refuse(why, ".", DoorFault::Failed, errno);
+        return Refuse(why, ".", DoorFault::Failed, error);
     }
+    int error = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* e = ::readdir(dir);
+        if (!e) {
+            error = errno;
+            break;
+        }
+        const std::string_view name(e->d_name);
+        if (name == "." || name == "..") continue;
+        if (!visit(fd, *e)) break;
+    }
+    ::closedir(dir);
+    if (error != 0) return Refuse(why, ".", DoorFault::Failed, error);
+    return true;
+}
+
+}  // namespace
+
+bool DoorListNamed(const DoorFolder& folder, DoorKind kind, const std::function<bool(std::string_view name)>& wanted,
+                   std::vector<std::string>* names, DoorRefusal* why)
+{
     const unsigned char type = kind == DoorKind::File ? DT_REG : kind == DoorKind::Folder ? DT_DIR : DT_UNKNOWN;
     std::vector<std::string> out;
     // Only the names asked for are looked at: a folder of many files costs
     // the reading of their names, not a look at each.
-    while (dirent* e = ::readdir(dir)) {
-        const std::string_view name(e->d_name);
-        if (name == "." || name == ".." || !wanted(name)) continue;
-        if (type != DT_UNKNOWN && (e->d_type == type || (e->d_type == DT_UNKNOWN && KindAt(fd, e->d_name) == kind)))
-            out.emplace_back(name);
-    }
-    ::closedir(dir);
+    const bool read = EachDoorEntry(
+        folder,
+        [&](int fd, const dirent& e) {
+            const std::string_view name(e.d_name);
+            if (!wanted(name)) return true;
+            if (type != DT_UNKNOWN && (e.d_type == type || (e.d_type == DT_UNKNOWN && KindAt(fd, e.d_name) == kind)))
+                out.emplace_back(name);
+            return true;
+        },
+        why);
+    if (!read) return false;
     if (names) *names = std::move(out);
     return true;
 }
 
 bool DoorReadEmpty(const DoorFolder& folder, bool* empty)
 {
-    const int fd = ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return false;
-    }
     bool none = true;
-    errno = 0;
-    while (dirent* e = ::readdir(dir)) {
-        const std::string_view n(e->d_name);
-        if (n != "." && n != "..") {
-            none = false;
-            break;
-        }
-    }
-    const bool read = errno == 0 || !none;
-    ::closedir(dir);
-    if (read && empty) *empty = none;
-    return read;
+    if (!EachDoorEntry(
+            folder,
+            [&](int, const dirent&) {
+                none = false;
+                return false;
+            },
+            nullptr))
+        return false;
+    if (empty) *empty = none;
+    return true;
 }
 
 bool DoorListEntries(const DoorFolder& folder, std::vector<std::string>* names, DoorRefusal* why)
 {
-    const int fd = ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return Refuse(why, ".", DoorFault::Failed, errno);
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return Refuse(why, ".", DoorFault::Failed, errno);
-    }
     std::vector<std::string> out;
-    while (dirent* e = ::readdir(dir)) {
-        const std::string_view n(e->d_name);
-        if (n != "." && n != "..") out.emplace_back(n);
-    }
-    ::closedir(dir);
+    if (!EachDoorEntry(
+            folder,
+            [&](int, const dirent& e) {
+                out.emplace_back(e.d_name);
+                return true;
+            },
+            why))
+        return false;
     if (names) *names = std::move(out);
     return true;
 }
