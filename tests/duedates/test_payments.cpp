@@ -1,7 +1,8 @@
 // Collections and payments against due dates: the movement, the due dates it
 // settles and the balance are written together or not at all; two processes
 // paying at once lose no balance update and pay no due date twice; the
-// window REGPF from its menu key, paying through its controls.
+// window REGPF from its menu key, paying through its controls; one
+// "Annulla" of a wait for another workstation's commit.
 #include "duedates_fixture.h"
 #include "active_window.h"
 
@@ -10,6 +11,8 @@
 #include "duedates/ManualDueDateWindow.h"
 #include "duedates/PaymentWindow.h"
 #include "duedates/Payments.h"
+#include "lock_wait_driving.h"
+#include "shell/Startup.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -504,4 +507,50 @@ TEST_F(PaymentsTest, ABankAccountDeletedOnAnotherWorkstationIsRefusedByNameKeepi
     main->SetProgramEnd([] {});
     delete main;
     QCoreApplication::processEvents();
+}
+
+// "Registra" while another workstation is in the middle of its commit of
+// the cash movements: one "Annulla" of the wait ends it with nothing stored
+// and nothing more said, the window as typed; the other gone, the
+// collection is registered once.
+TEST_F(PaymentsTest, OneAnnullaOfTheEnginesWaitLeavesThePaymentAsTypedAndUnwritten)
+{
+    const LockWaitHookScope lockWaits;
+    Dispatcher::ClearRegistrations();
+    RegisterDueDateWindows();
+    auto* main = new MDIForm1(false);
+    main->show();
+    ASSERT_TRUE(Dispatcher::Open("f5"));
+    auto* w = qobject_cast<REGPF*>(Dispatcher::Instance("REGPF"));
+    ASSERT_NE(w, nullptr);
+    testsupport::SetActiveWindow(main);
+    QCoreApplication::processEvents();
+    auto* account = Control<QLineEdit>(w, "Text1");
+    account->setFocus();
+    account->setText("ROSSI MARIO SRL");
+    Control<QLineEdit>(w, "text5")->setFocus();  // leaving the name lists its due dates
+    QCoreApplication::processEvents();
+    auto* list = Control<QListWidget>(w, "List1");
+    ASSERT_EQ(list->count(), 3);
+    Tick(list, 0);
+    ASSERT_EQ(list->item(0)->checkState(), Qt::Checked);
+    ASSERT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+
+    auto other = testsupport::HoldArchiveElsewhere("cx");
+    EXPECT_EQ(testsupport::ClickAndAnnullaOnce(Control<QPushButton>(w, "command1")), 1);
+    EXPECT_EQ(ShownLockWaitWindow(), nullptr);
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    EXPECT_EQ(account->text(), "ROSSI MARIO SRL");
+    EXPECT_EQ(list->item(0)->checkState(), Qt::Checked);
+    testsupport::LetTheLockGo();
+    EXPECT_EQ(testsupport::ExitCode(other.Wait(std::chrono::seconds(30))), 0);
+    EXPECT_TRUE(All<CashMovementRecord>("cx").empty());
+    EXPECT_TRUE(All<CustomerDueDateRecord>("sd").at("00000001").PaymentDate.empty());
+
+    QTest::mouseClick(Control<QPushButton>(w, "command1"), Qt::LeftButton);
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    EXPECT_EQ(All<CashMovementRecord>("cx").size(), 1u);
+    EXPECT_FALSE(All<CustomerDueDateRecord>("sd").at("00000001").PaymentDate.empty());
+    delete main;
+    Dispatcher::ClearRegistrations();
 }
