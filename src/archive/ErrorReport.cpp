@@ -334,22 +334,6 @@ QString ArchiveErrorLogLine(int status, int operation, int archiveNumber, int po
            ArchiveNameOf(archiveNumber) + QStringLiteral(" Posizione: ") + Str(position);
 }
 
-namespace {
-
-// A wait given up in this turn of the event loop (see ReportArchiveError).
-bool g_waitGivenUpThisTurn = false;
-
-void NoteWaitGivenUp()
-{
-    NoteLockWaitGivenUp();
-    if (g_waitGivenUpThisTurn) return;
-    g_waitGivenUpThisTurn = true;
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QTimer::singleShot(0, app, [] { g_waitGivenUpThisTurn = false; });
-}
-
-}  // namespace
-
 void ReportArchiveError(int operation, int archiveNumber, int position)
 {
     int status = ArchiveStatus;
@@ -358,7 +342,7 @@ void ReportArchiveError(int operation, int archiveNumber, int position)
     // is no failure: the registration stops with nothing written, without a
     // word and without a log entry.
     if (status == VmxStat::WaitCancelled) {
-        NoteWaitGivenUp();
+        NoteLockWaitGivenUp();
         return;
     }
     // A call refused inside a wait (a timer run while the window waits):
@@ -367,7 +351,7 @@ void ReportArchiveError(int operation, int archiveNumber, int position)
     // An archive whose opening was given up so answers "not open" to the
     // calls of the same operation that follow: the same wait given up, no
     // failure of its own.
-    if (status == VmxStat::BadHandle && g_waitGivenUpThisTurn) {
+    if (status == VmxStat::BadHandle && LockWaitGivenUpThisTurn()) {
         ArchiveStatus = VmxStat::WaitCancelled;
         return;
     }
