@@ -24,6 +24,7 @@
 #include "isam/vmx_read_count.h"
 #include "isam/vmx_record.h"
 #include "isam/vmx_shape.h"
+#include "isam/vmx_statements.h"
 #include "isam/vmx_vfs.h"
 #include "isam/vmx_wait.h"
 
@@ -365,68 +366,7 @@ bool FieldTexts(const std::vector<VmxField>& layout, const std::string& d,
 // ---------------------------------------------------------------------------
 // Connections and statements
 
-struct Stmt {
-    sqlite3_stmt* s = nullptr;
-};
-
-// The statements of one connection, kept prepared for the next call that
-// runs the same text. A write names the key columns it changes, so an
-// archive of many keys could make one statement for each set of them: the
-// cache keeps the kMostStatements used last and finalizes the one used
-// least recently as another comes in. A statement a call is still stepping
-// through (a walk whose visitor writes) is passed over, never finalized
-// under it; the one just asked for stays.
-class StatementCache {
-public:
-    static constexpr std::size_t kMostStatements = 48;
-
-    explicit StatementCache(sqlite3* db) : m_db(db) {}
-    ~StatementCache() { Clear(); }
-    StatementCache(const StatementCache&) = delete;
-    StatementCache& operator=(const StatementCache&) = delete;
-    void Clear()
-    {
-        for (auto& [sql, s] : m_used) sqlite3_finalize(s);
-        m_index.clear();
-        m_used.clear();
-    }
-    sqlite3_stmt* Get(const std::string& sql, int& rc)
-    {
-        if (const auto it = m_index.find(std::string_view(sql)); it != m_index.end()) {
-            m_used.splice(m_used.begin(), m_used, it->second);
-            rc = SQLITE_OK;
-            return it->second->second;
-        }
-        sqlite3_stmt* s = nullptr;
-        rc = sqlite3_prepare_v3(m_db, sql.c_str(), static_cast<int>(sql.size()),
-                                SQLITE_PREPARE_PERSISTENT, &s, nullptr);
-        if (rc != SQLITE_OK) return nullptr;
-        m_used.emplace_front(sql, s);
-        m_index.emplace(std::string_view(m_used.front().first), m_used.begin());
-        Trim();
-        return s;
-    }
-
-private:
-    // Finalizes the least recently used past the bound, the newest kept.
-    void Trim()
-    {
-        auto it = m_used.end();
-        while (m_used.size() > kMostStatements) {
-            --it;
-            if (it == m_used.begin()) break;
-            if (sqlite3_stmt_busy(it->second)) continue;
-            sqlite3_finalize(it->second);
-            m_index.erase(std::string_view(it->first));
-            it = m_used.erase(it);
-        }
-    }
-
-    using Used = std::list<std::pair<std::string, sqlite3_stmt*>>;
-    sqlite3* m_db;
-    Used m_used;  // the statement used last first
-    std::unordered_map<std::string_view, Used::iterator> m_index;  // texts owned by m_used
-};
+using vmxengine::StatementCache;
 
 // The locks this process took through a wait, for the check of their order
 // and the bound of a wait made while holding them.
