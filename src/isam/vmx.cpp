@@ -18,6 +18,7 @@
 // just read and a failed find leaves the walk where the key would stand.
 
 #include "isam/vmx.h"
+#include "isam/vmx_engine.h"
 #include "isam/file_door.h"
 #include "isam/fold.h"
 #include "isam/vmx_index_check.h"
@@ -60,7 +61,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace vmxengine {
 
 // ---------------------------------------------------------------------------
 // Key comparison rule
@@ -136,10 +137,6 @@ void AssignTextOfSortKey(std::string& out, const std::string& sk)
 // ---------------------------------------------------------------------------
 // Status mapping
 
-// The result of a reading of an archive's files that found them no archive
-// of this program (beside SQLite's own result codes, whose low byte never
-// has this value with these high bits).
-constexpr int kNotAnArchiveRc = 0x7A00 | 0xFE;
 // A descriptor a snapshot copies is read whole up to this (the engine's own
 // are a few kilobytes).
 constexpr off_t kSnapshotDescriptorLimit = 16 * 1024 * 1024;
@@ -203,14 +200,7 @@ VmxStatus StatusOfErrno(int e)
 // ---------------------------------------------------------------------------
 // Archive descriptor
 
-// The largest number a descriptor or a layout holds (a key number, a field
-// number, a width, a count of elements): anything past it is no archive of
-// this program.
-constexpr int kMaxDescriptorNumber = 65535;
 
-// The longest descriptor the engine writes (VmxCreate, VmxDefineKey refuse
-// a longer one): a descriptor read is never longer.
-constexpr int kMaxDescriptorBytes = 65536;
 
 // A whole decimal number of `text` within [low, high]; false for anything else
 // (no sign but a leading "-", no space, no other character).
@@ -224,125 +214,110 @@ bool ParseNumber(std::string_view text, long long low, long long high, int& valu
     return true;
 }
 
-struct KeyDef {
-    int number = 0;
-    std::vector<int> fields;  // 1-based field numbers whose texts make the key
-    std::string column;       // "k<number>"
-};
 
-struct Meta {
-    std::string layoutText;
-    std::vector<VmxField> layout;
-    int maxKeyLength = 0;
-    int flagWord = 0;
-    std::map<int, KeyDef> keys;  // every key but 0
-
-    std::string Serialize() const
-    {
-        std::ostringstream o;
-        o << "layout=" << layoutText << "\n"
-          << "keylength=" << maxKeyLength << "\n"
-          << "flags=" << flagWord << "\n";
-        for (const auto& [n, k] : keys) {
-            if (k.fields.size() == 1 && k.fields[0] == n) continue;  // declared by the layout
-            o << "key=" << n << ":";
-            for (std::size_t i = 0; i < k.fields.size(); ++i) o << (i ? "+" : "") << k.fields[i];
-            o << "\n";
-        }
-        return o.str();
+std::string Meta::Serialize() const
+{
+    std::ostringstream o;
+    o << "layout=" << layoutText << "\n"
+      << "keylength=" << maxKeyLength << "\n"
+      << "flags=" << flagWord << "\n";
+    for (const auto& [n, k] : keys) {
+        if (k.fields.size() == 1 && k.fields[0] == n) continue;  // declared by the layout
+        o << "key=" << n << ":";
+        for (std::size_t i = 0; i < k.fields.size(); ++i) o << (i ? "+" : "") << k.fields[i];
+        o << "\n";
     }
+    return o.str();
+}
 
-    // Reads the descriptor; false when it does not hold together, with what
-    // is wrong with it in `fault` (Italian, after "contiene ").
-    bool Parse(const std::string& text, std::string& fault)
-    {
-        keys.clear();
-        layout.clear();
-        bool haveLayout = false;
-        fault = "un descrittore non valido";
-        bool haveKeyLength = false, haveFlags = false;
-        // Line by line, the last one with or without its end of line (split
-        // here: a string stream's first use sets up the C++ locales, a
-        // third of a millisecond at the program's start).
-        for (std::string_view rest(text); !rest.empty();) {
-            const std::size_t end = rest.find('\n');
-            const std::string line(rest.substr(0, end));
-            rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-            // Only the lines the engine writes, each once.
-            auto eq = line.find('=');
-            if (eq == std::string::npos) return false;
-            std::string name = line.substr(0, eq), value = line.substr(eq + 1);
-            if ((name == "layout" && haveLayout) || (name == "keylength" && haveKeyLength) ||
-                (name == "flags" && haveFlags))
+// Reads the descriptor; false when it does not hold together, with what
+// is wrong with it in `fault` (Italian, after "contiene ").
+bool Meta::Parse(const std::string& text, std::string& fault)
+{
+    keys.clear();
+    layout.clear();
+    bool haveLayout = false;
+    fault = "un descrittore non valido";
+    bool haveKeyLength = false, haveFlags = false;
+    // Line by line, the last one with or without its end of line (split
+    // here: a string stream's first use sets up the C++ locales, a
+    // third of a millisecond at the program's start).
+    for (std::string_view rest(text); !rest.empty();) {
+        const std::size_t end = rest.find('\n');
+        const std::string line(rest.substr(0, end));
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        // Only the lines the engine writes, each once.
+        auto eq = line.find('=');
+        if (eq == std::string::npos) return false;
+        std::string name = line.substr(0, eq), value = line.substr(eq + 1);
+        if ((name == "layout" && haveLayout) || (name == "keylength" && haveKeyLength) ||
+            (name == "flags" && haveFlags))
+            return false;
+        if (name == "layout") {
+            layoutText = value;
+            if (!VmxParseLayout(value, layout)) return false;
+            haveLayout = true;
+        } else if (name == "keylength") {
+            if (!ParseNumber(value, 0, kMaxDescriptorNumber, maxKeyLength)) return false;
+            haveKeyLength = true;
+        } else if (name == "flags") {
+            if (!ParseNumber(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), flagWord))
                 return false;
-            if (name == "layout") {
-                layoutText = value;
-                if (!VmxParseLayout(value, layout)) return false;
-                haveLayout = true;
-            } else if (name == "keylength") {
-                if (!ParseNumber(value, 0, kMaxDescriptorNumber, maxKeyLength)) return false;
-                haveKeyLength = true;
-            } else if (name == "flags") {
-                if (!ParseNumber(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), flagWord))
-                    return false;
-                haveFlags = true;
-            } else if (name == "key") {
-                auto colon = value.find(':');
-                if (colon == std::string::npos) return false;
-                KeyDef k;
-                if (!ParseNumber(value.substr(0, colon), 1, kMaxDescriptorNumber, k.number)) return false;
-                std::string rest = value.substr(colon + 1);
-                std::size_t p = 0;
-                while (p <= rest.size()) {
-                    auto plus = rest.find('+', p);
-                    if (plus == std::string::npos) plus = rest.size();
-                    int field = 0;
-                    if (!ParseNumber(rest.substr(p, plus - p), 1, kMaxDescriptorNumber, field)) return false;
-                    k.fields.push_back(field);
-                    p = plus + 1;
-                }
-                k.column = "k" + std::to_string(k.number);
-                if (!keys.emplace(k.number, k).second) return false;
-            } else {
+            haveFlags = true;
+        } else if (name == "key") {
+            auto colon = value.find(':');
+            if (colon == std::string::npos) return false;
+            KeyDef k;
+            if (!ParseNumber(value.substr(0, colon), 1, kMaxDescriptorNumber, k.number)) return false;
+            std::string rest = value.substr(colon + 1);
+            std::size_t p = 0;
+            while (p <= rest.size()) {
+                auto plus = rest.find('+', p);
+                if (plus == std::string::npos) plus = rest.size();
+                int field = 0;
+                if (!ParseNumber(rest.substr(p, plus - p), 1, kMaxDescriptorNumber, field)) return false;
+                k.fields.push_back(field);
+                p = plus + 1;
+            }
+            k.column = "k" + std::to_string(k.number);
+            if (!keys.emplace(k.number, k).second) return false;
+        } else {
+            return false;
+        }
+    }
+    if (!haveLayout) return false;
+    // Every key names single text fields of the layout (its values are
+    // made of their texts).
+    for (const auto& [n, k] : keys) {
+        for (int field : k.fields) {
+            if (field > static_cast<int>(layout.size())) {
+                fault = "un descrittore che nomina il campo " + std::to_string(field) + " di " +
+                        std::to_string(layout.size());
+                return false;
+            }
+            const VmxField& f = layout[static_cast<std::size_t>(field - 1)];
+            if (f.type != '$' || f.isArray) {
+                fault = "un descrittore che fa chiave del campo " + std::to_string(field) + ", che non è un testo";
                 return false;
             }
         }
-        if (!haveLayout) return false;
-        // Every key names single text fields of the layout (its values are
-        // made of their texts).
-        for (const auto& [n, k] : keys) {
-            for (int field : k.fields) {
-                if (field > static_cast<int>(layout.size())) {
-                    fault = "un descrittore che nomina il campo " + std::to_string(field) + " di " +
-                            std::to_string(layout.size());
-                    return false;
-                }
-                const VmxField& f = layout[static_cast<std::size_t>(field - 1)];
-                if (f.type != '$' || f.isArray) {
-                    fault = "un descrittore che fa chiave del campo " + std::to_string(field) + ", che non è un testo";
-                    return false;
-                }
-            }
-        }
-        fault.clear();
-        AddLayoutKeys();
-        return true;
     }
+    fault.clear();
+    AddLayoutKeys();
+    return true;
+}
 
-    void AddLayoutKeys()
-    {
-        for (std::size_t i = 0; i < layout.size(); ++i) {
-            if (layout[i].indexWidth > 0 && !layout[i].isArray && layout[i].type == '$') {
-                int n = static_cast<int>(i) + 1;
-                keys[n] = KeyDef{n, {n}, "k" + std::to_string(n)};
-            }
+void Meta::AddLayoutKeys()
+{
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+        if (layout[i].indexWidth > 0 && !layout[i].isArray && layout[i].type == '$') {
+            int n = static_cast<int>(i) + 1;
+            keys[n] = KeyDef{n, {n}, "k" + std::to_string(n)};
         }
     }
-};
+}
 
-// The most keys an archive has: its records' table holds a column for each,
-// beside the primary key and the record.
-constexpr int kMaxKeys = 254;
+
 
 // True for a descriptor the engine may write: within the length and the
 // keys every connection is bounded to.
@@ -366,22 +341,6 @@ bool FieldTexts(const std::vector<VmxField>& layout, const std::string& d,
 // ---------------------------------------------------------------------------
 // Connections and statements
 
-using vmxengine::StatementCache;
-
-// The locks this process took through a wait, for the check of their order
-// and the bound of a wait made while holding them.
-struct HeldLock {
-    std::string archive;  // OpenFile::base
-    bool whole = false;   // VmxLockArchiveWait
-    std::string key;
-    int rank = -1;
-    // Rank, archive, the lock on every key before the single keys, key.
-    bool before(const HeldLock& o) const
-    {
-        return std::make_tuple(rank, std::cref(archive), !whole, std::cref(key)) <
-               std::make_tuple(o.rank, std::cref(o.archive), !o.whole, std::cref(o.key));
-    }
-};
 std::vector<HeldLock> g_held;
 std::atomic<int (*)(const std::string&)> g_rankOf{nullptr};
 std::vector<std::string> g_orderFaults;
@@ -462,110 +421,8 @@ void BindKeptBlob(sqlite3_stmt* s, int i, std::string_view v)
 // ---------------------------------------------------------------------------
 // Open archives
 
-struct Row {
-    std::string pk, d, sk;
-};
 
-// Rows read from a statement, kept from one fetch to the next: a fetch
-// writes over the rows of the one before, so a walk reuses the same texts
-// and their memory instead of making a fresh set for every batch (the cost
-// of a walk then does not depend on what the heap went through before).
-// The rows from `next` to `count` are those not handed out yet.
-struct RowBuffer {
-    std::vector<Row> rows;
-    std::size_t count = 0;
-    std::size_t next = 0;
-
-    bool Pending() const { return next < count; }
-    void Clear() { count = next = 0; }
-    Row& Append()
-    {
-        if (count == rows.size()) rows.emplace_back();
-        return rows[count++];
-    }
-};
-
-struct OpenFile {
-    std::string base;  // absolute name without extension
-    Meta meta;
-    sqlite3* db = nullptr;
-    std::unique_ptr<StatementCache> stmts;
-    int lockFd = -1;
-    std::map<std::string, std::set<VmxHandle>> locks;  // held by this process
-    std::set<VmxHandle> wholeLocks;                     // handles holding every key (VmxLockArchive)
-    std::uint64_t generation = 0;                       // bumped at every write
-    int handles = 0;
-    bool deferSync = false;                             // VmxDeferSync: commits not forced to the disk
-    long long schemaVersion = -1;                       // of the schema found the engine's own shape
-    // The connection of the last group of this archive alone, kept between
-    // its groups while it defers its commits (no one else uses it): the next
-    // group finds its pages in the cache instead of a cache to fill anew.
-    sqlite3* groupDb = nullptr;
-    ~OpenFile()
-    {
-        stmts.reset();
-        if (groupDb) sqlite3_close_v2(groupDb);
-        if (db) sqlite3_close_v2(db);
-        if (lockFd >= 0) ::close(lockFd);  // releases every lock of this file
-    }
-};
-
-struct Cursor {
-    enum State { BeforeFirst, On, Between } state = BeforeFirst;
-    int key = 0;
-    std::string sk;  // sort key (key > 0)
-    std::string pk;
-};
-
-struct Handle {
-    std::shared_ptr<OpenFile> file;
-    Cursor cursor;
-    // Records read ahead for a walk (and the record of a find, in passing).
-    RowBuffer ahead;
-    bool aheadEnd = false;  // the read ahead reached the end of the key order
-    int aheadKey = -1;
-    int aheadOp = 0;
-    std::uint64_t aheadGeneration = 0;
-    std::chrono::steady_clock::time_point aheadTime;
-    int batch = 1;
-    bool hold = false;  // VmxMarkHold: its locks are not counted as held
-};
-
-struct Group {
-    sqlite3* db = nullptr;
-    std::unique_ptr<StatementCache> stmts;
-    std::map<OpenFile*, std::string> schemas;
-    std::vector<std::shared_ptr<OpenFile>> files;
-};
-
-// The engine's mutex (recursive). When the outermost engine call of a
-// thread is over, what SQLite's wait left within it is cleared, and the
-// wait hook, if that wait called it, is told the wait ended.
 thread_local int t_engineDepth = 0;
-class EngineMutex {
-public:
-    void lock()
-    {
-        m_mutex.lock();
-        ++t_engineDepth;
-    }
-    bool try_lock()
-    {
-        if (!m_mutex.try_lock()) return false;
-        ++t_engineDepth;
-        return true;
-    }
-    void unlock()
-    {
-        const bool outermost = --t_engineDepth == 0;
-        const bool hookCalled = outermost && vmxwait::EndOfEngineCall();
-        m_mutex.unlock();
-        if (hookCalled) vmxwait::TellWaitEnded();
-    }
-
-private:
-    std::recursive_mutex m_mutex;
-};
 EngineMutex g_mutex;
 std::map<std::string, std::weak_ptr<OpenFile>> g_files;
 std::map<VmxHandle, Handle> g_handles;
@@ -627,11 +484,6 @@ std::string BaseName(const std::string& fileName)
     return p.lexically_normal().string();
 }
 
-struct Exe {
-    sqlite3* db;
-    StatementCache* stmts;
-    std::string schema;
-};
 
 Exe ExecutorFor(OpenFile& f)
 {
@@ -1544,7 +1396,9 @@ VmxStatus DoRollbackGroup()
     return VmxStat::Ok;
 }
 
-}  // namespace
+}  // namespace vmxengine
+
+using namespace vmxengine;
 
 // ---------------------------------------------------------------------------
 // Layout strings

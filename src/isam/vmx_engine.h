@@ -1,0 +1,214 @@
+#pragma once
+// The record engine's own state, shared by the files of its jobs (not for
+// callers: they include isam/vmx.h). Every name here is the engine's own
+// (namespace vmxengine); each file of the engine says what it does at its
+// top:
+//   vmx.cpp             the engine's calls: archives made, opened, closed,
+//                       written, grouped; its connections and status codes
+//   vmx_statements.cpp  the statements kept prepared on each connection
+//   vmx_locks.cpp       record locks, the lock file's bytes, lock waits
+//   vmx_walk.cpp        reads in the order of a key, walks and scans
+//   vmx_schema.cpp      the descriptor and the schema: made, read, checked
+//   vmx_files.cpp       an archive's three files on the disk
+//   vmx_check.cpp       integrity checks and the count of a long call's work
+//   vmx_copy.cpp        rebuild, compaction and an archive put in place
+//   vmx_snapshot.cpp    copies of archives at one moment, for the backup
+#include "isam/vmx.h"
+#include "isam/vmx_record.h"
+#include "isam/vmx_statements.h"
+#include "isam/vmx_wait.h"
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include <unistd.h>
+
+namespace vmxengine {
+
+// The result of a reading of an archive's files that found them no archive
+// of this program (beside SQLite's own result codes, whose low byte never
+// has this value with these high bits).
+constexpr int kNotAnArchiveRc = 0x7A00 | 0xFE;
+
+// The largest number a descriptor or a layout holds (a key number, a field
+// number, a width, a count of elements): anything past it is no archive of
+// this program.
+constexpr int kMaxDescriptorNumber = 65535;
+
+// The longest descriptor the engine writes (VmxCreate, VmxDefineKey refuse
+// a longer one): a descriptor read is never longer.
+constexpr int kMaxDescriptorBytes = 65536;
+
+// The most keys an archive has: its records' table holds a column for each,
+// beside the primary key and the record.
+constexpr int kMaxKeys = 254;
+
+struct KeyDef {
+    int number = 0;
+    std::vector<int> fields;  // 1-based field numbers whose texts make the key
+    std::string column;       // "k<number>"
+};
+
+struct Meta {
+    std::string layoutText;
+    std::vector<VmxField> layout;
+    int maxKeyLength = 0;
+    int flagWord = 0;
+    std::map<int, KeyDef> keys;  // every key but 0
+
+    // The descriptor as the engine writes it.
+    std::string Serialize() const;
+    // Reads the descriptor; false when it does not hold together, with what
+    // is wrong with it in `fault` (Italian, after "contiene ").
+    bool Parse(const std::string& text, std::string& fault);
+    void AddLayoutKeys();
+};
+
+// The locks this process took through a wait, for the check of their order
+// and the bound of a wait made while holding them.
+struct HeldLock {
+    std::string archive;  // OpenFile::base
+    bool whole = false;   // VmxLockArchiveWait
+    std::string key;
+    int rank = -1;
+    // Rank, archive, the lock on every key before the single keys, key.
+    bool before(const HeldLock& o) const
+    {
+        return std::make_tuple(rank, std::cref(archive), !whole, std::cref(key)) <
+               std::make_tuple(o.rank, std::cref(o.archive), !o.whole, std::cref(o.key));
+    }
+};
+
+struct Row {
+    std::string pk, d, sk;
+};
+
+// Rows read from a statement, kept from one fetch to the next: a fetch
+// writes over the rows of the one before, so a walk reuses the same texts
+// and their memory instead of making a fresh set for every batch (the cost
+// of a walk then does not depend on what the heap went through before).
+// The rows from `next` to `count` are those not handed out yet.
+struct RowBuffer {
+    std::vector<Row> rows;
+    std::size_t count = 0;
+    std::size_t next = 0;
+
+    bool Pending() const { return next < count; }
+    void Clear() { count = next = 0; }
+    Row& Append()
+    {
+        if (count == rows.size()) rows.emplace_back();
+        return rows[count++];
+    }
+};
+
+struct OpenFile {
+    std::string base;  // absolute name without extension
+    Meta meta;
+    sqlite3* db = nullptr;
+    std::unique_ptr<StatementCache> stmts;
+    int lockFd = -1;
+    std::map<std::string, std::set<VmxHandle>> locks;  // held by this process
+    std::set<VmxHandle> wholeLocks;                     // handles holding every key (VmxLockArchive)
+    std::uint64_t generation = 0;                       // bumped at every write
+    int handles = 0;
+    bool deferSync = false;                             // VmxDeferSync: commits not forced to the disk
+    long long schemaVersion = -1;                       // of the schema found the engine's own shape
+    // The connection of the last group of this archive alone, kept between
+    // its groups while it defers its commits (no one else uses it): the next
+    // group finds its pages in the cache instead of a cache to fill anew.
+    sqlite3* groupDb = nullptr;
+    ~OpenFile()
+    {
+        stmts.reset();
+        if (groupDb) sqlite3_close_v2(groupDb);
+        if (db) sqlite3_close_v2(db);
+        if (lockFd >= 0) ::close(lockFd);  // releases every lock of this file
+    }
+};
+
+struct Cursor {
+    enum State { BeforeFirst, On, Between } state = BeforeFirst;
+    int key = 0;
+    std::string sk;  // sort key (key > 0)
+    std::string pk;
+};
+
+struct Handle {
+    std::shared_ptr<OpenFile> file;
+    Cursor cursor;
+    // Records read ahead for a walk (and the record of a find, in passing).
+    RowBuffer ahead;
+    bool aheadEnd = false;  // the read ahead reached the end of the key order
+    int aheadKey = -1;
+    int aheadOp = 0;
+    std::uint64_t aheadGeneration = 0;
+    std::chrono::steady_clock::time_point aheadTime;
+    int batch = 1;
+    bool hold = false;  // VmxMarkHold: its locks are not counted as held
+};
+
+struct Group {
+    sqlite3* db = nullptr;
+    std::unique_ptr<StatementCache> stmts;
+    std::map<OpenFile*, std::string> schemas;
+    std::vector<std::shared_ptr<OpenFile>> files;
+};
+
+// The engine's mutex (recursive). When the outermost engine call of a
+// thread is over, what SQLite's wait left within it is cleared, and the
+// wait hook, if that wait called it, is told the wait ended.
+extern thread_local int t_engineDepth;
+class EngineMutex {
+public:
+    void lock()
+    {
+        m_mutex.lock();
+        ++t_engineDepth;
+    }
+    bool try_lock()
+    {
+        if (!m_mutex.try_lock()) return false;
+        ++t_engineDepth;
+        return true;
+    }
+    void unlock()
+    {
+        const bool outermost = --t_engineDepth == 0;
+        const bool hookCalled = outermost && vmxwait::EndOfEngineCall();
+        m_mutex.unlock();
+        if (hookCalled) vmxwait::TellWaitEnded();
+    }
+
+private:
+    std::recursive_mutex m_mutex;
+};
+
+struct Exe {
+    sqlite3* db;
+    StatementCache* stmts;
+    std::string schema;
+};
+
+// ---------------------------------------------------------------------------
+// The open archives, under the engine's mutex
+
+extern EngineMutex g_mutex;
+extern std::map<std::string, std::weak_ptr<OpenFile>> g_files;
+extern std::map<VmxHandle, Handle> g_handles;
+extern std::unique_ptr<Group> g_group;
+
+}  // namespace vmxengine
