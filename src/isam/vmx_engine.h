@@ -77,21 +77,6 @@ struct Meta {
     void AddLayoutKeys();
 };
 
-// The locks this process took through a wait, for the check of their order
-// and the bound of a wait made while holding them.
-struct HeldLock {
-    std::string archive;  // OpenFile::base
-    bool whole = false;   // VmxLockArchiveWait
-    std::string key;
-    int rank = -1;
-    // Rank, archive, the lock on every key before the single keys, key.
-    bool before(const HeldLock& o) const
-    {
-        return std::make_tuple(rank, std::cref(archive), !whole, std::cref(key)) <
-               std::make_tuple(o.rank, std::cref(o.archive), !o.whole, std::cref(o.key));
-    }
-};
-
 struct Row {
     std::string pk, d, sk;
 };
