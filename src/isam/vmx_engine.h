@@ -189,6 +189,60 @@ struct Exe {
 };
 
 // ---------------------------------------------------------------------------
+// The engine's helpers (isam/vmx.cpp)
+
+// The sort key of a text: its folded form, a zero byte, then the text itself.
+// Compared as bytes, it orders by the folded text and, among texts that fold
+// alike, by their exact bytes; equal sort keys mean equal texts.
+std::string SortKey(std::string_view text);
+
+// The status of an SQLite result code (`sysErrno`: the system's error of the
+// failing call, when known), and of a system's error. A refusal of the
+// user's rights is kept for VmxTakeRightsRefused.
+VmxStatus StatusOf(int rc, int sysErrno = 0);
+VmxStatus StatusOfErrno(int e);
+// StatusOf with the connection's own system error.
+VmxStatus StepStatus(sqlite3* db, int rc);
+
+// A failure of this thread the system refused for the user's rights, until
+// taken (VmxTakeRightsRefused), and the archive, where the failing call knew it.
+extern thread_local bool t_rightsRefused;
+extern thread_local std::string t_rightsRefusedArchive;
+
+// Every connection to an archive's data file: never through a symbolic link,
+// and running no code the file's schema may carry (isam/vmx_shape.h).
+int OpenConnection(const std::string& isd, sqlite3** db, bool create, int flags = SQLITE_OPEN_READWRITE,
+                   const char* vfs = nullptr);
+int Exec(sqlite3* db, const std::string& sql);
+std::string ColumnBlob(sqlite3_stmt* s, int i);
+void BindBlob(sqlite3_stmt* s, int i, std::string_view v);
+// Binds bytes that stay as they are until the statement has run and its
+// bindings are cleared: not copied (a record may weigh tens of kB).
+void BindKeptBlob(sqlite3_stmt* s, int i, std::string_view v);
+
+// The page cache of a connection that may write many records, for one
+// schema of it; and that of an archive written whole aside (VmxDeferSync).
+std::string LargeCacheSql(const std::string& schema);
+std::string DeferredCacheSql();
+
+// An archive's name as the engine keys it: absolute, without extension.
+std::string BaseName(const std::string& fileName);
+
+// Where the reads and writes of an open archive go now: its own connection,
+// or the group's while it is in one.
+Exe ExecutorFor(OpenFile& f);
+Handle* FindHandle(VmxHandle h);
+// The key `key` of the archive, nullptr when it has none of that number.
+const KeyDef* KeyOf(const OpenFile& f, int key);
+
+// Computes the key columns of an encoded record; false when it does not
+// match the layout.
+bool KeyValues(const Meta& m, const std::string& d, std::vector<std::string>& values);
+
+// True when this process has the archive `base` open.
+bool OpenInProcess(const std::string& base);
+
+// ---------------------------------------------------------------------------
 // The open archives, under the engine's mutex
 
 extern EngineMutex g_mutex;
