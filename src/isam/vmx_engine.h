@@ -15,6 +15,7 @@
 //   vmx_snapshot.cpp    copies of archives at one moment, for the backup
 #include "isam/vmx.h"
 #include "isam/vmx_record.h"
+#include "isam/vmx_schema.h"
 #include "isam/vmx_statements.h"
 #include "isam/vmx_wait.h"
 
@@ -37,45 +38,6 @@
 #include <unistd.h>
 
 namespace vmxengine {
-
-// The result of a reading of an archive's files that found them no archive
-// of this program (beside SQLite's own result codes, whose low byte never
-// has this value with these high bits).
-constexpr int kNotAnArchiveRc = 0x7A00 | 0xFE;
-
-// The largest number a descriptor or a layout holds (a key number, a field
-// number, a width, a count of elements): anything past it is no archive of
-// this program.
-constexpr int kMaxDescriptorNumber = 65535;
-
-// The longest descriptor the engine writes (VmxCreate, VmxDefineKey refuse
-// a longer one): a descriptor read is never longer.
-constexpr int kMaxDescriptorBytes = 65536;
-
-// The most keys an archive has: its records' table holds a column for each,
-// beside the primary key and the record.
-constexpr int kMaxKeys = 254;
-
-struct KeyDef {
-    int number = 0;
-    std::vector<int> fields;  // 1-based field numbers whose texts make the key
-    std::string column;       // "k<number>"
-};
-
-struct Meta {
-    std::string layoutText;
-    std::vector<VmxField> layout;
-    int maxKeyLength = 0;
-    int flagWord = 0;
-    std::map<int, KeyDef> keys;  // every key but 0
-
-    // The descriptor as the engine writes it.
-    std::string Serialize() const;
-    // Reads the descriptor; false when it does not hold together, with what
-    // is wrong with it in `fault` (Italian, after "contiene ").
-    bool Parse(const std::string& text, std::string& fault);
-    void AddLayoutKeys();
-};
 
 struct Row {
     std::string pk, d, sk;
@@ -241,6 +203,10 @@ bool KeyValues(const Meta& m, const std::string& d, std::vector<std::string>& va
 
 // True when this process has the archive `base` open.
 bool OpenInProcess(const std::string& base);
+
+// Tells the tests' hook that the shape of the archive `base` has been
+// checked at `step` (VmxSetShapeCheckedHook).
+void ShapeChecked(const char* step, const std::string& base);
 
 // ---------------------------------------------------------------------------
 // The open archives, under the engine's mutex
