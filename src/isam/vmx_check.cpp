@@ -301,3 +301,29 @@ VmxStatus VmxVerify(const std::string& fileName)
     if (rc == SQLITE_OK) g_workDone = g_workTotal.load();
     return StatusOf(rc, sysErr);
 }
+
+VmxStatus VmxCheckArchive(const std::string& fileName)
+{
+    if (vmxwait::InsideWait()) return VmxStat::InWait;
+    std::lock_guard lock(g_mutex);
+    const std::string base = BaseName(fileName);
+    if (const VmxStatus plain = PlainDataFile(base); plain != VmxStat::Ok) return plain;
+    sqlite3* db = nullptr;
+    int rc = OpenConnection(base + ".ISD", &db, false, SQLITE_OPEN_READONLY);
+    Meta m;
+    if (rc == SQLITE_OK) rc = ReadMeta(db, base, m);
+    if (rc != SQLITE_OK && db && sqlite3_extended_errcode(db) == SQLITE_READONLY_ROLLBACK) {
+        // A rollback journal stands beside it that no writer holds: a
+        // writer killed in its commit (the archive's own, when it is one).
+        // Only a connection that may write rolls it back, as every opening
+        // of the archive would: the file is then read as it stood before
+        // that commit, and told apart by what it holds.
+        sqlite3_close_v2(db);
+        db = nullptr;
+        rc = OpenConnection(base + ".ISD", &db, false);
+        if (rc == SQLITE_OK) rc = ReadMeta(db, base, m);
+    }
+    const VmxStatus s = StatusOf(rc, db ? sqlite3_system_errno(db) : 0);
+    sqlite3_close_v2(db);
+    return s;
+}
