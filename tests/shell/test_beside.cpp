@@ -18,8 +18,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <future>
+#include <memory>
 #include <optional>
+#include <set>
 #include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -373,3 +377,39 @@ TEST_F(MainWindowPictures, TheWindowBackgroundIsPaintedWhenFirstAskedFor)
 }
 
 }  // namespace
+
+// Once the start is over the pool keeps its idle threads: pieces of work
+// asked for one after another (as a window's drawings ask for them) run on
+// the threads the pool already has, where a thread made and ended for each piece
+// cost more than the window's own work. During the start an idle thread
+// ends at once.
+TEST(Beside, ThePoolKeepsItsThreadsOnceTheStartIsOver)
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int expiry = pool->expiryTimeout();
+    const auto threadsOfPieces = [pool] {
+        std::set<pid_t> threads;
+        for (int i = 0; i < 100; ++i) {
+            auto ran = std::make_shared<std::promise<pid_t>>();
+            std::future<pid_t> thread = ran->get_future();
+            pool->start([ran] { ran->set_value(gettid()); });
+            threads.insert(thread.get());
+        }
+        return threads.size();
+    };
+    {
+        StartPoolThreads start;
+        EXPECT_EQ(pool->expiryTimeout(), 0);
+        start.End();
+        EXPECT_EQ(pool->expiryTimeout(), expiry);
+        EXPECT_LE(threadsOfPieces(), std::size_t(pool->maxThreadCount()));
+        start.End();
+        EXPECT_EQ(pool->expiryTimeout(), expiry);
+    }
+    // The scope's end gives it back when End was not called.
+    {
+        StartPoolThreads start;
+        EXPECT_EQ(pool->expiryTimeout(), 0);
+    }
+    EXPECT_EQ(pool->expiryTimeout(), expiry);
+}
