@@ -22,6 +22,7 @@
 #include <optional>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -379,8 +380,8 @@ TEST_F(MainWindowPictures, TheWindowBackgroundIsPaintedWhenFirstAskedFor)
 }  // namespace
 
 // Once the start is over the pool keeps its idle threads: pieces of work
-// asked for one after another (as a window's drawings ask for them) run on
-// the threads the pool already has, where a thread made and ended for each piece
+// asked for in bursts (as a window's drawings ask for them) run on the
+// threads the pool already has, where a thread made and ended for each piece
 // cost more than the window's own work. During the start an idle thread
 // ends at once.
 TEST(Beside, ThePoolKeepsItsThreadsOnceTheStartIsOver)
@@ -388,12 +389,18 @@ TEST(Beside, ThePoolKeepsItsThreadsOnceTheStartIsOver)
     QThreadPool* pool = QThreadPool::globalInstance();
     const int expiry = pool->expiryTimeout();
     const auto threadsOfPieces = [pool] {
+        // Bursts of as many pieces as the pool has threads, each burst
+        // waited for, as a picture's drawing splits itself.
         std::set<pid_t> threads;
-        for (int i = 0; i < 100; ++i) {
-            auto ran = std::make_shared<std::promise<pid_t>>();
-            std::future<pid_t> thread = ran->get_future();
-            pool->start([ran] { ran->set_value(gettid()); });
-            threads.insert(thread.get());
+        for (int burst = 0; burst < 20; ++burst) {
+            std::vector<std::future<pid_t>> pieces;
+            for (int i = 0; i < pool->maxThreadCount(); ++i) {
+                auto ran = std::make_shared<std::promise<pid_t>>();
+                pieces.push_back(ran->get_future());
+                pool->start([ran] { ran->set_value(gettid()); });
+            }
+            for (std::future<pid_t>& piece : pieces)
+                threads.insert(piece.get());
         }
         return threads.size();
     };
