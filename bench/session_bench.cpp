@@ -107,7 +107,6 @@ protected:
         QTimer::singleShot(0, w, [w] { w->close(); });
         return false;
     }
-
 };
 
 // The company and year choice answered with the company it offers (the one
