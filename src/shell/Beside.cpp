@@ -3,9 +3,12 @@
 #include "shell/DeferredIconStyle.h"
 #include "shell/StartTimes.h"
 
+#include <QThreadPool>
+
 #include <fontconfig/fontconfig.h>
 
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -105,4 +108,20 @@ void WaitFontsBeside()
 {
     std::unique_lock<std::mutex> lock(Fonts().mutex);
     Fonts().started.wait_for(lock, kLongestFontsWait, [] { return !Fonts().underWay; });
+}
+
+StartPoolThreads::StartPoolThreads() : m_expiry(QThreadPool::globalInstance()->expiryTimeout())
+{
+    QThreadPool::globalInstance()->setExpiryTimeout(0);
+}
+
+StartPoolThreads::~StartPoolThreads()
+{
+    End();
+}
+
+void StartPoolThreads::End()
+{
+    if (const std::optional<int> expiry = std::exchange(m_expiry, std::nullopt))
+        QThreadPool::globalInstance()->setExpiryTimeout(*expiry);
 }

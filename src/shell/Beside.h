@@ -190,3 +190,25 @@ public:
 // Waits, for at most a few seconds, for the fontconfig start a FontsBeside
 // has begun; at once when none is under way. From any thread.
 void WaitFontsBeside();
+
+// The toolkit's pool during the start: its threads paint the start's
+// pictures beside it, then seldom work again before the program would end
+// (a bench's start ends it at once), so an idle thread ends at once rather
+// than waiting half a minute for more, and the end does not wait for each
+// in turn. Once the start is over (End, or the scope's end) the pool keeps
+// its idle threads as the toolkit does: its own drawing splits a picture's
+// scaling, conversion or fill over the pool, so that every window opened
+// asks for threads, and a thread made for each piece costs more than the
+// piece (the opening and closing of a window three times its processor time).
+class StartPoolThreads {
+public:
+    StartPoolThreads();
+    ~StartPoolThreads();
+    StartPoolThreads(const StartPoolThreads&) = delete;
+    StartPoolThreads& operator=(const StartPoolThreads&) = delete;
+    // The pool's idle threads kept again as before the start; again, nothing.
+    void End();
+
+private:
+    std::optional<int> m_expiry;  // the pool's own expiry, until given back
+};

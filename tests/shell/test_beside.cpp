@@ -18,8 +18,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <future>
+#include <memory>
 #include <optional>
+#include <set>
 #include <thread>
+#include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -373,3 +378,45 @@ TEST_F(MainWindowPictures, TheWindowBackgroundIsPaintedWhenFirstAskedFor)
 }
 
 }  // namespace
+
+// Once the start is over the pool keeps its idle threads: pieces of work
+// asked for in bursts (as a window's drawings ask for them) run on the
+// threads the pool already has, where a thread made and ended for each piece
+// cost more than the window's own work. During the start an idle thread
+// ends at once.
+TEST(Beside, ThePoolKeepsItsThreadsOnceTheStartIsOver)
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int expiry = pool->expiryTimeout();
+    const auto threadsOfPieces = [pool] {
+        // Bursts of as many pieces as the pool has threads, each burst
+        // waited for, as a picture's drawing splits itself.
+        std::set<pid_t> threads;
+        for (int burst = 0; burst < 20; ++burst) {
+            std::vector<std::future<pid_t>> pieces;
+            for (int i = 0; i < pool->maxThreadCount(); ++i) {
+                auto ran = std::make_shared<std::promise<pid_t>>();
+                pieces.push_back(ran->get_future());
+                pool->start([ran] { ran->set_value(gettid()); });
+            }
+            for (std::future<pid_t>& piece : pieces)
+                threads.insert(piece.get());
+        }
+        return threads.size();
+    };
+    {
+        StartPoolThreads start;
+        EXPECT_EQ(pool->expiryTimeout(), 0);
+        start.End();
+        EXPECT_EQ(pool->expiryTimeout(), expiry);
+        EXPECT_LE(threadsOfPieces(), std::size_t(pool->maxThreadCount()));
+        start.End();
+        EXPECT_EQ(pool->expiryTimeout(), expiry);
+    }
+    // The scope's end gives it back when End was not called.
+    {
+        StartPoolThreads start;
+        EXPECT_EQ(pool->expiryTimeout(), 0);
+    }
+    EXPECT_EQ(pool->expiryTimeout(), expiry);
+}

@@ -24,7 +24,6 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
-#include <QThreadPool>
 #include <csignal>
 #include <cstdlib>
 
@@ -148,11 +147,9 @@ int main(int argc, char** argv)
     // read as the application starts.
     ItalianSystemLocale italian;
     QApplication app(argc, argv);
-    // The pool's threads do the start's work beside it, then now and then
-    // a piece of work of their own: an idle thread ends at once instead of
-    // waiting half a minute for more, so that the application's end does
-    // not wait for each in turn (a new piece of work makes a new thread).
-    QThreadPool::globalInstance()->setExpiryTimeout(0);
+    // The pool's threads do the start's work beside it: until the start is
+    // over, an idle thread ends at once (StartPoolThreads says why).
+    StartPoolThreads startPool;
     // Waited for before the application ends: its end takes fontconfig's
     // configuration away.
     const auto joinFonts = qScopeGuard([&fonts] { fonts.Join(); });
@@ -190,6 +187,7 @@ int main(int argc, char** argv)
         TakeOfferedCompanyWhenShown();
     if (!LoadMainWindow(main, splash))
         return 0;
+    startPool.End();
     // Once the events of the showing are handled; exit() and not quit(),
     // which would close the main window and so run the exit steps.
     if (quitWhenShown)
