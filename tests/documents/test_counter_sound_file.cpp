@@ -12,7 +12,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QLibrary>
 
 #include <gtest/gtest.h>
@@ -98,14 +97,15 @@ TEST_F(CounterSoundFileTest, OnlyAPlainFileUnderTheSoundsNameIsReadAndNoneIsWait
         const char* what;
         std::function<bool()> plant;  // what stands under the sound's name
         bool plays;                   // the module is handed the own sound and plays it
+        bool toldByShape = false;     // read whole and refused by its shape: told in words
     };
     const Case cases[] = {
         {"a plain file", [&] { return testsupport::PlantFile(sound, kOwnSound); }, true},
+        {"a plain file that is no wave sound", [&] { return testsupport::PlantFile(sound, kNoWave); }, false, true},
         {"a FIFO", [&] { return testsupport::PlantOddFile(sound, testsupport::OddFile::Fifo); }, false},
         {"a link to a file outside the data folder",
          [&] { return testsupport::PlantOddFile(sound, testsupport::OddFile::Link, elsewhere); }, false},
         {"a folder", [&] { return testsupport::PlantOddFile(sound, testsupport::OddFile::Folder); }, false},
-        {"a plain file that is no wave sound", [&] { return testsupport::PlantFile(sound, kNoWave); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -133,8 +133,7 @@ TEST_F(CounterSoundFileTest, OnlyAPlainFileUnderTheSoundsNameIsReadAndNoneIsWait
             EXPECT_NE(probe.LastBytes(), kOutsideSound);
             EXPECT_EQ(SoundedBeepCount(), beeps + 1);
         }
-        // A file read whole and refused by its shape is told in words.
-        if (QFileInfo(sound).isFile() && !QFileInfo(sound).isSymLink() && !c.plays)
+        if (c.toldByShape)
             EXPECT_EQ(CounterSoundModuleFault(),
                       QStringLiteral("Il file %1 non è un suono che il programma possa riprodurre (il file è "
                                      "incompleto: dichiara più dati di quanti ne contiene): le righe sono confermate "
