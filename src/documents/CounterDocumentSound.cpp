@@ -2,10 +2,13 @@
 
 #include "common/DataFolderDoor.h"
 #include "common/RunState.h"
+#include "common/WaveShape.h"
 #include "common/WindowSupport.h"
 #include "platform/ModuleBuild.h"
+#include "platform/WholeFile.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
@@ -52,6 +55,15 @@ struct CounterDocumentSound::Player {
         QByteArray bytes;
         if (!ReadAnyFile(file, &bytes, kMostSound, nullptr))
             return;
+        // Only a wave file whose every size lies within its bytes is handed
+        // on: any other is told and the window beeps.
+        QString notWave;
+        if (!ReadWaveShape(bytes, &notWave)) {
+            SoundModuleFault() = QStringLiteral("Il file %1 non è un suono che il programma possa riprodurre (%2): le "
+                                                "righe sono confermate dal segnale acustico.")
+                                     .arg(ShownFileName(QFile::encodeName(QDir::toNativeSeparators(file))), notWave);
+            return;
+        }
         bytesFd = ::memfd_create("zundo-suono", MFD_CLOEXEC);
         if (bytesFd < 0)
             return;

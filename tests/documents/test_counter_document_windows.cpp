@@ -144,7 +144,12 @@ TEST_F(CounterWindowTest, ASoundModuleOfAnotherBuildIsNotCalledAndTheSaleGoesOn)
     SetCounterSoundModuleFile(QStringLiteral(ZUNDO_OTHER_BUILD_SOUND_MODULE));
     QFile wav(DataFolder + QStringLiteral("suono.wav"));
     ASSERT_TRUE(wav.open(QIODevice::WriteOnly));
-    wav.write("RIFF");
+    // A wave file the module could play: only the module's build stops it.
+    const QByteArray sound("RIFF\x26\x00\x00\x00WAVE"
+                           "fmt \x10\x00\x00\x00\x01\x00\x01\x00\x40\x1f\x00\x00\x40\x1f\x00\x00\x01\x00\x08\x00"
+                           "data\x02\x00\x00\x00\x80\x80",
+                           46);
+    wav.write(sound);
     wav.close();
     DOCDOC* w = OpenCounter<DOCDOC>("q9", "DOCDOC");
     SetCounterSoundModuleFile(QString());

@@ -67,9 +67,23 @@ protected:
     QString saved, outside;
 };
 
-// A short wave file's header and a few samples: recognisable bytes.
-const QByteArray kOwnSound = QByteArray("RIFF\x2c\x00\x00\x00WAVEfmt ", 16) + "suono della cassa";
-const QByteArray kOutsideSound = QByteArray("RIFF\x2c\x00\x00\x00WAVEfmt ", 16) + "file fuori dai dati";
+// A short wave file (mono, 8 bits, 8,000 samples a second) whose samples
+// are recognisable bytes.
+QByteArray WaveFile(const QByteArray& samples)
+{
+    const auto le32 = [](quint32 v) {
+        return QByteArray(1, char(v & 0xFF)) + char((v >> 8) & 0xFF) + char((v >> 16) & 0xFF) + char(v >> 24);
+    };
+    const QByteArray format("\x01\x00\x01\x00\x40\x1f\x00\x00\x40\x1f\x00\x00\x01\x00\x08\x00", 16);
+    QByteArray data = "data" + le32(quint32(samples.size())) + samples;
+    if (samples.size() % 2) data += '\0';
+    const QByteArray blocks = "fmt " + le32(16) + format + data;
+    return "RIFF" + le32(quint32(4 + blocks.size())) + "WAVE" + blocks;
+}
+const QByteArray kOwnSound = WaveFile("suono della cassa");
+const QByteArray kOutsideSound = WaveFile("file fuori dai dati");
+// The heading of a wave file that declares more than the file holds.
+const QByteArray kNoWave = QByteArray("RIFF\x2c\x00\x00\x00WAVEfmt ", 16) + "suono troncato";
 
 TEST_F(CounterSoundFileTest, OnlyAPlainFileUnderTheSoundsNameIsReadAndNoneIsWaitedOn)
 {
@@ -83,9 +97,11 @@ TEST_F(CounterSoundFileTest, OnlyAPlainFileUnderTheSoundsNameIsReadAndNoneIsWait
         const char* what;
         std::function<bool()> plant;  // what stands under the sound's name
         bool plays;                   // the module is handed the own sound and plays it
+        bool toldByShape = false;     // read whole and refused by its shape: told in words
     };
     const Case cases[] = {
         {"a plain file", [&] { return testsupport::PlantFile(sound, kOwnSound); }, true},
+        {"a plain file that is no wave sound", [&] { return testsupport::PlantFile(sound, kNoWave); }, false, true},
         {"a FIFO", [&] { return testsupport::PlantOddFile(sound, testsupport::OddFile::Fifo); }, false},
         {"a link to a file outside the data folder",
          [&] { return testsupport::PlantOddFile(sound, testsupport::OddFile::Link, elsewhere); }, false},
@@ -117,6 +133,12 @@ TEST_F(CounterSoundFileTest, OnlyAPlainFileUnderTheSoundsNameIsReadAndNoneIsWait
             EXPECT_NE(probe.LastBytes(), kOutsideSound);
             EXPECT_EQ(SoundedBeepCount(), beeps + 1);
         }
+        if (c.toldByShape)
+            EXPECT_EQ(CounterSoundModuleFault(),
+                      QStringLiteral("Il file %1 non è un suono che il programma possa riprodurre (il file è "
+                                     "incompleto: dichiara più dati di quanti ne contiene): le righe sono confermate "
+                                     "dal segnale acustico.")
+                          .arg(sound));
         QFile outsideFile(elsewhere);
         ASSERT_TRUE(outsideFile.open(QIODevice::ReadOnly));
         EXPECT_EQ(outsideFile.readAll(), kOutsideSound);

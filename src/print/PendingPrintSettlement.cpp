@@ -1,7 +1,9 @@
-#include "print/PendingFinalPrints.h"
+#include "print/PendingPrintSettlement.h"
 
+#include "print/FinalPrintKeeping.h"
+#include "print/PendingPrintClaims.h"
 #include "print/PrintJobJudge.h"
-#include "print/PrintJobWatch.h"
+#include "print/SenderIdentity.h"
 
 #include "common/DataFolderDoor.h"
 #include "common/Messages.h"
@@ -10,188 +12,18 @@
 #include "platform/PrintSystem.h"
 #include "platform/WholeFile.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QRegularExpression>
 #include <QFile>
 #include <QScopeGuard>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QSysInfo>
-#include <QUuid>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <set>
 
-#include <fcntl.h>
-#include <pwd.h>
-#include <unistd.h>
-
 namespace {
-
-QString FilePrefix()
-{
-    return WorkingYear + CompanyCode + QStringLiteral("SD-");
-}
-
-// A token names a file of the data folder: plain characters only.
-bool PlainToken(const QString& token)
-{
-    if (token.isEmpty() || token.size() > 100)
-        return false;
-    for (const QChar c : token)
-        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('-') && c != QLatin1Char('_'))
-            return false;
-    return true;
-}
-
-// The files of the company and year in use.
-QStringList PendingPrintFiles()
-{
-    // The names "<prefix>*.DAT" in any case of letters, told apart as the
-    // folder is read: the data folder's other files (thousands, with other
-    // companies and years) are passed over, none of them kept.
-    const QString prefix = FilePrefix();
-    const QString suffix = QStringLiteral(".DAT");
-    QStringList out = ListDoorFolder(DataFolder, DoorKind::File, [&prefix, &suffix](const QString& name) {
-        return name.size() >= prefix.size() + suffix.size() && name.startsWith(prefix, Qt::CaseInsensitive) &&
-               name.endsWith(suffix, Qt::CaseInsensitive);
-    });
-    std::sort(out.begin(), out.end());
-    for (QString& name : out) name.prepend(DataFolder);
-    return out;
-}
-
-// The marks of the final prints settled in the company and year, one a
-// line: a copy of a settled entry that turns up later (a restored backup, a
-// copied data folder) is dropped as settled.
-QString SettledMarksPath()
-{
-    return DataFolder + WorkingYear + CompanyCode + QStringLiteral("SDF.DAT");
-}
-
-// The settled marks, read through the door: none when the file is not
-// there; nothing at all when it cannot be read (then no copy can be told
-// from a print still pending, and nothing is settled).
-std::optional<QStringList> SettledMarks(DoorRefusal* why)
-{
-    QByteArray bytes;
-    if (!DoorReadFile(SettledMarksPath(), &bytes, 4 * 1024 * 1024, why))
-        return why->fault == DoorFault::Missing ? std::optional<QStringList>(QStringList()) : std::nullopt;
-    return ParseSettledMarks(bytes);
-}
-
-// Notes the mark of an entry whose outcome is settled, then drops it:
-// killed in between, the entry left is dropped as settled. A mark that
-// cannot be noted leaves the entry where it is (its record is found made
-// at its next settlement): the reason, or empty once dropped.
-QString DropSettled(const PendingFinalPrint& p)
-{
-    if (!p.job.mark.isEmpty()) {
-        if (!IsFinalPrintMark(p.job.mark))
-            return QStringLiteral("il contrassegno della stampa non è valido");
-        if (const QString why = AppendWholeEntry(SettledMarksPath(), p.job.mark.toLatin1() + '\n'); !why.isEmpty())
-            return why;
-    }
-    return DropPendingFinalPrint(p);
-}
-
-// Words of an entry shown to the operator: at most `most` characters, each
-// shown as it is (a file name's rule: no line end, no control character,
-// no direction mark or override).
-bool ShownAsIs(const QString& text, int most)
-{
-    return text.size() <= most && ShownFileName(text.toUtf8()) == text;
-}
-
-// A text field: missing only when `optional` (then empty), otherwise a
-// string within `most` characters shown as it is.
-bool TextField(const QJsonObject& o, const char* key, int most, bool optional, QString* out)
-{
-    const QJsonValue v = o.value(QLatin1String(key));
-    if (v.isUndefined())
-        return optional;
-    if (!v.isString())
-        return false;
-    *out = v.toString();
-    return ShownAsIs(*out, most);
-}
-
-// A whole number field within [lowest, highest]: a JSON number that is a
-// whole number in range, never cast out of it.
-bool NumberField(const QJsonObject& o, const char* key, double lowest, double highest, bool optional, qint64* out)
-{
-    const QJsonValue v = o.value(QLatin1String(key));
-    if (v.isUndefined())
-        return optional;
-    if (!v.isDouble())
-        return false;
-    const double d = v.toDouble();
-    if (!std::isfinite(d) || d < lowest || d > highest || std::floor(d) != d)
-        return false;
-    *out = qint64(d);
-    return true;
-}
-
-// A time of a sender's clock: 0 (not known), or from 2000 to 9999.
-bool TimeField(const QJsonObject& o, const char* key, bool optional, qint64* out)
-{
-    if (!NumberField(o, key, 0, 253402300799.0, optional, out))
-        return false;
-    return *out == 0 || *out >= 946684800;
-}
-
-// A print queue's name the job's address can carry: printable, without
-// '/', '\\', '?', a quote or '#'.
-bool QueueName(const QString& queue)
-{
-    if (queue.isEmpty() || !ShownAsIs(queue, 127))
-        return false;
-    for (const QChar c : queue)
-        if (c == u'/' || c == u'\\' || c == u'?' || c == u'\'' || c == u'"' || c == u'#')
-            return false;
-    return true;
-}
-
-// A job-uuid as the print server gives it: "urn:uuid:" and a UUID.
-bool JobUuid(const QString& uuid)
-{
-    static const QRegularExpression shape(
-        QStringLiteral("^urn:uuid:[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
-    return uuid.isEmpty() || shape.match(uuid).hasMatch();
-}
-
-// An installation's identity as ThisInstallationIdentity makes it.
-bool InstallationIdentity(const QString& identity)
-{
-    static const QRegularExpression shape(QStringLiteral("^[0-9a-f]{32}$"));
-    return shape.match(identity).hasMatch();
-}
-
-std::optional<PendingFinalPrint> ReadPendingPrintFile(const QString& path)
-{
-    // The entry's token is its file's name: only a plain one counts.
-    const QString name = path.mid(DataFolder.size());
-    const QString prefix = FilePrefix();
-    if (!name.startsWith(prefix) || !name.endsWith(QLatin1String(".DAT")))
-        return std::nullopt;
-    const QString token = name.mid(prefix.size(), name.size() - prefix.size() - 4);
-    if (!PlainToken(token))
-        return std::nullopt;
-    // Read through the door: a link or a FIFO under the name is no pending
-    // print, and the file is a few hundred bytes.
-    QByteArray bytes;
-    DoorRefusal why;
-    if (!DoorReadFile(path, &bytes, 64 * 1024, &why))
-        return std::nullopt;
-    return ParsePendingFinalPrint(bytes, token);
-}
 
 std::map<QString, std::function<void()>>& PendingPrintSettlers()
 {
@@ -219,113 +51,6 @@ void TellUnreadableEntry(const QString& path)
                 MsgWarning, QStringLiteral("Stampa"));
 }
 
-// The claims this process holds: for each pending file it keeps (its job
-// sent or followed here) or settles, an open description of the file
-// holding a lock on the whole of it. Another process (on this workstation
-// or another) finds the lock and leaves the file alone; the lock ends when
-// the file is let go, and with the process: a file a program killed
-// meanwhile left is free for the next to settle. A file a print in progress
-// keeps (`busy`) is not settled here either.
-struct HeldClaim {
-    int fd = -1;
-    bool busy = false;
-};
-
-std::map<QString, HeldClaim>& Claims()
-{
-    static std::map<QString, HeldClaim> claims;
-    return claims;
-}
-
-// The claims and the entries a print keeps are brought up to date from the
-// submission's own thread too (Create-Job's answer, FinalPrintKeeping::
-// Created): one at a time.
-std::recursive_mutex& ClaimsMutex()
-{
-    static std::recursive_mutex mutex;
-    return mutex;
-}
-
-void LetGo(const QString& path)
-{
-    const std::lock_guard<std::recursive_mutex> lock(ClaimsMutex());
-    const auto it = Claims().find(path);
-    if (it == Claims().end())
-        return;
-    ::close(it->second.fd);
-    Claims().erase(it);
-}
-
-enum class Claim { Taken, Elsewhere, Gone };
-
-// The pending file `path` opened for reading and writing through the door
-// (a plain file of its folder, reached following no link): -1 and `why`
-// on a refusal.
-int OpenPendingFile(const QString& path, DoorRefusal* why)
-{
-    QString name;
-    const DoorFolder folder = OpenDoorParent(path, &name, why);
-    return folder.valid() ? DoorOpenFile(folder, name.toStdString(), O_RDWR, why) : -1;
-}
-
-// Claims the pending file `path`: Elsewhere when another process holds it,
-// or a print in progress here keeps it; Gone when it is no longer there.
-Claim ClaimPendingFile(const QString& path)
-{
-    const std::lock_guard<std::recursive_mutex> lock(ClaimsMutex());
-    if (const auto it = Claims().find(path); it != Claims().end())
-        return it->second.busy ? Claim::Elsewhere : Claim::Taken;
-    // Through the door: never through a link, never held by a FIFO.
-    DoorRefusal why;
-    const int fd = OpenPendingFile(path, &why);
-    if (fd < 0)
-        return why.fault == DoorFault::Missing || why.fault == DoorFault::NotPlainFile ? Claim::Gone
-                                                                                         : Claim::Elsewhere;
-    if (LockWholeFile(fd, F_WRLCK) == WholeFileLock::HeldElsewhere) {
-        ::close(fd);
-        return Claim::Elsewhere;
-    }
-    // Any other refusal: a file system that keeps no such locks; the file
-    // is settled unclaimed. Settled and removed by the holder meanwhile:
-    // gone.
-    if (!FileStillNamed(fd, path)) {
-        ::close(fd);
-        return Claim::Gone;
-    }
-    Claims()[path] = HeldClaim{fd, false};
-    return Claim::Taken;
-}
-
-// The print system's answers, read beside the window's thread (bounded).
-PrintJobState ReadBeside(const HandedJob& job)
-{
-    PrintJobState now;
-    const AliveWhileWorking alive;
-    RunBeside([&] { now = ReadPrintJob(job.queue, job.id); });
-    return now;
-}
-
-bool CancelBeside(const HandedJob& job)
-{
-    bool cancelled = false;
-    const AliveWhileWorking alive;
-    RunBeside([&] { cancelled = CancelPrintJob(job.queue, job.id); });
-    return cancelled;
-}
-
-constexpr int kJobPending = 3, kJobHeld = 4, kJobCanceled = 7, kJobCompleted = 9;
-
-QString Capitalised(QString text)
-{
-    if (!text.isEmpty())
-        text[0] = text[0].toUpper();
-    return text;
-}
-
-// When an entry left is settled.
-const QString kSettledWhen =
-    QStringLiteral("al prossimo ingresso nell'azienda o alla prossima apertura della sua finestra");
-
 enum class Unproved {
     OtherServer,  // sent to a print server this workstation does not ask
     Forgotten,    // the server does not know it (or its id is another job now)
@@ -343,16 +68,6 @@ QString SentWhen(qint64 sentAt)
     const QDateTime at = QDateTime::fromSecsSinceEpoch(sentAt);
     return QStringLiteral(" il %1 alle %2 (ora della postazione che l'ha inviata)")
         .arg(at.toString(QStringLiteral("dd/MM/yyyy")), at.toString(QStringLiteral("HH:mm")));
-}
-
-// The entries whose mark could not be noted, their record made: told once
-// the settlement is over.
-void TellNotDropped(const PendingFinalPrint& p, const QString& why)
-{
-    ShowMessage(QStringLiteral("%1 è stata registrata, ma la sua nota di stampa in sospeso non è stata tolta (%2): "
-                               "sarà tolta %3.")
-                    .arg(Capitalised(p.what), why, kSettledWhen),
-                MsgWarning, QStringLiteral("Stampa"));
 }
 
 FinalPrintFate FateOfRecord(FinalRecord record, const PendingFinalPrint& p, const HandedJob* stillQueued)
@@ -448,14 +163,6 @@ bool SenderAway(const PendingFinalPrint& p)
     return false;
 }
 
-// What the identity's making left to tell (print/SenderIdentity.h).
-void TellSenderIdentityNews()
-{
-    ThisSender();
-    for (const QString& news : TakeSenderIdentityNews())
-        ShowMessage(news, MsgInformation, QStringLiteral("Stampa"));
-}
-
 // "dalla postazione «cassa» (utente «mario»)".
 QString SentBy(const PendingFinalPrint& p)
 {
@@ -478,7 +185,7 @@ FinalPrintFate AskUnproved(const PendingFinalPrint& p, Unproved why,
 // its file, as this computer met it.
 QString EntryKey(const PendingFinalPrint& p)
 {
-    return ComputerTag() + DataFolder + FilePrefix() + (p.job.mark.isEmpty() ? p.token : p.job.mark);
+    return ComputerTag() + DataFolder + PendingPrintFilePrefix() + (p.job.mark.isEmpty() ? p.token : p.job.mark);
 }
 
 // What this workstation read of a job only its sender can settle.
@@ -517,7 +224,7 @@ FinalPrintFate LeaveToSender(const PendingFinalPrint& p,
                            "postazione non l'ha più ripresa da quando questa l'ha incontrata, oltre %6 giorni fa.\nIl "
                            "lavoro «%7» è uscito dalla stampante? (SI: la stampa viene registrata; NO: viene "
                            "considerata non stampata)")
-                .arg(Capitalised(p.what), p.job.queue, SentBy(p), SentWhen(p.job.sentAt), because)
+                .arg(CapitalisedFinalPrintWhat(p.what), p.job.queue, SentBy(p), SentWhen(p.job.sentAt), because)
                 .arg(kSenderAwayDays)
                 .arg(p.job.title);
         if (ShowMessage(question, MsgConfirmDefaultNo, QStringLiteral("Stampa")) != MsgYes)
@@ -528,7 +235,7 @@ FinalPrintFate LeaveToSender(const PendingFinalPrint& p,
         return FinalPrintFate::Kept;
     ShowMessage(QStringLiteral("%1 è stata inviata alla stampante «%2» %3%4 e non è ancora registrata: %5. Il suo esito "
                                "sarà registrato dalla postazione che l'ha inviata.%6")
-                    .arg(Capitalised(p.what), p.job.queue, SentBy(p), SentWhen(p.job.sentAt), because,
+                    .arg(CapitalisedFinalPrintWhat(p.what), p.job.queue, SentBy(p), SentWhen(p.job.sentAt), because,
                          mayOffer ? QStringLiteral(" Se quella postazione non la riprende, la stampa sarà proposta "
                                                    "qui dopo %1 giorni.")
                                         .arg(kSenderAwayDays)
@@ -549,7 +256,7 @@ FinalPrintFate AskUnproved(const PendingFinalPrint& p, Unproved why,
     const QString by = p.workstation.isEmpty() ? QString() : QStringLiteral(" dalla postazione «%1»").arg(p.workstation);
     const QString question = QStringLiteral("%1 non è stata registrata e %2.\nIl lavoro «%3», inviato a «%4»%5%6: è "
                                             "uscito dalla stampante?")
-                                 .arg(Capitalised(p.what), BecauseOf(why), p.job.title, p.job.queue, by,
+                                 .arg(CapitalisedFinalPrintWhat(p.what), BecauseOf(why), p.job.title, p.job.queue, by,
                                       SentWhen(p.job.sentAt));
     // NO: the operator says it did not print.
     if (ShowMessage(question, MsgConfirmDefaultNo, QStringLiteral("Stampa")) != MsgYes)
@@ -572,7 +279,7 @@ QString WhereItStands(const HandedJob& job, const PrintJobState& now)
     PrintJobJudge judge;
     const QString words = judge.judge(now).words;
     const QString said = words.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(words);
-    if (now.state == kJobPending || now.state == kJobHeld)
+    if (now.state == kFinalJobPending || now.state == kFinalJobHeld)
         return QStringLiteral("è ancora in coda su «%1»%2: rilasciarlo, annullarlo o attendere").arg(job.queue, said);
     return QStringLiteral("è ancora in stampa su «%1»%2: attendere che sia stampato o annullarlo").arg(job.queue, said);
 }
@@ -586,12 +293,12 @@ FinalPrintFate CancelQueuedEntryJob(const PendingFinalPrint& p, const HandedJob&
 {
     const QString cancelled =
         QStringLiteral("Il lavoro «%1» è stato annullato su «%2»: %3 non è stata registrata.").arg(job.title, job.queue, p.what);
-    if (CancelBeside(job)) {
+    if (CancelFinalPrintJobBeside(job)) {
         ShowMessage(cancelled, MsgInformation, QStringLiteral("Stampa"));
         return FinalPrintFate::Settled;
     }
-    const PrintJobState now = ReadBeside(job);
-    if (now.reach == PrintSystemReach::Answered && now.known && now.state == kJobCompleted) {
+    const PrintJobState now = ReadFinalPrintJobBeside(job);
+    if (now.reach == PrintSystemReach::Answered && now.known && now.state == kFinalJobCompleted) {
         if (!record)
             return FinalPrintFate::Settled;
         ShowMessage(QStringLiteral("Il lavoro «%1» è stato stampato su «%2» prima che fosse annullato: %3 viene "
@@ -600,14 +307,14 @@ FinalPrintFate CancelQueuedEntryJob(const PendingFinalPrint& p, const HandedJob&
                     MsgInformation, QStringLiteral("Stampa"));
         return FateOfRecord(record(p), p, nullptr);
     }
-    if (now.reach == PrintSystemReach::Answered && now.known && now.state >= kJobCanceled) {
+    if (now.reach == PrintSystemReach::Answered && now.known && now.state >= kFinalJobCanceled) {
         ShowMessage(cancelled, MsgInformation, QStringLiteral("Stampa"));
         return FinalPrintFate::Settled;
     }
     ShowMessage(QStringLiteral("Non è stato possibile annullare il lavoro «%1» su «%2»: %3. La nota della stampa resta "
                                "e sarà ripresa %4.")
                     .arg(job.title, job.queue,
-                         now.reasons.isEmpty() ? QStringLiteral("nessuna spiegazione") : now.reasons, kSettledWhen),
+                         now.reasons.isEmpty() ? QStringLiteral("nessuna spiegazione") : now.reasons, FinalPrintSettledWhen()),
                 MsgWarning, QStringLiteral("Stampa"));
     return FinalPrintFate::Kept;
 }
@@ -626,7 +333,7 @@ FinalPrintFate TellStillQueued(const PendingFinalPrint& p, const HandedJob& job,
         QStringLiteral("Il lavoro «%1» (%2), inviato %3%4, %5. %6 sarà registrata quando il lavoro risulterà "
                        "stampato.\nAnnullare il lavoro? (SI: il lavoro viene annullato e la stampa non viene "
                        "registrata; NO: il lavoro resta in coda)")
-            .arg(job.title, p.what, SentBy(p), SentWhen(p.job.sentAt), WhereItStands(job, now), Capitalised(p.what));
+            .arg(job.title, p.what, SentBy(p), SentWhen(p.job.sentAt), WhereItStands(job, now), CapitalisedFinalPrintWhat(p.what));
     if (ShowMessage(question, MsgConfirmDefaultNo, QStringLiteral("Stampa")) != MsgYes)
         return FinalPrintFate::Kept;
     return CancelQueuedEntryJob(p, job, record);
@@ -638,7 +345,7 @@ FinalPrintFate TellServerLate(const PendingFinalPrint& p, const QString& reason)
     ShowMessage(QStringLiteral("Il sistema di stampa non ha risposto in tempo sul lavoro «%1» (%2): %3 non è stata "
                                "registrata e lo sarà %4.")
                     .arg(p.job.title, reason.isEmpty() ? QStringLiteral("nessuna spiegazione") : reason, p.what,
-                         kSettledWhen),
+                         FinalPrintSettledWhen()),
                 MsgWarning, QStringLiteral("Stampa"));
     return FinalPrintFate::Kept;
 }
@@ -700,7 +407,7 @@ EntryJob ReadEntryJob(const PendingFinalPrint& p, const QString& here)
         }
         out.job.id = found.ids.front();
     }
-    out.now = ReadBeside(out.job);
+    out.now = ReadFinalPrintJobBeside(out.job);
     if (out.now.reach != PrintSystemReach::Answered)
         out.kind = EntryJob::NotReached;
     else if (!out.now.known)
@@ -718,14 +425,14 @@ EntryJob ReadEntryJob(const PendingFinalPrint& p, const QString& here)
 // sending it): it will never print.
 bool DocumentIncomplete(const PrintJobState& now)
 {
-    return (now.state == kJobPending || now.state == kJobHeld) && now.jobReasons.contains(QStringLiteral("job-incoming"));
+    return (now.state == kFinalJobPending || now.state == kFinalJobHeld) && now.jobReasons.contains(QStringLiteral("job-incoming"));
 }
 
 // The job read is still in the queue: held, pending, printing, or stopped
 // at the printer.
 bool StillInQueue(const EntryJob& e)
 {
-    return e.kind == EntryJob::Read && e.now.state >= kJobPending && e.now.state < kJobCanceled &&
+    return e.kind == EntryJob::Read && e.now.state >= kFinalJobPending && e.now.state < kFinalJobCanceled &&
            !DocumentIncomplete(e.now);
 }
 
@@ -762,7 +469,7 @@ FinalPrintFate SettleOne(const PendingFinalPrint& p, const EntryJob& e,
     const HandedJob& job = e.job;
     const PrintJobState& now = e.now;
     if (DocumentIncomplete(now)) {
-        if (!CancelBeside(job))
+        if (!CancelFinalPrintJobBeside(job))
             return sender ? FinalPrintFate::Kept  // asked again next time
                           : LeaveToSender(p, record,
                                           QStringLiteral("il suo documento non è giunto per intero alla stampante e "
@@ -782,7 +489,7 @@ FinalPrintFate SettleOne(const PendingFinalPrint& p, const EntryJob& e,
     case JobVerdict::Failed:
         // A job stopped that might go on is cancelled first: another user's
         // is left to its sender when its server refuses.
-        if (j.cancel && !CancelBeside(job) && !sender)
+        if (j.cancel && !CancelFinalPrintJobBeside(job) && !sender)
             return LeaveToSender(p, record,
                                  QStringLiteral("il suo lavoro si è fermato (%1) e questo utente non può annullarlo")
                                      .arg(j.words),
@@ -813,409 +520,14 @@ FinalPrintFate TellStaleQueued(const PendingFinalPrint& p, const EntryJob& e, co
         QStringLiteral("%1, inviata alla stampante «%2» %3%4, non è più da registrare: %5. Il suo lavoro «%6» %7: se "
                        "viene stampato, le sue pagine non valgono come stampa definitiva.\nAnnullare il lavoro? (SI: "
                        "il lavoro viene annullato; NO: il lavoro resta in coda)")
-            .arg(Capitalised(p.what), p.job.queue, SentBy(p), SentWhen(p.job.sentAt), why, e.job.title,
+            .arg(CapitalisedFinalPrintWhat(p.what), p.job.queue, SentBy(p), SentWhen(p.job.sentAt), why, e.job.title,
                  WhereItStands(e.job, e.now));
     if (ShowMessage(question, MsgConfirmDefaultNo, QStringLiteral("Stampa")) != MsgYes)
         return FinalPrintFate::Kept;
     return CancelQueuedEntryJob(p, e.job, {});
 }
 
-FinalPrintKeeping* g_keeping = nullptr;
-
 }  // namespace
-
-QString ThisWorkstationName()
-{
-    const QString name = QSysInfo::machineHostName();
-    return name.isEmpty() ? QStringLiteral("senza nome") : name;
-}
-
-QString ThisUserName()
-{
-    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name)
-        return QString::fromLocal8Bit(pw->pw_name);
-    return QString::number(::geteuid());
-}
-
-QString NewFinalPrintMark()
-{
-    return QStringLiteral("Z8-") + QUuid::createUuid().toString(QUuid::Id128).left(16).toUpper();
-}
-
-bool IsFinalPrintMark(const QString& mark)
-{
-    static const QRegularExpression shape(QStringLiteral("^Z8-[0-9A-F]{16}$"));
-    return shape.match(mark).hasMatch();
-}
-
-std::optional<PendingFinalPrint> ParsePendingFinalPrint(const QByteArray& bytes, const QString& token)
-{
-    if (!PlainToken(token))
-        return std::nullopt;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    const QJsonObject o = document.object();
-    PendingFinalPrint p;
-    p.token = token;
-    qint64 id = 0;
-    // The fields an entry of an earlier version lacks (its mark, the job's
-    // uuid, the user, the installation, when its sender last met it,
-    // whether it was being sent) may be missing; none may be of another
-    // shape than this program writes.
-    if (!TextField(o, "kind", 16, false, &p.kind) || !TextField(o, "queue", 127, false, &p.job.queue) ||
-        !NumberField(o, "job", 0, 2147483647.0, false, &id) || !TextField(o, "title", 255, false, &p.job.title) ||
-        !TextField(o, "server", 300, false, &p.job.server) || !TimeField(o, "sent", false, &p.job.sentAt) ||
-        !TextField(o, "mark", 19, true, &p.job.mark) || !TextField(o, "uuid", 45, true, &p.job.uuid) ||
-        !TextField(o, "user", 255, true, &p.user) || !TextField(o, "workstation", 255, false, &p.workstation) ||
-        !TextField(o, "installation", 32, true, &p.installation) || !TextField(o, "computer", 32, true, &p.computer) ||
-        !TimeField(o, "seen", true, &p.seen) ||
-        !TextField(o, "what", 200, false, &p.what))
-        return std::nullopt;
-    const QJsonValue data = o.value(QLatin1String("data"));
-    const QJsonValue sending = o.value(QLatin1String("sending"));
-    if (!data.isString() || data.toString().size() > 16 * 1024 || (!sending.isUndefined() && !sending.isBool()))
-        return std::nullopt;
-    p.data = data.toString();
-    p.sending = sending.toBool();
-    p.job.id = int(id);
-    static const QRegularExpression kindShape(QStringLiteral("^[a-z0-9]+$"));
-    if (!kindShape.match(p.kind).hasMatch() || !QueueName(p.job.queue) || p.job.title.isEmpty() ||
-        p.what.isEmpty() || (o.contains(QLatin1String("mark")) && !IsFinalPrintMark(p.job.mark)) ||
-        !JobUuid(p.job.uuid) || (!p.installation.isEmpty() && !InstallationIdentity(p.installation)) ||
-        (!p.computer.isEmpty() && !InstallationIdentity(p.computer)) ||
-        (p.job.id == 0 && !p.sending))
-        return std::nullopt;
-    return p;
-}
-
-QStringList ParseSettledMarks(const QByteArray& bytes)
-{
-    QStringList marks;
-    for (const QByteArray& line : bytes.split('\n')) {
-        const QString mark = QString::fromLatin1(line);
-        if (IsFinalPrintMark(mark))
-            marks.append(mark);
-    }
-    return marks;
-}
-
-QString JobNameOf(const HandedJob& job)
-{
-    return job.mark.isEmpty() ? job.title : job.title + QStringLiteral(" [") + job.mark + QLatin1Char(']');
-}
-
-bool IsThatJob(const HandedJob& job, const QString& name, const QString& uuid)
-{
-    if (!job.uuid.isEmpty() && !uuid.isEmpty())
-        return job.uuid == uuid;
-    return !job.mark.isEmpty() && name == JobNameOf(job);
-}
-
-QString PendingFinalPrintPath(const PendingFinalPrint& print)
-{
-    return DataFolder + FilePrefix() + print.token + QStringLiteral(".DAT");
-}
-
-QString KeepPendingFinalPrint(PendingFinalPrint& print)
-{
-    const std::lock_guard<std::recursive_mutex> lock(ClaimsMutex());
-    if (!PlainToken(print.token))
-        print.token = QUuid::createUuid().toString(QUuid::Id128);
-    if (print.job.mark.isEmpty())
-        print.job.mark = NewFinalPrintMark();
-    if (print.user.isEmpty())
-        print.user = ThisUserName();
-    if (print.installation.isEmpty() && print.computer.isEmpty() && print.workstation == ThisWorkstationName()) {
-        const SenderIdentity me = ThisSender();
-        print.installation = me.installation;
-        print.computer = me.computer;
-    }
-    if (print.seen <= 0)
-        print.seen = print.job.sentAt > 0 ? print.job.sentAt : QDateTime::currentSecsSinceEpoch();
-    QJsonObject o{{QStringLiteral("kind"), print.kind},
-                        {QStringLiteral("queue"), print.job.queue},
-                        {QStringLiteral("job"), print.job.id},
-                        {QStringLiteral("title"), print.job.title},
-                        {QStringLiteral("server"), print.job.server},
-                        {QStringLiteral("sent"), double(print.job.sentAt)},
-                        {QStringLiteral("mark"), print.job.mark},
-                        {QStringLiteral("uuid"), print.job.uuid},
-                        {QStringLiteral("user"), print.user},
-                        {QStringLiteral("workstation"), print.workstation},
-                        {QStringLiteral("sending"), print.sending},
-                        {QStringLiteral("what"), print.what},
-                        {QStringLiteral("data"), print.data},
-                        {QStringLiteral("seen"), double(print.seen)}};
-    if (!print.installation.isEmpty())
-        o.insert(QStringLiteral("installation"), print.installation);
-    if (!print.computer.isEmpty())
-        o.insert(QStringLiteral("computer"), print.computer);
-    const QString path = PendingFinalPrintPath(print);
-    // Held from before it takes its name, so that no other workstation
-    // settles a job this one sends or follows: the save's own descriptor,
-    // locked before the file was written, becomes the claim. An earlier
-    // claim of the entry holds the file it replaces until then.
-    int claim = -1;
-    const QString saved = SaveWholeFileHeld(path, QJsonDocument(o).toJson(), &claim);
-    if (!saved.isEmpty())
-        return saved;
-    const bool busy = Claims().count(path) && Claims()[path].busy;
-    LetGo(path);
-    // Not locked (a file system that keeps no locks): kept all the same.
-    if (claim >= 0)
-        Claims()[path] = HeldClaim{claim, busy};
-    return QString();
-}
-
-QString DropPendingFinalPrint(const PendingFinalPrint& print)
-{
-    const QString path = PendingFinalPrintPath(print);
-    QString name;
-    DoorRefusal why;
-    // Removed before the claim is let go: the next to claim it finds it gone.
-    const auto letGo = qScopeGuard([&path] { LetGo(path); });
-    const DoorFolder folder = OpenDoorParent(path, &name, &why);
-    if (folder.valid() && DoorRemove(folder, QFile::encodeName(name).toStdString(), &why)) return QString();
-    if (why.fault == DoorFault::Missing) return QString();
-    return QStringLiteral("Impossibile eliminare il file ") + path;
-}
-
-std::vector<PendingFinalPrint> PendingFinalPrints(const QString& kind)
-{
-    std::vector<PendingFinalPrint> out;
-    for (const QString& path : PendingPrintFiles())
-        if (const std::optional<PendingFinalPrint> p = ReadPendingPrintFile(path); p && p->kind == kind)
-            out.push_back(*p);
-    return out;
-}
-
-QString FinalPrintUnreadableMessage(const QString& what)
-{
-    return Capitalised(what) + QStringLiteral(" in sospeso non contiene dati leggibili da questo programma: non è "
-                                              "stata registrata. Ripetere la stampa definitiva se necessario.");
-}
-
-QString FinalPrintKeptMessage(const QString& what)
-{
-    return QStringLiteral("%1 non è stata registrata: sarà registrata %2.").arg(Capitalised(what), kSettledWhen);
-}
-
-QString FinalPrintUnansweredMessage(const HandedJob& job, const QString& what)
-{
-    return QStringLiteral("Il sistema di stampa non ha detto se il lavoro «%1» è uscito dalla stampante «%2»: %3 "
-                          "sarà registrata quando lo dirà, %4.")
-        .arg(job.title, job.queue, what, kSettledWhen);
-}
-
-QString FinalPrintSettledWhen()
-{
-    return kSettledWhen;
-}
-
-FinalPrintFate TellFinalPrintKept(const std::vector<HandedJob>& handed, const QString& what)
-{
-    ShowMessage(handed.empty() ? FinalPrintKeptMessage(what) : FinalPrintUnansweredMessage(handed.back(), what),
-                MsgWarning, QStringLiteral("Stampa"));
-    return FinalPrintFate::Kept;
-}
-
-std::optional<FinalPrintFate> AskAboutQueuedFinalPrint(const HandedJob& job, const QString& what)
-{
-    switch (AskToRecordQueuedJob(job, what)) {
-    case QueuedJobAnswer::Record:
-        return std::nullopt;
-    case QueuedJobAnswer::NotRecorded:
-        return FinalPrintFate::Settled;
-    case QueuedJobAnswer::StillQueued:
-        return FinalPrintFate::Kept;
-    }
-    return FinalPrintFate::Kept;
-}
-
-FinalPrintFate DecideFinalPrint(const PrintJobWatch& handOff, bool kept, const QString& what,
-                                const QString& unprintedQuestion, bool nothingToRecord,
-                                const std::function<FinalRecord()>& record)
-{
-    const std::optional<HandedJob> queued = handOff.stillQueued();
-    const PrintRecordStep step = RecordStepFor(handOff.outcome());
-    switch (step) {
-    case PrintRecordStep::Skip:
-        // Pages the print system refused are no final print: told already.
-        return FinalPrintFate::Settled;
-    case PrintRecordStep::Ask:
-        // A job the print system took and then stopped answering about (a
-        // server restarted, a slow line): settled once it says.
-        if (handOff.outcome() == PrintHandOff::NoAnswer && kept && !queued)
-            return TellFinalPrintKept(handOff.handedJobs(), what);
-        // A job still in the print system is named: NO cancels it, so that
-        // no final page comes out unrecorded.
-        if (queued) {
-            if (const std::optional<FinalPrintFate> fate = AskAboutQueuedFinalPrint(*queued, what))
-                return *fate;
-            if (nothingToRecord)
-                return FinalPrintFate::Settled;
-            break;
-        }
-        if (nothingToRecord)
-            return FinalPrintFate::Settled;
-        if (ShowMessage(unprintedQuestion, MsgConfirmDefaultNo, QString()) != MsgYes)
-            return FinalPrintFate::Settled;  // the operator: not printed
-        break;
-    case PrintRecordStep::Record:
-        break;
-    }
-    switch (record()) {
-    case FinalRecord::Recorded:
-        return FinalPrintFate::Settled;
-    case FinalRecord::Unreadable:
-        ShowMessage(FinalPrintUnreadableMessage(what), MsgWarning, QStringLiteral("Stampa"));
-        return FinalPrintFate::Settled;
-    case FinalRecord::Changed:
-        // A job still queued would print pages that are no final print.
-        return queued && step == PrintRecordStep::Ask ? CancelUnrecordedJob(*queued) : FinalPrintFate::Settled;
-    case FinalRecord::NotRecorded:
-        break;
-    }
-    // The lock not had (the wait given up: nothing said yet) or the write
-    // failed (told): settled later while an entry is kept.
-    if (!kept) {
-        ShowMessage(Capitalised(what) + QStringLiteral(" non è stata registrata: ripetere la stampa."), MsgWarning,
-                    QStringLiteral("Stampa"));
-        return FinalPrintFate::Settled;
-    }
-    ShowMessage(FinalPrintKeptMessage(what), MsgWarning, QStringLiteral("Stampa"));
-    return FinalPrintFate::Kept;
-}
-
-FinalPrintFate CancelUnrecordedJob(const HandedJob& job)
-{
-    if (CancelBeside(job))
-        return FinalPrintFate::Settled;
-    // Ended meanwhile (printed, cancelled, forgotten): nothing more comes
-    // out of it.
-    const PrintJobState now = ReadBeside(job);
-    if (now.reach == PrintSystemReach::Answered && (!now.known || now.state >= kJobCanceled))
-        return FinalPrintFate::Settled;
-    ShowMessage(QStringLiteral("Non è stato possibile annullare il lavoro «%1» su «%2»: %3. Le sue pagine non valgono "
-                               "come stampa definitiva: se viene stampato, ripetere la stampa.")
-                    .arg(job.title, job.queue,
-                         now.reasons.isEmpty() ? QStringLiteral("nessuna spiegazione") : now.reasons),
-                MsgWarning, QStringLiteral("Stampa"));
-    return FinalPrintFate::Kept;
-}
-
-FinalPrintKeeping::FinalPrintKeeping(QString kind, QString what, QString data) : outer_(g_keeping)
-{
-    base_.kind = std::move(kind);
-    base_.what = std::move(what);
-    base_.data = std::move(data);
-    base_.workstation = ThisWorkstationName();
-    const SenderIdentity me = ThisSender();
-    base_.installation = me.installation;
-    base_.computer = me.computer;
-    base_.user = me.user;
-    TellSenderIdentityNews();
-    g_keeping = this;
-}
-
-FinalPrintKeeping::~FinalPrintKeeping()
-{
-    // Not settled by the caller: what is kept stays for the next settlement.
-    if (!settled_)
-        settle(FinalPrintFate::Kept);
-    g_keeping = outer_;
-}
-
-void FinalPrintKeeping::settle(FinalPrintFate fate)
-{
-    std::vector<std::pair<PendingFinalPrint, QString>> notDropped;
-    {
-        const std::lock_guard<std::recursive_mutex> lock(ClaimsMutex());
-        for (const PendingFinalPrint& p : kept_) {
-            if (fate == FinalPrintFate::Settled)
-                if (const QString why = DropSettled(p); !why.isEmpty())
-                    notDropped.emplace_back(p, why);
-            LetGo(PendingFinalPrintPath(p));
-        }
-        kept_.clear();
-        settled_ = true;
-    }
-    // Its mark not noted: the entry stays, and its next settlement finds
-    // the record made.
-    for (const auto& [p, why] : notDropped)
-        TellNotDropped(p, why);
-}
-
-QString FinalPrintKeeping::BeforeSend(HandedJob& job)
-{
-    if (!g_keeping)
-        return QString();
-    PendingFinalPrint p = g_keeping->base_;
-    p.job = job;
-    p.job.id = 0;
-    p.job.uuid.clear();
-    p.job.mark = NewFinalPrintMark();
-    p.sending = true;
-    const std::lock_guard<std::recursive_mutex> lock(ClaimsMutex());
-    if (const QString why = KeepPendingFinalPrint(p); !why.isEmpty())
-        return why;
-    job.mark = p.job.mark;
-    if (const auto it = Claims().find(PendingFinalPrintPath(p)); it != Claims().end())
-        it->second.busy = true;
-    g_keeping->kept_.push_back(p);
-    g_keeping->settled_ = false;
-    return QString();
-}
-
-void FinalPrintKeeping::Created(const HandedJob& job)
-{
-    const std::lock_guard<std::recursive_mutex> lock(ClaimsMutex());
-    if (!g_keeping || job.mark.isEmpty() || job.id <= 0)
-        return;
-    auto& kept = g_keeping->kept_;
-    const auto it = std::find_if(kept.begin(), kept.end(),
-                                 [&job](const PendingFinalPrint& p) { return p.sending && p.job.mark == job.mark; });
-    if (it == kept.end())
-        return;
-    PendingFinalPrint p = *it;
-    p.job.id = job.id;
-    p.job.uuid = job.uuid;
-    // Not saved: the entry being sent stays, its job found by its mark.
-    if (KeepPendingFinalPrint(p).isEmpty())
-        *it = p;
-}
-
-void FinalPrintKeeping::Answered(const HandedJob& job, Answer answer)
-{
-    const std::lock_guard<std::recursive_mutex> lock(ClaimsMutex());
-    if (!g_keeping || job.mark.isEmpty())
-        return;
-    auto& kept = g_keeping->kept_;
-    const auto it = std::find_if(kept.begin(), kept.end(),
-                                 [&job](const PendingFinalPrint& p) { return p.sending && p.job.mark == job.mark; });
-    if (it == kept.end())
-        return;
-    switch (answer) {
-    case Answer::Refused:
-        DropPendingFinalPrint(*it);
-        kept.erase(it);
-        return;
-    case Answer::Taken:
-        it->sending = false;
-        break;
-    case Answer::Unanswered:
-        if (job.id <= 0 || job.id == it->job.id)
-            return;  // found by its mark (or its id) when settled
-        break;
-    }
-    it->job.id = job.id;
-    if (!job.uuid.isEmpty())
-        it->job.uuid = job.uuid;
-    // Not saved: the entry stays as it was, its job found by its mark.
-    KeepPendingFinalPrint(*it);
-}
 
 void SetPendingFinalPrintSettler(const QString& kind, std::function<void()> settle)
 {
@@ -1290,15 +602,15 @@ void SettlePendingFinalPrints(const QString& kind, const PendingFinalPrintOwner&
         std::vector<QString> claimed;
         const auto letGo = qScopeGuard([&claimed] {
             for (const QString& path : claimed)
-                LetGo(path);
+                LetGoPendingFile(path);
         });
         bool elsewhere = false;
         std::vector<PendingFinalPrint> now;
         for (const PendingFinalPrint& p : copies) {
             const QString path = PendingFinalPrintPath(p);
-            const Claim claim = ClaimPendingFile(path);
-            elsewhere = elsewhere || claim == Claim::Elsewhere;
-            if (claim != Claim::Taken)
+            const PendingClaim claim = ClaimPendingFile(path);
+            elsewhere = elsewhere || claim == PendingClaim::Elsewhere;
+            if (claim != PendingClaim::Taken)
                 continue;
             claimed.push_back(path);
             // Read again under the claim: a workstation may have settled it,
@@ -1338,17 +650,17 @@ void SettlePendingFinalPrints(const QString& kind, const PendingFinalPrintOwner&
                     continue;
                 QString notDropped;
                 for (const PendingFinalPrint& p : now)
-                    if (const QString failed = DropSettled(p); !failed.isEmpty())
+                    if (const QString failed = DropSettledPendingPrint(p); !failed.isEmpty())
                         notDropped = failed;
                 if (StillInQueue(read))
                     continue;  // told with its job
                 ShowMessage(QStringLiteral("%1, inviata alla stampante «%2» %3%4, non è più da registrare: %5.%6")
-                                .arg(Capitalised(best->what), best->job.queue, SentBy(*best),
+                                .arg(CapitalisedFinalPrintWhat(best->what), best->job.queue, SentBy(*best),
                                      SentWhen(best->job.sentAt), why,
                                      notDropped.isEmpty()
                                          ? QString()
                                          : QStringLiteral(" La sua nota resta (%1) e sarà tolta %2.")
-                                               .arg(notDropped, kSettledWhen)),
+                                               .arg(notDropped, FinalPrintSettledWhen())),
                             MsgInformation, QStringLiteral("Stampa"));
                 continue;
             }
@@ -1357,10 +669,10 @@ void SettlePendingFinalPrints(const QString& kind, const PendingFinalPrintOwner&
         if (fate == FinalPrintFate::Settled) {
             QString notDropped;
             for (const PendingFinalPrint& p : now)
-                if (const QString failed = DropSettled(p); !failed.isEmpty())
+                if (const QString failed = DropSettledPendingPrint(p); !failed.isEmpty())
                     notDropped = failed;
             if (!notDropped.isEmpty())
-                TellNotDropped(*best, notDropped);
+                TellFinalPrintNotDropped(*best, notDropped);
         } else if (SentHere(*best)) {
             // Met by its sender: when it was last met, for the other
             // workstations to know it has not gone away.
