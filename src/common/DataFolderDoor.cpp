@@ -2,6 +2,7 @@
 
 #include "common/Messages.h"
 #include "common/RunState.h"
+#include "platform/WholeFile.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -123,6 +124,11 @@ void TellSaveNotice(const QString& text)
         QMetaObject::invokeMethod(app, show, Qt::QueuedConnection);
     else
         show();
+}
+
+void InstallSaveNotices()
+{
+    SetWholeFileNoticeHook(TellSaveNotice);
 }
 
 DoorFolder OpenDoorFolder(const QString& path, DoorRefusal* why, bool make)

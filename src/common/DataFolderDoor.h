@@ -25,11 +25,12 @@ QString UnkeptFilesText(const std::vector<DoorUnkept>& unkept);
 // operation that replaces files, at its end, with no lock held.
 void TellUnkeptFiles();
 // Shows what a save with no notice of its own could not keep of the files
-// it replaced (platform/WholeFile.h, SetWholeFileNoticeHook: the program
-// installs it for every save), in one warning at that save: a message kept
-// while a lock is held; from a thread beside the window, shown by the
-// window's thread.
+// it replaced, in one warning at that save: a message kept while a lock is
+// held; from a thread beside the window, shown by the window's thread.
 void TellSaveNotice(const QString& text);
+// Installs TellSaveNotice for every save of the run (platform/WholeFile.h,
+// SetWholeFileNoticeHook): the program does at its start.
+void InstallSaveNotices();
 
 // The folder `path` (DataFolder itself or a folder beneath it, with or
 // without a final "/"), reached from DataFolder one plain name at a time,

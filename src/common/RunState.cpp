@@ -1,6 +1,5 @@
 #include "common/RunState.h"
 
-#include "common/DataFolderDoor.h"
 #include "platform/WholeFile.h"
 
 QString DataFolder;
@@ -9,9 +8,6 @@ namespace {
 // The saved files of the data folder are reached from it one plain name at
 // a time (platform/WholeFile.h).
 const bool kWholeFileRootSet = (SetWholeFileRoot([] { return DataFolder; }), true);
-// What a save with no notice of its own could not keep of the files it
-// replaced is told at that save.
-const bool kWholeFileNoticeSet = (SetWholeFileNoticeHook(TellSaveNotice), true);
 }  // namespace
 QString OsName = QStringLiteral("Linux");
 QString Today;

@@ -498,6 +498,7 @@ TEST_P(GroupShareTest, ASaveWithNoNoticeOfItsOwnTellsTheGroupNotKeptAtOnce)
     for (const auto& s : saves) {
         SCOPED_TRACE(s.name);
         EXPECT_EQ(AsUser(kSecond, 002, [&] {
+                      InstallSaveNotices();
                       messages.Clear();
                       const QString reason = s.save();
                       const QStringList told = messages.Texts();
