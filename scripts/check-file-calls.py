@@ -35,7 +35,8 @@ reads. A call in a template on a value of the template's own parameter type
 is bound only when the template is used, and is not seen: name the class in
 such code (a QFile&, not a T&). --print-sites prints the list
 for the tree, the reasons kept, the new sites at the end without one. The
-door itself (src/isam/file_door.cpp and .h) is the one place exempt.
+door itself (src/isam/file_door*.cpp and .h, file_write.cpp and .h) is the one
+place exempt.
 """
 import json
 import multiprocessing
@@ -52,7 +53,9 @@ except ImportError:  # Debian's package, when python3 is not Debian's own
     sys.path.append('/usr/lib/python3/dist-packages')
     import clang.cindex as ci
 
-EXEMPT = {'src/isam/file_door.cpp', 'src/isam/file_door.h'}
+EXEMPT = {'src/isam/file_door.cpp', 'src/isam/file_door.h', 'src/isam/file_door_inner.h',
+          'src/isam/file_door_move.cpp', 'src/isam/file_door_lock.cpp', 'src/isam/file_write.cpp',
+          'src/isam/file_write.h'}
 
 # The C and POSIX calls, and the libraries' calls, that take a file's name
 # (or a program's, or a name beside a folder's descriptor).

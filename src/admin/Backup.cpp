@@ -11,6 +11,7 @@
 #include "common/RunState.h"
 #include "common/StayAlive.h"
 #include "platform/DeflateLibrary.h"
+#include "platform/PlainFiles.h"
 #include "platform/WholeFile.h"
 #include "shell/Dispatcher.h"
 

@@ -78,7 +78,7 @@ bool WildcardMatch(const QString& pattern, const QString& fileName);
 // The files of the data folder (names, sorted) that one of the patterns
 // selects. The engine's transient files (the journal of a write in
 // progress, an archive being built aside) are never selected. A file whose
-// name the restore would refuse (platform/WholeFile.h, IsOutsideRawName: a
+// name the restore would refuse (platform/PlainFiles.h, IsOutsideRawName: a
 // line end, bytes that are no UTF-8, one of the program's working names)
 // is left out too, and named in `leftOut` as the operator reads it.
 QStringList SelectBackupFiles(const QStringList& patterns, QStringList* leftOut = nullptr);

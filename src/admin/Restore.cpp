@@ -10,7 +10,7 @@
 #include "common/RunState.h"
 #include "common/StayAlive.h"
 #include "platform/ItalianCount.h"
-#include "platform/WholeFile.h"
+#include "platform/PlainFiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -19,7 +19,7 @@
 // A name of the zip is data, never an instruction: an entry whose name
 // holds a line end or another control character, bytes that are no UTF-8,
 // or that would take the name of one of the program's own working files
-// (platform/WholeFile.h, IsOutsideFileName) refuses the whole zip as it is
+// (platform/PlainFiles.h, IsOutsideFileName) refuses the whole zip as it is
 // listed, before anything is written ("Il file di backup contiene un nome
 // non valido: …").
 //

@@ -1,7 +1,7 @@
 #include "admin/ZipFiles.h"
 
 #include "isam/file_door.h"
-#include "platform/WholeFile.h"
+#include "platform/PlainFiles.h"
 
 #include <QFile>
 

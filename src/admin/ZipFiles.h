@@ -43,7 +43,7 @@ int ListZipEntries(const QString& zipPath, QStringList& names, QList<quint64>* s
 // The plain file name of an entry's name as the zip holds it (its bytes,
 // never guessed into another encoding): what follows its last "/" or "\";
 // "" for a folder entry. `valid` is false when the name is none a file may
-// take (platform/WholeFile.h, IsPlainFileName: a line end or another
+// take (platform/PlainFiles.h, IsPlainFileName: a line end or another
 // control character, bytes that are no UTF-8, "." or ".." last), in its
 // folders too.
 QString ZipEntryPlainName(const QByteArray& entry, bool* valid = nullptr);

@@ -3,6 +3,7 @@
 #include "archive/Archives.h"
 #include "common/DataFolderDoor.h"
 #include "common/RunState.h"
+#include "platform/PlainFiles.h"
 #include "platform/WholeFile.h"
 
 #include <QDir>

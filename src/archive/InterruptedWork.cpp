@@ -6,6 +6,7 @@
 #include "archive/PurchaseVatRecord.h"
 #include "common/DataFolderDoor.h"
 #include "common/RunState.h"
+#include "platform/PlainFiles.h"
 #include "platform/WholeFile.h"
 
 #include "isam/vmx.h"

@@ -3,7 +3,7 @@
 #include "archive/Archives.h"
 #include "archive/FileSteps.h"
 #include "common/RunState.h"
-#include "platform/WholeFile.h"
+#include "platform/PlainFiles.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>

@@ -2,11 +2,14 @@
 
 #include "common/Messages.h"
 #include "common/RunState.h"
+#include "platform/WholeFile.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QThread>
 
 #include <algorithm>
 #include <cstring>
@@ -112,6 +115,22 @@ void TellUnkeptFiles()
     if (!text.isEmpty()) ShowMessage(text, MsgWarning, QStringLiteral("Attenzione"));
 }
 
+void TellSaveNotice(const QString& text)
+{
+    if (text.isEmpty()) return;
+    const auto show = [text] { ShowMessage(text, MsgWarning, QStringLiteral("Attenzione")); };
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread())
+        QMetaObject::invokeMethod(app, show, Qt::QueuedConnection);
+    else
+        show();
+}
+
+void InstallSaveNotices()
+{
+    SetWholeFileNoticeHook(TellSaveNotice);
+}
+
 DoorFolder OpenDoorFolder(const QString& path, DoorRefusal* why, bool make)
 {
     QString root, rel;
@@ -195,18 +214,6 @@ bool DoorReadFile(const QString& path, QByteArray* bytes, qint64 maxSize, DoorRe
         return false;
     }
     if (bytes) *bytes = QByteArray::fromStdString(read);
-    return true;
-}
-
-bool DoorWriteFile(const QString& path, const QByteArray& bytes, DoorRefusal* why)
-{
-    QString name;
-    const DoorFolder folder = OpenDoorParent(path, &name, why);
-    if (!folder.valid()) return false;
-    if (!DoorWriteWhole(folder, Native(name), std::string_view(bytes.constData(), size_t(bytes.size())), why)) {
-        if (why) why->name = Native(path);
-        return false;
-    }
     return true;
 }
 

@@ -24,6 +24,13 @@ QString UnkeptFilesText(const std::vector<DoorUnkept>& unkept);
 // Takes the door's notes and shows them in one warning: called by an
 // operation that replaces files, at its end, with no lock held.
 void TellUnkeptFiles();
+// Shows what a save with no notice of its own could not keep of the files
+// it replaced, in one warning at that save: a message kept while a lock is
+// held; from a thread beside the window, shown by the window's thread.
+void TellSaveNotice(const QString& text);
+// Installs TellSaveNotice for every save of the run (platform/WholeFile.h,
+// SetWholeFileNoticeHook): the program does at its start.
+void InstallSaveNotices();
 
 // The folder `path` (DataFolder itself or a folder beneath it, with or
 // without a final "/"), reached from DataFolder one plain name at a time,
@@ -57,9 +64,8 @@ bool MakeDoorFolder(const QString& path, QString* refusal = nullptr);
 // …", and the door's reason when it refused).
 bool MakeFolderWithParents(const QString& path, QString* failure = nullptr);
 
-// Whole-file reading and writing through the door, by full path.
+// Whole-file reading through the door, by full path.
 bool DoorReadFile(const QString& path, QByteArray* bytes, qint64 maxSize, DoorRefusal* why);
-bool DoorWriteFile(const QString& path, const QByteArray& bytes, DoorRefusal* why);
 // Removes the folder `path` and what it holds (DoorRemoveFolder).
 bool DoorRemoveFolderAt(const QString& path, DoorRefusal* why);
 // A file named by a record or a setting, in the data folder's folder

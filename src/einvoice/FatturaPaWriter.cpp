@@ -4,6 +4,7 @@
 #include "einvoice/FatturaPaCodes.h"
 #include "einvoice/FatturaPaSchema.h"
 #include "einvoice/ItalianIds.h"
+#include "platform/PlainFiles.h"
 #include "platform/WholeFile.h"
 
 #include <QDate>

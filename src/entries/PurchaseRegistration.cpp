@@ -11,6 +11,7 @@
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
 #include "entries/EntryWrite.h"
+#include "platform/PlainFiles.h"
 #include "platform/WholeFile.h"
 
 #include <QFile>

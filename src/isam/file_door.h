@@ -48,7 +48,7 @@ struct DoorRefusal {
 // UTF-8 of printable characters (no "/", no NUL, no line end or any other
 // control character). The one rule every name the program takes from
 // outside (a zip, a journal, a listing, a record) passes first
-// (platform/WholeFile.h, IsOutsideFileName).
+// (platform/PlainFiles.h, IsOutsideFileName).
 bool DoorIsPlainName(std::string_view name);
 
 // A descriptor of a folder, closed with it.
@@ -130,15 +130,16 @@ int DoorMakeTemporary(const DoorFolder& folder, std::string_view name, std::stri
 // keeps no locks, a plain file is left too: no one can tell it abandoned.
 void DoorRemoveLeftovers(const DoorFolder& folder, std::string_view name);
 
-// Writes `bytes` whole as `name`: a new temporary file beside it
-// (DoorMakeTemporary), written, forced to the disk, and given the
-// name by an exchange of names proved on its descriptor (DoorRename): the
-// earlier file is let go only once the file written stands under the
-// name. A link, a folder or anything but a plain file under the name is
-// refused, never followed nor replaced; then the folder is forced to the
-// disk. The name holds the old bytes or the new ones.
-// Unless `forced` (a file that is forced to the disk later, whole, by its
-// caller), neither the file nor the folder is forced.
+// Writes `bytes` whole as `name` through the one whole write of the file
+// layer (isam/file_write.h, DoorWholeWrite): a new temporary file beside
+// it, written, forced to the disk, and given the name by an exchange of
+// names proved on its descriptor: the earlier file is let go only once the
+// file written stands under the name. A link, a folder or anything but a
+// plain file under the name is refused first, never followed nor
+// replaced; then the folder is forced to the disk. The name holds the old
+// bytes or the new ones. Unless `forced` (a file that is forced to the
+// disk later, whole, by its caller), neither the file nor the folder is
+// forced.
 bool DoorWriteWhole(const DoorFolder& folder, std::string_view name, std::string_view bytes, DoorRefusal* why,
                     bool forced = true);
 
@@ -327,9 +328,9 @@ void DoorRefuseRenameFlags(bool refuse);
 // give them: a group this user is no member of cannot be. What could not
 // be kept is noted: the full name, the group and bits it should have, the
 // system's error; the operation that made the change takes the notes and
-// tells the operator (DoorTakeUnkept), once it holds no lock. A save of one
-// file takes the notes of the file it wrote (DoorTakeUnkeptOf, by a
-// descriptor of it) and tells them with the save.
+// tells the operator (DoorTakeUnkept), once it holds no lock. A save of
+// platform/WholeFile.h takes the notes of the files it wrote
+// (DoorTakeUnkeptOf, by a descriptor of each) and tells them at the save.
 struct DoorUnkept {
     std::string name;
     gid_t group = 0;

@@ -1,5 +1,5 @@
 #include "platform/LiveUpdate.h"
-#include "platform/WholeFile.h"
+#include "platform/PlainFiles.h"
 
 #include <QDesktopServices>
 #include <QDir>

@@ -5,7 +5,10 @@
 // point (a full disk, a file past the size the system allows, a folder that
 // refuses the file) removes the temporary file and leaves the earlier file
 // byte for byte as it was. The answer is empty on success, else the reason
-// in Italian, naming the file, for the window to show.
+// in Italian, naming the file, for the window to show. A save's files are
+// read back as platform/PlainFiles.h reads a plain file.
+#include "platform/PlainFiles.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -215,6 +218,16 @@ void SetWholeFileStepHook(WholeFileStepHook hook);
 using WholeFileWaitHook = std::function<bool(int elapsedMs, bool ended, const QString& waitedFor)>;
 void SetWholeFileWaitHook(WholeFileWaitHook hook);
 
+// Called by a save that has no notice of its own for the operator (a save
+// of one file without `notice`, a set's save) once it is done and has let
+// go of its turn, with what it could not keep of the files it replaced:
+// their group (a group this user is no member of) or their permission
+// bits, naming each file, group and user. The program shows it to the
+// operator at that save (a message kept while a lock is held). Empty:
+// nothing is called, nothing kept for later.
+using WholeFileNoticeHook = std::function<void(const QString& text)>;
+void SetWholeFileNoticeHook(WholeFileNoticeHook hook);
+
 // Asked before each save of a file or a set, once its turn is held, with
 // the path of the file (the marker of a set): a text stops the save,
 // nothing written, and is its answer (a workstation of another version of
@@ -222,60 +235,7 @@ void SetWholeFileWaitHook(WholeFileWaitHook hook);
 using WholeFileSaveGate = std::function<QString(const QString& path)>;
 void SetWholeFileSaveGate(WholeFileSaveGate gate);
 
-// Settles by their names what saves of the build before, killed, left in
-// `folder` (each file looked at by itself, none read): its temporaries
-// (".<file>.<tag>.tmp", ".<file>.<tag>.set.tmp", the tag a number in base
-// 36; left while a set's journal waits to be completed) that no save
-// holds go; its door's second names and temporaries (".<file>.<eight
-// letters or digits>") go where they are a second name of the file under
-// the name or the file under the name stands, and take the name where none
-// stands. The names it removed or moved, for the log.
-QStringList SettleEarlierBuildLeftovers(const QString& folder);
-
 // The name this workstation gives itself in the turns it takes, told to
 // the operator of a save it saved over right after (the computer's name by
 // default; the tests give each process a name of its own).
 void SetWholeFileWorkstationName(const QString& name);
-
-// Reading a file that anyone with access to its folder could have put there
-// (a marker or journal of the data folder, a file beside the program): only
-// a plain file under its own name is read. A symbolic link is never
-// followed, and a FIFO, a device or a folder is never opened (it could hold
-// the reading, or answer to being opened); a file past `limit` bytes (-1:
-// no limit) is not read either. `bytes` holds the file on Read, nothing
-// otherwise.
-enum class PlainFileRead {
-    Read,      // read whole
-    Missing,   // no file under that name
-    NotPlain,  // a link, a folder, a FIFO, a device
-    TooLarge,  // a plain file past the limit
-    Failed,    // there, but the system refused to read it (rights, a disk error)
-};
-PlainFileRead ReadPlainFile(const QString& path, QByteArray& bytes, qint64 limit = -1);
-
-// The bytes of a small file of the data folder or beside the program (a
-// marker, a setting, a journal), read as ReadPlainFile reads: nothing when
-// it is missing, is no plain file, is past `limit` bytes or cannot be read.
-// A marker that is not a plain file is taken as missing.
-std::optional<QByteArray> ReadSmallPlainFile(const QString& path, qint64 limit = 1024 * 1024);
-
-// A name that stays in its folder: not empty, no folder in it, no way up,
-// printable characters only (no line end), nothing the system would cut
-// (isam/file_door.h, DoorIsPlainName, on its UTF-8 bytes).
-bool IsPlainFileName(const QString& name);
-// A name taken from outside the program (an entry of a backup zip, a line
-// of a journal, a listing of the data folder) that may stand in the data
-// folder as one of its files: a plain name (as above, its bytes valid
-// UTF-8, no "\") that is none of the program's own working names there:
-// the restore's and the new year's ("ripristino…", "nuovo-anno-in-corso…"),
-// the lock files and journals (".lck", ".lock", ".jnl", ".journal"), the
-// hidden temporary files of the saves (".…"), the engine's transient files
-// ("-journal", "-wal", "-shm", ".new", ".tmp", ".compact.") and the
-// compaction's temporary archives ("2026ABtemp…"). Whatever the case.
-// IsOutsideRawName takes the name's bytes as found (a listing, a zip).
-bool IsOutsideRawName(const QByteArray& name);
-bool IsOutsideFileName(const QString& name);
-// A name from outside as the operator reads it in a message: its printable
-// characters as they are, every other byte (a line end, one that is no
-// UTF-8) as "\xNN".
-QString ShownFileName(const QByteArray& name);

@@ -3,6 +3,7 @@
 #include "print/PendingFinalPrints.h"
 
 #include "common/DataFolderDoor.h"
+#include "platform/PlainFiles.h"
 #include "platform/WholeFile.h"
 
 #include <QCoreApplication>

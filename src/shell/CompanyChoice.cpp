@@ -6,7 +6,7 @@
 #include "common/DataFolderDoor.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
-#include "platform/WholeFile.h"
+#include "platform/PlainFiles.h"
 #include "shell/Dispatcher.h"
 #include "shell/MainWindow.h"
 #include "shell/Password.h"

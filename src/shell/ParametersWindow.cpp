@@ -10,7 +10,7 @@
 #include "archive/ErrorReport.h"
 #include "archive/PosHandOff.h"
 #include "common/DirectoryPicker.h"
-#include "platform/WholeFile.h"
+#include "platform/PlainFiles.h"
 #include "common/EditPopup.h"
 #include "common/Messages.h"
 #include "common/RunState.h"

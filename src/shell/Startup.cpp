@@ -18,6 +18,8 @@
 #include "isam/vmx.h"
 #include "platform/LiveUpdate.h"
 #include "platform/PrintSystem.h"
+#include "platform/PlainFiles.h"
+#include "platform/EarlierBuildLeftovers.h"
 #include "platform/WholeFile.h"
 #include "shell/About.h"
 #include "shell/CompanyChoiceWindow.h"

@@ -21,6 +21,7 @@
 #include "common/DataFolderDoor.h"
 #include "fuse_share.h"
 #include "isam/vmx_vfs.h"
+#include "platform/PlainFiles.h"
 #include "platform/WholeFile.h"
 
 #include <QDirIterator>
@@ -462,6 +463,59 @@ TEST_P(GroupShareTest, ASaveOverAFileOfAnotherGroupTellsTheGroupNotKept)
         QFile saved(path);
         ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
         EXPECT_EQ(saved.readAll(), QByteArray("dopo\r\n")) << path.toStdString();
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_gid, kGroup) << path.toStdString();
+        EXPECT_EQ(st.st_mode & 07777, 0664u) << path.toStdString();
+    }
+}
+
+// A save that has no notice of its own (a set, as the e-invoice's saved
+// data; a setting, as the program's own files) over files of a group the
+// user is no member of tells it at that save, one warning naming each file
+// and the group, and leaves nothing for a later operation to tell. Over
+// the group's own files it says nothing.
+TEST_P(GroupShareTest, ASaveWithNoNoticeOfItsOwnTellsTheGroupNotKeptAtOnce)
+{
+    const QString member = folder + "dati1.spg";
+    const QString marker = folder + "dati.spg";
+    const QString setting = folder + "impostazioni.dat";
+    for (const QString& path : {member, marker, setting}) {
+        ASSERT_EQ(SaveWholeFile(path, "prima\r\n"), QString());
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kFirst, kOtherGroup), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0664), 0);
+    }
+    const struct {
+        const char* name;
+        std::function<QString()> save;
+        QStringList files;
+    } saves[] = {
+        {"a set", [&] { return SaveWholeFiles({{member, "dopo\r\n"}, {marker, "dopo\r\n"}}); }, {member, marker}},
+        {"a setting", [&] { return SaveWholeFile(setting, "dopo\r\n"); }, {setting}},
+        {"the set again, its files now the group's own",
+         [&] { return SaveWholeFiles({{member, "ancora\r\n"}, {marker, "ancora\r\n"}}); }, {}},
+    };
+    for (const auto& s : saves) {
+        SCOPED_TRACE(s.name);
+        EXPECT_EQ(AsUser(kSecond, 002, [&] {
+                      InstallSaveNotices();
+                      messages.Clear();
+                      const QString reason = s.save();
+                      const QStringList told = messages.Texts();
+                      bool named = s.files.isEmpty() ? told.isEmpty() : told.size() == 1;
+                      for (const QString& file : s.files)
+                          named = named && told.first().contains("«" + file + "» è stato salvato") &&
+                                  told.first().contains(QStringLiteral("gruppo «%1»").arg(kOtherGroup));
+                      if (!reason.isEmpty() || !named || !DoorTakeUnkept().empty()) {
+                          std::fprintf(stderr, "answer: %s | told: %s\n", qPrintable(reason),
+                                       qPrintable(told.join(" | ")));
+                          return 2;
+                      }
+                      return 0;
+                  }),
+                  0);
+    }
+    for (const QString& path : {member, marker, setting}) {
         struct stat st {};
         ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
         EXPECT_EQ(st.st_gid, kGroup) << path.toStdString();

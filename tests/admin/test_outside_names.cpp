@@ -16,6 +16,7 @@
 #include "archive/FileSteps.h"
 #include "archive/RestoreJournal.h"
 #include "archive/RestoreSettling.h"
+#include "platform/PlainFiles.h"
 #include "platform/WholeFile.h"
 
 #include <QCryptographicHash>

@@ -8,6 +8,7 @@
 // it has not proved its own.
 #include <gtest/gtest.h>
 
+#include "platform/EarlierBuildLeftovers.h"
 #include "platform/WholeFile.h"
 #include "test_support.h"
 

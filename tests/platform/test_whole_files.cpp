@@ -16,6 +16,7 @@
 #include "full_disk.h"
 #include "fuse_share.h"
 #include "isam/file_door.h"
+#include "platform/PlainFiles.h"
 #include "platform/WholeFile.h"
 #include "test_support.h"
 #include "test_watchdog.h"

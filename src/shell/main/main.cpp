@@ -1,3 +1,4 @@
+#include "common/DataFolderDoor.h"
 #include "common/RunState.h"
 #include "shell/Beside.h"
 #include "shell/CompanyChoiceWindow.h"
@@ -172,6 +173,8 @@ int main(int argc, char** argv)
     StartMark("translations");
     // A registration that waits for another workstation's lock shows it.
     LockWaitHookScope lockWaits;
+    // A save that could not keep the group of a file it replaced says so.
+    InstallSaveNotices();
     RegisterAllWindows();
     StartMark("windows registered");
     QWidget* splash = ShowSplash();

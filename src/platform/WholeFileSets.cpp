@@ -1,0 +1,827 @@
+#include "platform/WholeFile.h"
+
+#include "isam/file_door.h"
+#include "isam/file_write.h"
+#include "platform/OperatorWait.h"
+#include "platform/PlainFiles.h"
+#include "platform/WholeFileSteps.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace whole_file {
+namespace {
+
+// The temporary names of a file of a set in the journals of the build
+// before (".<fileName>.<tag>.set.tmp", the tag a number in base 36), read
+// so that a switch such a build left is still completed. Every save now
+// names its temporaries as the door does (DoorTemporaryName).
+bool IsEarlierSetTemporary(const QString& name, const QString& fileName)
+{
+    const QString prefix = u'.' + fileName + u'.';
+    const QLatin1String end(".set.tmp");
+    if (!name.startsWith(prefix) || !name.endsWith(end)) return false;
+    const QString tag = name.mid(prefix.size(), name.size() - prefix.size() - end.size());
+    if (tag.isEmpty()) return false;
+    for (const QChar c : tag)
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z'))) return false;
+    return true;
+}
+
+QString BesideMarker(const QString& marker, const char* end)
+{
+    const QFileInfo info(marker);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1String(end);
+}
+
+QString JournalOf(const QString& marker)
+{
+    return BesideMarker(marker, ".journal");
+}
+
+QString LockOf(const QString& marker)
+{
+    return BesideMarker(marker, ".lock");
+}
+
+QString DamagedJournal(const QString& journal)
+{
+    return QStringLiteral("Il file %1, che registra un salvataggio, è danneggiato e non è stato usato: i dati salvati "
+                          "in precedenza restano come erano (per salvare di nuovo il file va eliminato)")
+        .arg(QDir::toNativeSeparators(journal));
+}
+
+QString SwitchWaitsForWriter(const QString& marker)
+{
+    return QStringLiteral("Un salvataggio interrotto dei file di %1 attende di essere completato da una postazione "
+                          "che può scrivere nella cartella %2: aprire i dati da una di queste postazioni, poi riprovare")
+        .arg(QDir::toNativeSeparators(marker), QDir::toNativeSeparators(FolderOf(marker)));
+}
+
+using Got = PlainFileRead;
+
+// A file that is there but is not read as a plain file of a set.
+bool NotRead(Got got) { return got != Got::Read && got != Got::Missing; }
+
+// Whether something stands under `name` of the set's folder.
+bool ExistsIn(const SaveFolder& at, const std::string& name)
+{
+    struct stat st {};
+    return DoorStatOf(at.folder, name, &st) == 0;
+}
+
+// Reads the file `path` of the set: by the folder's descriptor when it is
+// in the set's folder, else by its path (a set whose files are elsewhere is
+// refused at its save and its journal taken as damaged).
+PlainFileRead ReadOfSet(const SaveFolder& at, const QString& path, QByteArray& bytes, qint64 limit = -1)
+{
+    if (FolderOf(path) == at.path) return ReadPlainIn(at.folder, NameOf(path), bytes, limit);
+    return ReadPlainFile(path, bytes, limit);
+}
+
+// The files of the set as they stand: each one's bytes, or nothing for a
+// file that is missing or is not read as a plain file of the set (then
+// named in `notRead`); nothing for every file when the marker is missing
+// (there is no set).
+QList<std::optional<QByteArray>> SetFiles(const SaveFolder& at, const QStringList& paths, QStringList* notRead)
+{
+    const bool found = ExistsIn(at, NameOf(paths.last()));
+    QList<std::optional<QByteArray>> contents;
+    if (notRead) notRead->clear();
+    for (const QString& path : paths) {
+        QByteArray bytes;
+        const Got got = found ? ReadOfSet(at, path, bytes) : Got::Missing;
+        contents.append(got == Got::Read ? std::optional(bytes) : std::nullopt);
+        if (notRead && NotRead(got)) *notRead << path;
+    }
+    return contents;
+}
+
+// Whether a killed save of the file `name` of the folder `at` left a
+// temporary file beside it (each temporary name looked at by itself): one
+// no save holds, or a link, a FIFO or another special file under such a
+// name.
+bool LeftoverBeside(const SaveFolder& at, const std::string& name)
+{
+    for (int slot = 0; slot < kDoorTemporarySlots; ++slot) {
+        const std::string temporary = DoorTemporaryName(name, slot);
+        struct stat st {};
+        if (DoorStatOf(at.folder, temporary, &st) != 0) continue;
+        if (S_ISDIR(st.st_mode)) continue;
+        if (!S_ISREG(st.st_mode)) return true;
+        const int fd = DoorOpenFile(at.folder, temporary, O_RDONLY, nullptr);
+        if (fd < 0) continue;
+        const bool unheld = DoorLockSeen(fd, F_WRLCK) == F_UNLCK;
+        ::close(fd);
+        if (unheld) return true;
+    }
+    return false;
+}
+
+// Whether a process holds the turn of the set of `marker`.
+bool TurnHeld(const SaveFolder& at, const QString& marker)
+{
+    const std::optional<short> lock = LockOn(at.folder, NameOf(LockOf(marker)));
+    return lock && *lock != F_UNLCK;
+}
+
+// A reading of a set: a shared lock on the marker, opened for reading only,
+// so that a workstation without write rights in the folder reads too and
+// several read at once. A switch waits for the readings that hold it before
+// it renames the first file (WaitForReaders); a reading that finds a switch
+// begun lets go and waits for its end. The lock is a courtesy: the reading
+// checks afterwards that no switch ran meanwhile (the journal is as it was
+// and the marker is the file it locked), and reads again otherwise.
+class SetReading {
+public:
+    SetReading(const SaveFolder& at, const QString& marker) : m_at(&at), m_name(NameOf(marker)) {}
+    SetReading(const SetReading&) = delete;
+    SetReading& operator=(const SetReading&) = delete;
+    ~SetReading() { Release(); }
+
+    // 0, or the error that keeps the marker from being looked at. A marker
+    // that is no regular file, or that this process may not open, is read
+    // without the lock (the reading names it as a file it did not read);
+    // a link is never followed.
+    int Take()
+    {
+        if (const int error = DoorStatOf(m_at->folder, m_name, &m_named); error != 0) {
+            if (error != ENOENT) return error;
+            m_state = State::Missing;  // no set yet
+            return 0;
+        }
+        m_state = State::Unlocked;
+        if (!S_ISREG(m_named.st_mode)) return 0;
+        m_fd = DoorOpenFile(m_at->folder, m_name, O_RDONLY, nullptr);
+        if (m_fd < 0) return 0;
+        m_state = State::Locked;
+        DoorLock(m_fd, F_RDLCK);  // no writer locks the marker itself; see above
+        return 0;
+    }
+
+    // Whether the marker is still the file locked (or still missing, or
+    // still the same file that was not opened).
+    bool Unchanged() const
+    {
+        struct stat now {};
+        switch (m_state) {
+        case State::Locked: return DoorStillNamed(m_fd, m_at->folder, m_name);
+        case State::Missing: return !ExistsIn(*m_at, m_name);
+        case State::Unlocked: return DoorStatOf(m_at->folder, m_name, &now) == 0 && DoorSameFile(now, m_named);
+        }
+        return false;
+    }
+
+    void Release()
+    {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    enum class State { Missing, Unlocked, Locked };
+    const SaveFolder* m_at;
+    std::string m_name;
+    int m_fd = -1;
+    State m_state = State::Missing;
+    struct stat m_named {};
+};
+
+// Waits, at most the turn's wait, until no reading holds the set of
+// `marker`; readings that come later see the journal and wait in turn.
+void WaitForReaders(const SaveFolder& at, const QString& marker)
+{
+    const auto until = std::chrono::steady_clock::now() + kTurnWait;
+    for (;;) {
+        const std::optional<short> lock = LockOn(at.folder, NameOf(marker));
+        if (!lock || *lock == F_UNLCK || std::chrono::steady_clock::now() > until) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+// The journal of a switch, beside the marker: a head, the number of moves,
+// one line per file of the set with the temporary file, the file it
+// becomes (plain names in the marker's folder, in the order they take their
+// names) and the SHA-256 of the bytes written, the SHA-256 of everything
+// above it and an end line. The file written is known by its bytes
+// wherever a killed switch left it: under its temporary
+// name (not yet moved), or under the file's own name (moved; its temporary
+// name then holds the earlier file, or nothing). A journal is trusted only
+// when all of it holds, it names every file of the set once, each with a
+// temporary name of its own, and each file written stands under one of its
+// two names; any other journal (cut, changed, of an earlier format, naming
+// other files or files that are gone) is damaged, and nothing it names is
+// renamed or removed. (An earlier file with the very bytes of the new one
+// may be taken for it: the set reads the same either way.) A journal of the
+// build before (head ending in 2, no sums of the files, temporary names of
+// their own kind) is completed as that build completed it.
+constexpr char kJournalHead[] = "ZUNDO CAMBIO INSIEME 3";
+constexpr char kEarlierJournalHead[] = "ZUNDO CAMBIO INSIEME 2";
+constexpr char kJournalEnd[] = "FINE";
+constexpr qint64 kJournalLimit = 64 * 1024;
+
+struct Move {
+    QString temporary;
+    QString target;
+    std::string temporaryName;
+    std::string targetName;
+    QByteArray identity;  // the SHA-256 of the file written; empty in a journal of the build before
+};
+
+QByteArray JournalSum(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+QByteArray JournalText(const std::vector<Staged>& staged)
+{
+    QByteArray text = QByteArray(kJournalHead) + '\n' + QByteArray::number(qsizetype(staged.size())) + '\n';
+    for (const Staged& file : staged)
+        text += QByteArray::fromStdString(file.temporaryName()) + '\t' + QByteArray::fromStdString(file.name()) + '\t' +
+                file.Identity() + '\n';
+    text += JournalSum(text) + '\n' + kJournalEnd + '\n';
+    return text;
+}
+
+bool IsIdentity(const QByteArray& text)
+{
+    if (text.size() != 64) return false;
+    for (const char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+// The SHA-256 of the plain file `name` of the set's folder as it stands;
+// empty when there is no plain file to read there.
+QByteArray IdentityOf(const SaveFolder& at, const std::string& name)
+{
+    QByteArray bytes;
+    if (ReadPlainIn(at.folder, name, bytes) != PlainFileRead::Read) return {};
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+// The moves of the journal `bytes` of the set `paths`; nothing when the
+// journal cannot be trusted.
+std::optional<std::vector<Move>> JournalMoves(const QByteArray& bytes, const QStringList& paths)
+{
+    const QString folder = FolderOf(paths.last());
+    QStringList names;
+    for (const QString& path : paths) {
+        if (FolderOf(path) != folder) return std::nullopt;
+        names << QFileInfo(path).fileName();
+    }
+    const QList<QByteArray> lines = bytes.split('\n');
+    const qsizetype n = lines.size();
+    // The head, the count, the moves, the sum, the end, and nothing after
+    // the last line's end.
+    if (n < 5 || lines[n - 2] != kJournalEnd || !lines[n - 1].isEmpty()) return std::nullopt;
+    const bool earlier = lines[0] == kEarlierJournalHead;
+    if (!earlier && lines[0] != kJournalHead) return std::nullopt;
+    const QByteArray& sum = lines[n - 3];
+    if (sum != JournalSum(bytes.left(bytes.size() - sum.size() - qsizetype(sizeof kJournalEnd) - 1))) return std::nullopt;
+    const qsizetype moveCount = n - 5;
+    if (lines[1] != QByteArray::number(moveCount) || moveCount != names.size()) return std::nullopt;
+    std::vector<Move> moves;
+    QStringList targets;
+    for (qsizetype i = 2; i < n - 3; ++i) {
+        const QList<QByteArray> parts = lines[i].split('\t');
+        if (parts.size() != (earlier ? 2 : 3)) return std::nullopt;
+        const QString temporary = QString::fromUtf8(parts[0]);
+        const QString target = QString::fromUtf8(parts[1]);
+        if (!IsPlainFileName(temporary) || !IsPlainFileName(target) || !names.contains(target) || targets.contains(target))
+            return std::nullopt;
+        if (earlier ? !IsEarlierSetTemporary(temporary, target)
+                    : !DoorIsTemporaryOf(parts[0].toStdString(), parts[1].toStdString()) || !IsIdentity(parts[2]))
+            return std::nullopt;
+        targets << target;
+        moves.push_back({folder + u'/' + temporary, folder + u'/' + target, parts[0].toStdString(),
+                         parts[1].toStdString(), earlier ? QByteArray() : parts[2]});
+    }
+    return moves;
+}
+
+// Where a killed switch left the file written of `move`.
+enum class Written { UnderTemporary, UnderTarget, Gone };
+
+Written WhereWritten(const SaveFolder& at, const Move& move)
+{
+    if (IdentityOf(at, move.temporaryName) == move.identity) return Written::UnderTemporary;
+    if (IdentityOf(at, move.targetName) == move.identity) return Written::UnderTarget;
+    return Written::Gone;
+}
+
+// Whether the file written of `move` still waits under its temporary name.
+bool NotYetMoved(const SaveFolder& at, const Move& move)
+{
+    return move.identity.isEmpty() ? ExistsIn(at, move.temporaryName)
+                                   : WhereWritten(at, move) == Written::UnderTemporary;
+}
+
+// What the journal of the set `paths` holds.
+struct JournalLook {
+    enum State { None, Whole, Damaged, Unreadable } state = None;
+    QByteArray bytes;
+    std::vector<Move> moves;
+};
+
+JournalLook LookAtJournal(const SaveFolder& at, const QStringList& paths)
+{
+    JournalLook look;
+    switch (ReadPlainIn(at.folder, NameOf(JournalOf(paths.last())), look.bytes, kJournalLimit)) {
+    case Got::Missing: return look;
+    case Got::Failed: look.state = JournalLook::Unreadable; return look;
+    case Got::NotPlain:
+    case Got::TooLarge: look.state = JournalLook::Damaged; return look;
+    case Got::Read: break;
+    }
+    std::optional<std::vector<Move>> moves = JournalMoves(look.bytes, paths);
+    look.state = moves ? JournalLook::Whole : JournalLook::Damaged;
+    if (moves) {
+        // A temporary file still to be moved is a plain file with this one
+        // name: a link, or a second name of a file elsewhere, would bring
+        // that file into the set. A file written that is under neither of
+        // its names leaves nothing to complete the set with.
+        for (const Move& move : *moves) {
+            if (!move.identity.isEmpty() && WhereWritten(at, move) == Written::Gone) look.state = JournalLook::Damaged;
+            if (!move.identity.isEmpty() && WhereWritten(at, move) != Written::UnderTemporary) continue;
+            struct stat st {};
+            if (DoorStatOf(at.folder, move.temporaryName, &st) == 0 && (!S_ISREG(st.st_mode) || st.st_nlink != 1))
+                look.state = JournalLook::Damaged;
+        }
+        look.moves = std::move(*moves);
+    }
+    return look;
+}
+
+// Moves the file written of `move` (under its temporary name) to its own
+// name in the folder `at`, the file moved being the one whose bytes were
+// read: 0, or the system's error.
+int MoveWritten(const SaveFolder& at, const Move& move)
+{
+    DoorRefusal why;
+    if (move.identity.isEmpty())
+        return DoorRename(at.folder, move.temporaryName, at.folder, move.targetName, &why) ? 0 : ErrorOf(why);
+    const int fd = DoorOpenFile(at.folder, move.temporaryName, O_RDONLY, &why);
+    if (fd < 0) return ErrorOf(why);
+    std::string bytes;
+    int error = 0;
+    if (!DoorReadAllOpened(fd, &bytes) ||
+        QCryptographicHash::hash(QByteArrayView(bytes.data(), qsizetype(bytes.size())), QCryptographicHash::Sha256)
+                .toHex() != move.identity)
+        error = EAGAIN;
+    else if (!DoorRenameOpened(fd, at.folder, move.temporaryName, at.folder, move.targetName, &why))
+        error = why.fault == DoorFault::NotPlainFile && why.name == move.targetName ? EISDIR : ErrorOf(why);
+    ::close(fd);
+    return error;
+}
+
+bool EarlierThan(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// A name beside `target` that nothing holds, for a file set aside:
+// "<target>.salvataggio-interrotto", then "-2", "-3", ….
+std::string AsideName(const SaveFolder& at, const std::string& target)
+{
+    for (int n = 1;; ++n) {
+        const std::string name =
+            target + ".salvataggio-interrotto" + (n == 1 ? std::string() : "-" + std::to_string(n));
+        struct stat st {};
+        if (!DoorIsPlainName(name) || n > 99) return {};
+        if (DoorStatOf(at.folder, name, &st) == ENOENT) return name;
+    }
+}
+
+// The switch of a set the build before left (a journal with no sums of
+// the files): each file moved from its temporary name in order, the
+// earlier file let go once the new one had the name. The first file that
+// still has its temporary name tells where the kill came: before its move
+// (the file under the name untouched since before the journal was
+// written: the earlier one, the temporary holding the new one) or within
+// it (the names exchanged after the journal: the temporary holds the
+// earlier file, the name the new one). The files
+// are then moved on from there, and the set reads whole and new. Where the
+// times of the files cannot tell (no later, no earlier than the journal),
+// nothing is moved over a file and nothing removed: the files still under
+// their temporary names are set aside beside their own ("….salvataggio-
+// interrotto"), and `told` names them.
+QString FinishEarlierHeld(const SaveFolder& at, const std::vector<Move>& moves, const QString& journal,
+                          QString* told)
+{
+    struct stat written {};
+    if (DoorStatOf(at.folder, NameOf(journal), &written) != 0) return ReadFailure(journal);
+    const size_t n = moves.size();
+    size_t k = 0;
+    while (k < n && !ExistsIn(at, moves[k].temporaryName)) ++k;
+    if (k == n) return {};  // every file moved
+    bool known = true;
+    for (size_t i = k; i < n; ++i)
+        if (!ExistsIn(at, moves[i].temporaryName)) known = false;
+    bool exchanged = false;
+    struct stat temporary {}, target {};
+    const bool targetThere = DoorStatOf(at.folder, moves[k].targetName, &target) == 0;
+    if (DoorStatOf(at.folder, moves[k].temporaryName, &temporary) != 0) known = false;
+    if (known && targetThere) {
+        // The file under the name changes only by the exchange: untouched
+        // since before the journal, it is the earlier one; changed after
+        // it, the new one. The same moment as the journal cannot tell.
+        const timespec& journalTime = written.st_mtim;
+        if (EarlierThan(target.st_ctim, journalTime) && !EarlierThan(journalTime, temporary.st_ctim))
+            exchanged = false;
+        else if (EarlierThan(journalTime, target.st_ctim) && !EarlierThan(temporary.st_ctim, journalTime))
+            exchanged = true;
+        else
+            known = false;
+    }
+    if (!known) {
+        QStringList aside;
+        for (size_t i = k; i < n; ++i) {
+            if (!ExistsIn(at, moves[i].temporaryName)) continue;
+            const std::string name = AsideName(at, moves[i].targetName);
+            DoorRefusal why;
+            Step("aside", moves[i].temporary);
+            if (name.empty() || !DoorMove(at.folder, moves[i].temporaryName, at.folder, name, &why))
+                return DiskWriteFailure(name.empty() ? EEXIST : ErrorOf(why), moves[i].target);
+            aside << QStringLiteral("%1 (accanto a %2)")
+                         .arg(QDir::toNativeSeparators(at.PathOf(name)), QDir::toNativeSeparators(moves[i].target));
+        }
+        DoorSyncFolder(at.folder);
+        if (told)
+            *told = QStringLiteral("Un salvataggio dei file di %1, interrotto su una postazione con una versione "
+                                   "precedente del programma, non si può completare con certezza: nessun file è "
+                                   "stato rimosso. I file di quel salvataggio che non erano ancora al loro posto "
+                                   "sono stati messi da parte:\n%2\nIl file %3 può contenere i dati nuovi o quelli "
+                                   "di prima, e il file messo da parte accanto ad esso l'altra delle due versioni. "
+                                   "Controllare i dati e, se occorre, rinominare i file.")
+                        .arg(QDir::toNativeSeparators(moves.back().target), aside.join(u'\n'),
+                             QDir::toNativeSeparators(moves[k].target));
+        return {};
+    }
+    size_t from = k;
+    if (exchanged) {
+        // The earlier file, put under the temporary name by the exchange.
+        Step("unlink", moves[k].temporary);
+        DoorRemove(at.folder, moves[k].temporaryName, nullptr);
+        from = k + 1;
+    }
+    for (size_t i = from; i < n; ++i) {
+        Step("rename", moves[i].target);
+        if (const int error = MoveWritten(at, moves[i]); error != 0) return DiskWriteFailure(error, moves[i].target);
+    }
+    return {};
+}
+
+// With the set's turn held, in the set's folder `at`: completes the switch
+// the journal of the set `paths` records, then removes what killed saves
+// left beside the set's files and its journal. Each file written is found
+// by its bytes: one still under its temporary name is moved;
+// one already under its own name stays, and its temporary name, which
+// then holds the earlier file, is cleared. Empty when the set stands
+// whole; a damaged journal is answered as such, and nothing is renamed or
+// removed then.
+QString FinishHeld(const SaveFolder& at, const QStringList& paths, QString* told = nullptr)
+{
+    const QString marker = paths.last();
+    const QString journal = JournalOf(marker);
+    const JournalLook look = LookAtJournal(at, paths);
+    if (look.state == JournalLook::Unreadable) return ReadFailure(journal);
+    if (look.state == JournalLook::Damaged) return DamagedJournal(journal);
+    if (look.state == JournalLook::Whole) {
+        WaitForReaders(at, marker);
+        const bool earlier = !look.moves.empty() && look.moves.front().identity.isEmpty();
+        if (earlier) {
+            if (QString reason = FinishEarlierHeld(at, look.moves, journal, told); !reason.isEmpty()) return reason;
+        }
+        for (const Move& move : earlier ? std::vector<Move>() : look.moves) {
+            if (NotYetMoved(at, move)) {
+                Step("rename", move.target);
+                if (const int error = MoveWritten(at, move); error != 0) return DiskWriteFailure(error, move.target);
+            } else if (!move.identity.isEmpty() && ExistsIn(at, move.temporaryName)) {
+                Step("unlink", move.temporary);
+                DoorRemove(at.folder, move.temporaryName, nullptr);
+            }
+        }
+        DoorSyncFolder(at.folder);
+        Step("unlink", journal);
+        DoorRefusal why;
+        if (!DoorRemove(at.folder, NameOf(journal), &why)) return DiskWriteFailure(ErrorOf(why), journal);
+        DoorSyncFolder(at.folder);
+    }
+    QStringList beside = paths;
+    beside << journal;
+    RemoveLeftoversIn(at, beside);
+    return {};
+}
+
+// Whether a reading that found the journal `before` it read the set's files
+// and `after` read no file that a switch renamed meanwhile: the journal is
+// as it was, or a switch began whose files all keep their temporary names
+// (it waits for the reading).
+bool NothingSwitched(const SaveFolder& at, const JournalLook& before, const JournalLook& after)
+{
+    if (after.state == before.state && after.bytes == before.bytes) return true;
+    if (before.state != JournalLook::None || after.state != JournalLook::Whole) return false;
+    for (const Move& move : after.moves)
+        if (!NotYetMoved(at, move)) return false;
+    return true;
+}
+
+// Whether a killed save left something beside the set that a reading with
+// write rights tidies up: a lock file nobody holds, or a temporary file.
+bool LeftBehind(const SaveFolder& at, const QStringList& paths)
+{
+    const QString marker = paths.last();
+    if (UnheldIn(at.folder, NameOf(LockOf(marker)))) return true;
+    QStringList beside = paths;
+    beside << JournalOf(marker);
+    for (const QString& path : beside)
+        if (LeftoverBeside(at, NameOf(path))) return true;
+    return false;
+}
+
+// What a workstation that cannot write in the set's folder answers about
+// the journal there: empty when there is none.
+QString WithoutTurn(const SaveFolder& at, const QStringList& paths)
+{
+    const QString marker = paths.last();
+    switch (LookAtJournal(at, paths).state) {
+    case JournalLook::None: return {};
+    case JournalLook::Damaged: return DamagedJournal(JournalOf(marker));
+    case JournalLook::Unreadable: return ReadFailure(JournalOf(marker));
+    case JournalLook::Whole: break;
+    }
+    return TurnHeld(at, marker) ? BusyFailure(marker) : SwitchWaitsForWriter(marker);
+}
+
+QString NamedOnePerLine(const QStringList& paths)
+{
+    QStringList names;
+    for (const QString& path : paths) names << QDir::toNativeSeparators(path);
+    return names.join(u'\n');
+}
+
+const char kNotPlainFiles[] = "non sono file di dati leggibili (una cartella, un collegamento, un file speciale, un "
+                              "file senza il permesso di lettura o un file che il disco non ha potuto leggere)";
+
+}  // namespace
+}  // namespace whole_file
+
+using namespace whole_file;
+
+namespace {
+// The switch of the set to `files`, the set's turn held in its folder `at`
+// (paths: theirs). `unkept` gets what the files could not keep of those
+// they replaced, told once the turn is let go.
+QString SaveHeld(const SaveFolder& at, const QList<WholeFileContent>& files, const QStringList& paths,
+                 QString* unkept);
+
+// The refusal of a set whose files are not all in the marker's folder.
+QString OtherFolderRefusal(const QStringList& paths)
+{
+    const QString& marker = paths.last();
+    for (const QString& path : paths)
+        if (FolderOf(path) != FolderOf(marker))
+            return QStringLiteral("I file %1 e %2, salvati insieme, devono stare nella stessa cartella")
+                .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(marker));
+    return {};
+}
+
+// A save of the set `paths`: its folder opened once, its turn taken there,
+// a switch a killed save left completed, then the new files from
+// `compose` (handed the set as it stands) switched in. Told to the
+// operator after the turn is let go: what the files could not keep.
+QString SaveSet(const QStringList& paths,
+                const std::function<std::optional<QList<QByteArray>>(const SaveFolder& at)>& compose, bool* declined)
+{
+    if (declined) *declined = false;
+    const QString marker = paths.last();
+    if (QString refusal = OtherFolderRefusal(paths); !refusal.isEmpty()) return refusal;
+    NoteWaitingStep(QStringLiteral("turn of the set of ") + marker);
+    const SaveFolder at = SaveFolderOf(marker);
+    if (!at.valid()) return FolderFailure(at.why, marker);
+    SetTurn turn(at, marker);
+    if (const int error = turn.Take(); error != 0) return turn.Refusal(error);
+    if (QString reason = FinishHeld(at, paths); !reason.isEmpty()) return reason;
+    const std::optional<QList<QByteArray>> bytes = compose(at);
+    if (!bytes || bytes->size() != paths.size()) {
+        if (declined) *declined = true;
+        return {};
+    }
+    QList<WholeFileContent> files;
+    for (int i = 0; i < paths.size(); ++i) files.append({paths[i], (*bytes)[i]});
+    QString unkept;
+    const QString reason = SaveHeld(at, files, paths, &unkept);
+    turn.Release();
+    TellUnkept(unkept);
+    return reason;
+}
+}  // namespace
+
+QString SaveWholeFiles(const QList<WholeFileContent>& files)
+{
+    if (files.isEmpty()) return {};
+    QStringList paths;
+    QList<QByteArray> bytes;
+    for (const WholeFileContent& file : files) {
+        paths << file.path;
+        bytes << file.bytes;
+    }
+    return SaveSet(paths, [&bytes](const SaveFolder&) { return std::optional(bytes); }, nullptr);
+}
+
+QString SaveWholeFilesOver(const QStringList& paths, const WholeFilesComposer& make, bool* declined)
+{
+    if (declined) *declined = false;
+    if (paths.isEmpty()) return {};
+    // No other save switches the set while the turn is held: what `make`
+    // sees is what the new set replaces.
+    return SaveSet(paths, [&](const SaveFolder& at) { return make(SetFiles(at, paths, nullptr)); }, declined);
+}
+
+namespace {
+
+QString SaveHeld(const SaveFolder& at, const QList<WholeFileContent>& files, const QStringList& paths,
+                 QString* unkept)
+{
+    const QString marker = paths.last();
+    if (QString refusal = GateRefusal(marker); !refusal.isEmpty()) return refusal;
+    // Every file whole on the disk under its temporary name: a failure up
+    // to here leaves the earlier set.
+    std::vector<Staged> staged;
+    staged.reserve(size_t(files.size()));
+    for (const WholeFileContent& file : files) {
+        staged.emplace_back(at, file.path);
+        QString reason = staged.back().Create();
+        if (reason.isEmpty()) reason = staged.back().Write(file.bytes);
+        if (reason.isEmpty()) reason = staged.back().Sync();
+        if (!reason.isEmpty()) return reason;
+    }
+
+    // The switch: once the journal has its name, the new set is the set.
+    const QString journal = JournalOf(marker);
+    {
+        Staged record(at, journal);
+        QString reason = record.Create();
+        if (reason.isEmpty()) reason = record.Write(JournalText(staged));
+        if (reason.isEmpty()) reason = record.Sync();
+        if (reason.isEmpty()) reason = record.Rename();
+        if (!reason.isEmpty()) return reason;
+    }
+    WaitForReaders(at, marker);
+    QStringList lost;
+    for (size_t i = 0; i < staged.size(); ++i) {
+        int own = -1;
+        const QString reason = staged[i].Rename(false, &own);
+        if (!reason.isEmpty()) {
+            // The journal stays: the next save or reading completes the set.
+            for (size_t j = i; j < staged.size(); ++j) staged[j].Keep();
+            return reason;
+        }
+        if (const QString text = GroupOrModeNotKept(files[qsizetype(i)].path, DoorTakeUnkeptOf(own)); !text.isEmpty())
+            lost << text;
+        ::close(own);
+    }
+    if (unkept) *unkept = lost.join(u'\n');
+    DoorSyncFolder(at.folder);
+    Step("unlink", journal);
+    DoorRemove(at.folder, NameOf(journal), nullptr);
+    DoorSyncFolder(at.folder);
+    return {};
+}
+
+}  // namespace
+
+QString FinishWholeFiles(const QStringList& paths)
+{
+    if (paths.isEmpty()) return {};
+    const QString marker = paths.last();
+    const SaveFolder at = SaveFolderOf(marker);
+    // No folder, no set to finish; one that cannot be reached is told.
+    if (!at.valid()) return at.why.fault == DoorFault::Missing ? QString() : FolderFailure(at.why, marker);
+    if (!MayWrite(at)) return WithoutTurn(at, paths);
+    SetTurn turn(at, marker);
+    if (const int error = turn.Take(); error != 0)
+        return error == ETIMEDOUT || ExistsIn(at, NameOf(JournalOf(marker))) ? turn.Refusal(error) : QString();
+    return FinishHeld(at, paths);
+}
+
+QString ReadWholeFiles(const QStringList& paths, QList<std::optional<QByteArray>>& contents, QString* notice,
+                       QStringList* notRead)
+{
+    contents.clear();
+    if (notice) notice->clear();
+    if (notRead) notRead->clear();
+    if (paths.isEmpty()) return {};
+    const QString marker = paths.last();
+    const QString journal = JournalOf(marker);
+    // The set's folder, opened once: every reading, look at the journal
+    // and completion below works on it.
+    const SaveFolder at = SaveFolderOf(marker);
+    if (!at.valid()) {
+        if (at.why.fault != DoorFault::Missing) return ReadFailure(marker);
+        for (qsizetype i = 0; i < paths.size(); ++i) contents.append(std::nullopt);  // no folder, no set
+        return {};
+    }
+    const auto until = std::chrono::steady_clock::now() + kTurnWait;
+    for (;;) {
+        SetReading reading(at, marker);
+        if (reading.Take() != 0) return ReadFailure(marker);
+        const JournalLook look = LookAtJournal(at, paths);
+        if (look.state == JournalLook::Unreadable) return ReadFailure(journal);
+        if (look.state != JournalLook::Whole) {
+            QStringList unread;
+            QList<std::optional<QByteArray>> read = SetFiles(at, paths, &unread);
+            const JournalLook after = LookAtJournal(at, paths);
+            if (reading.Unchanged() && NothingSwitched(at, look, after)) {
+                reading.Release();
+                contents = std::move(read);
+                if (notRead) *notRead = std::move(unread);
+                if (look.state == JournalLook::Damaged) {
+                    if (notice) *notice = DamagedJournal(journal);
+                } else if (MayWrite(at) && LeftBehind(at, paths)) {
+                    SetTurn turn(at, marker);
+                    if (turn.Take() == 0) FinishHeld(at, paths);
+                }
+                return {};
+            }
+            // A switch ran meanwhile: read again.
+        } else {
+            reading.Release();
+            // The journal of a switch: one in progress ends with its save;
+            // one a killed save left is completed here, where that can be.
+            if (!TurnHeld(at, marker) && LookAtJournal(at, paths).bytes == look.bytes) {
+                if (!MayWrite(at)) return SwitchWaitsForWriter(marker);
+                SetTurn turn(at, marker);
+                if (const int error = turn.Take(); error != 0) return turn.Refusal(error);
+                if (QString reason = FinishHeld(at, paths, notice); !reason.isEmpty()) return reason;
+                contents = SetFiles(at, paths, notRead);
+                return {};
+            }
+        }
+        if (std::chrono::steady_clock::now() > until) return BusyFailure(marker);
+        Step("wait", marker);
+        std::this_thread::sleep_for(kReadingPause);
+    }
+}
+
+QStringList WholeFilesNotRead(const QStringList& paths)
+{
+    QStringList notRead;
+    for (const QString& path : paths) {
+        QByteArray bytes;
+        if (NotRead(ReadPlainFile(path, bytes))) notRead << path;
+    }
+    return notRead;
+}
+
+QString WholeFilesNotReadNotice(const QStringList& paths)
+{
+    return QStringLiteral("I dati dei seguenti file non sono stati caricati, perché %1:\n%2")
+        .arg(QString::fromUtf8(kNotPlainFiles), NamedOnePerLine(paths));
+}
+
+QString WholeFilesNotReadQuestion(const QStringList& paths)
+{
+    return QStringLiteral("I seguenti file dei dati salvati %1, e i loro dati non sono stati caricati:\n%2\nSalvando, "
+                          "saranno sostituiti dai dati a video. Sovrascrivere ?")
+        .arg(QString::fromUtf8(kNotPlainFiles), NamedOnePerLine(paths));
+}
+
+void FinishWholeFileSetsIn(const QString& folder, const WholeFileSetOf& setOf)
+{
+    const QLatin1String end(".journal");
+    SaveFolder at;
+    at.path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    at.folder = OpenFolder(at.path, &at.why);
+    if (!at.valid()) return;
+    // Moves of the door killed half way (a share without renameat2's
+    // flags) first: a journal then stands under its own name.
+    DoorSettleFolder(at.folder);
+    if (!MayWrite(at)) return;
+    std::vector<std::string> journals;
+    if (!DoorListFiles(at.folder, &journals, nullptr, ".")) return;
+    for (const std::string& raw : journals) {
+        const QString name = QFile::decodeName(QByteArray::fromStdString(raw));
+        if (!name.endsWith(end) || name.size() <= end.size() + 1) continue;
+        const QString markerName = name.mid(1, name.size() - 1 - end.size());
+        const QStringList paths = setOf(markerName);
+        // The journal of a set the caller does not know is left alone.
+        if (paths.isEmpty() || QFileInfo(paths.last()).absoluteFilePath() != at.PathOf(NameOf(markerName)))
+            continue;
+        SetTurn turn(at, paths.last());
+        if (turn.Take() == 0) FinishHeld(at, paths);
+    }
+}
