@@ -204,6 +204,71 @@ TEST(Layout, StoredFieldsReadInPlace)
     }
 }
 
+// The same members handed over in another order: a layout that moved its
+// fields.
+struct MovedRow {
+    std::string Month;
+    std::array<std::string, 3> Lines;
+    double Taxable = 0;
+    std::int16_t Flag = 0;
+    std::int32_t Count = 0;
+    std::array<double, 2> Totals{};
+    std::string Code;
+    double Vat = 0;
+    std::string NotStored;
+    template <class V>
+    void visitFields(V&& v)
+    {
+        v(Code); v(Vat); v(Totals); v(Count); v(Flag); v(Taxable); v(Lines); v(Month);
+    }
+};
+
+// A field named by its member is found where the record's layout puts it,
+// and reads in place what the decoding gives that member; a layout of other
+// types or another count of fields is not the record's.
+TEST(Layout, FieldsNamedByTheirMembers)
+{
+    EXPECT_EQ(VmxFieldNumber(&StoredRow::Month), 1);
+    EXPECT_EQ(VmxFieldNumber(&StoredRow::Totals), 6);
+    EXPECT_EQ(VmxFieldNumber(&StoredRow::Code), 7);
+    EXPECT_EQ(VmxFieldNumber(&StoredRow::Vat), 8);
+    EXPECT_EQ(VmxFieldNumber(&MovedRow::Month), 8);
+    EXPECT_EQ(VmxFieldNumber(&MovedRow::Code), 1);
+    EXPECT_EQ(VmxFieldNumber(&MovedRow::Vat), 2);
+    EXPECT_EQ(VmxFieldNumber(&MovedRow::Totals), 3);
+    EXPECT_EQ(VmxFieldNumber(&MovedRow::NotStored), 0);
+
+    std::vector<VmxField> layout;
+    ASSERT_TRUE(VmxParseLayout("x4$,#,A2#,&,%,#,A3$,$", layout));
+    EXPECT_TRUE(VmxLayoutHolds<MovedRow>(layout));
+    EXPECT_FALSE(VmxLayoutHolds<StoredRow>(layout));
+    MovedRow row;
+    row.Code = "C-7";
+    row.Vat = 4.4;
+    row.Totals = {1.5, 2.5};
+    row.Taxable = 20;
+    row.Month = "03";
+    std::string bytes;
+    ASSERT_TRUE(VmxEncodeRecord(layout, row, bytes));
+    VmxStoredFields fields(layout);
+    ASSERT_TRUE(fields.LocateWhole(bytes));
+    EXPECT_EQ(fields.Text(VmxFieldNumber(&MovedRow::Month)), "03");
+    EXPECT_EQ(fields.Text(VmxFieldNumber(&MovedRow::Code)), "C-7");
+    EXPECT_EQ(fields.Number(VmxFieldNumber(&MovedRow::Vat)), 4.4);
+    EXPECT_EQ(fields.Number(VmxFieldNumber(&MovedRow::Taxable)), 20);
+    double second = 0;
+    std::memcpy(&second, bytes.data() + fields.NumberElementOffset(VmxFieldNumber(&MovedRow::Totals), 1), sizeof second);
+    EXPECT_EQ(second, 2.5);
+
+    // A field of another type, an array of another size, a field more or
+    // less: not the record's layout.
+    for (const char* other : {"$,#,A2#,&,%,$,A3$,$", "$,#,A3#,&,%,#,A3$,$", "$,#,A2#,&,%,#,A3$", "$,#,A2#,&,%,#,A3$,$,$",
+                              "$,#,A2#,%,&,#,A3$,$"}) {
+        ASSERT_TRUE(VmxParseLayout(other, layout)) << other;
+        EXPECT_FALSE(VmxLayoutHolds<MovedRow>(layout)) << other;
+    }
+}
+
 TEST_F(Archive, RecordRoundTripsFieldForField)
 {
     TestRecord r = Rec("Rossi Mario àèìòù & C.", "c", 1234.5678);
