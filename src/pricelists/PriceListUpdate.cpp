@@ -437,6 +437,9 @@ PriceListRecalculationResult RecalculatePriceList(const PriceListRecalculation& 
     if (locks.status() != VmxStat::Ok) return result;  // reported by the locks
     VmxGroup group({HandleMa});
     ArchiveStatus = group.Status();
+    // Each article is read and rewritten once: the group's cache passes
+    // them on rather than holding the whole archive.
+    if (ArchiveStatus == VmxStat::Ok) ArchiveStatus = VmxGroupRewritesInPassing(HandleMa);
     if (ArchiveStatus == VmxStat::Ok)
         ArchiveStatus = plu::RewriteListInGroup(codes, r, result.rewritten, result.refusal);
     if (ArchiveStatus == VmxStat::Ok && result.refusal.isEmpty()) ArchiveStatus = group.Commit();
