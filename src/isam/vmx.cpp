@@ -1027,6 +1027,23 @@ bool VmxInGroup()
     return static_cast<bool>(g_group);
 }
 
+// The cache of a group's archive rewritten in passing, in KiB: SQLite's
+// default size, as a scan's.
+constexpr long long kPassingCacheKiB = 2000;
+
+VmxStatus VmxGroupRewritesInPassing(VmxHandle handle)
+{
+    if (vmxwait::InsideWait()) return VmxStat::InWait;
+    std::lock_guard lock(g_mutex);
+    Handle* h = FindHandle(handle);
+    if (!h) return VmxStat::BadHandle;
+    if (!g_group) return VmxStat::GroupError;
+    const auto it = g_group->schemas.find(h->file.get());
+    if (it == g_group->schemas.end()) return VmxStat::GroupError;
+    const int rc = Exec(g_group->db, "PRAGMA " + it->second + ".cache_size = -" + std::to_string(kPassingCacheKiB));
+    return rc == SQLITE_OK ? VmxStat::Ok : StatusOf(rc, sqlite3_system_errno(g_group->db));
+}
+
 VmxGroup::VmxGroup(std::initializer_list<VmxHandle> handles) : VmxGroup(std::vector<VmxHandle>(handles)) {}
 
 VmxGroup::VmxGroup(const std::vector<VmxHandle>& handles)

@@ -378,6 +378,17 @@ VmxStatus VmxCommitGroup();
 VmxStatus VmxRollbackGroup();
 bool VmxInGroup();
 
+// Inside the group: every record of the archive open on `handle` is read and
+// rewritten once, and none is needed again (a list's prices recalculated).
+// The group's cache of the archive is held to SQLite's default size, and the
+// pages written go to the file as the cache fills, once the group's journal
+// is forced (the group still rolls back whole): their memory serves the
+// next pages, where a cache that held them all would ask for the archive's
+// size of fresh memory at every group. From the first such write to the
+// group's end, other workstations wait to read the archive. GroupError
+// outside a group or for an archive not in it.
+VmxStatus VmxGroupRewritesInPassing(VmxHandle handle);
+
 // Scope guard: begins a group, rolls it back when left without Commit().
 class VmxGroup {
 public:

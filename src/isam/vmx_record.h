@@ -292,6 +292,25 @@ private:
     std::size_t m_located = 0;
 };
 
+// The number of the field `member` of the record type R (from 1, as the
+// layouts count), found by its name in the list of fields R hands over: the
+// reads in place name the fields they take, and a field moved in R's layout
+// moves with them. 0 when R does not hand `member` over. Found by visiting a
+// fresh record: resolve it once, before a walk.
+template <class R, class T>
+int VmxFieldNumber(T R::*member)
+{
+    const auto probe = std::make_unique<R>();
+    const void* wanted = &((*probe).*member);
+    int at = 0;
+    int found = 0;
+    probe->visitFields([&](auto& field) {
+        ++at;
+        if (static_cast<const void*>(&field) == wanted) found = at;
+    });
+    return found;
+}
+
 // Encodes a record by the layout; false when its fields do not match.
 template <class R>
 bool VmxEncodeRecord(const std::vector<VmxField>& layout, const R& record, std::string& out)
@@ -300,6 +319,16 @@ bool VmxEncodeRecord(const std::vector<VmxField>& layout, const R& record, std::
     vmxdetail::Encoder enc(layout, out);
     const_cast<R&>(record).visitFields(enc);
     return enc.ok();
+}
+
+// True when `layout` holds the fields of R, one for one and of the same
+// types: the field numbers VmxFieldNumber finds in R are those of an archive
+// of this layout.
+template <class R>
+bool VmxLayoutHolds(const std::vector<VmxField>& layout)
+{
+    std::string bytes;
+    return VmxEncodeRecord(layout, *std::make_unique<R>(), bytes);
 }
 
 // Decodes a record by the layout; false when the bytes do not match it.

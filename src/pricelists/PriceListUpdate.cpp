@@ -44,30 +44,35 @@ bool MatchesFilters(const PriceListFilters& f, std::string_view category, std::s
 
 // The fields of an article the recalculation reads, where they lie in its
 // stored bytes: the recalculation reads and rewrites one price of a record
-// of some seventy fields, and decodes none of the others.
-constexpr int kCodeField = 1;
-constexpr int kCategoryField = 5;
-constexpr int kFreeField1 = 36;
-constexpr int kFreeField2 = 37;
-constexpr int kListPricesField = 38;
-
+// of some seventy fields, and decodes none of the others. The fields are
+// named by the record's members, their numbers found once.
 class ListFields {
 public:
-    explicit ListFields(const std::vector<VmxField>& layout) : m_fields(layout) {}
+    explicit ListFields(const std::vector<VmxField>& layout)
+        : m_fields(layout),
+          m_holds(VmxLayoutHolds<ArticleRecord>(layout)),
+          m_code(VmxFieldNumber(&ArticleRecord::Code)),
+          m_category(VmxFieldNumber(&ArticleRecord::Category)),
+          m_freeField1(VmxFieldNumber(&ArticleRecord::FreeField1)),
+          m_freeField2(VmxFieldNumber(&ArticleRecord::FreeField2)),
+          m_listPrices(VmxFieldNumber(&ArticleRecord::ListPrices))
+    {
+    }
 
-    // The bytes of one article; false when they do not follow the layout.
+    // The bytes of one article; false when they do not follow the layout,
+    // or the layout is not the article's.
     bool Locate(std::string_view bytes)
     {
         m_bytes = bytes;
-        return m_fields.LocateWhole(bytes);
+        return m_holds && m_fields.LocateWhole(bytes);
     }
     bool Matches(const PriceListFilters& f) const
     {
-        return MatchesFilters(f, m_fields.Text(kCategoryField), m_fields.Text(kFreeField1), m_fields.Text(kFreeField2));
+        return MatchesFilters(f, m_fields.Text(m_category), m_fields.Text(m_freeField1), m_fields.Text(m_freeField2));
     }
-    std::string_view Code() const { return m_fields.Text(kCodeField); }
+    std::string_view Code() const { return m_fields.Text(m_code); }
     // Where the price of list n lies in the bytes.
-    std::size_t PriceOffset(std::size_t n) const { return m_fields.NumberElementOffset(kListPricesField, int(n)); }
+    std::size_t PriceOffset(std::size_t n) const { return m_fields.NumberElementOffset(m_listPrices, int(n)); }
     double Price(std::size_t n) const
     {
         double price = 0;
@@ -77,6 +82,12 @@ public:
 
 private:
     VmxStoredFields m_fields;
+    bool m_holds;
+    int m_code;
+    int m_category;
+    int m_freeField1;
+    int m_freeField2;
+    int m_listPrices;
     std::string_view m_bytes;
 };
 
@@ -426,6 +437,9 @@ PriceListRecalculationResult RecalculatePriceList(const PriceListRecalculation& 
     if (locks.status() != VmxStat::Ok) return result;  // reported by the locks
     VmxGroup group({HandleMa});
     ArchiveStatus = group.Status();
+    // Each article is read and rewritten once: the group's cache passes
+    // them on rather than holding the whole archive.
+    if (ArchiveStatus == VmxStat::Ok) ArchiveStatus = VmxGroupRewritesInPassing(HandleMa);
     if (ArchiveStatus == VmxStat::Ok)
         ArchiveStatus = plu::RewriteListInGroup(codes, r, result.rewritten, result.refusal);
     if (ArchiveStatus == VmxStat::Ok && result.refusal.isEmpty()) ArchiveStatus = group.Commit();

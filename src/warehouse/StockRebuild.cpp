@@ -2,8 +2,10 @@
 
 #include "archive/Archives.h"
 #include "archive/ErrorReport.h"
+#include "archive/StockMovementRecord.h"
 #include "common/Currency.h"
 #include "common/RunState.h"
+#include "isam/vmx_record.h"
 #include "warehouse/StockTotals.h"
 
 #include <array>
@@ -153,12 +155,6 @@ RebuiltTotals TotalsOf(const ArticleRecord& a)
     return t;
 }
 
-// The fields of a movement the totals take, by their place in its layout.
-constexpr int kMovementType = 1;
-constexpr int kMovementArticle = 4;
-constexpr int kMovementQuantity = 5;
-constexpr int kMovementValue = 6;
-
 }  // namespace
 
 StockRebuildResult RebuildArticleTotals(const std::function<void(int)>& progress)
@@ -212,11 +208,21 @@ StockRebuildResult RebuildArticleTotals(const std::function<void(int)>& progress
     int count = 0;
     // Each movement read where it lies, in the four fields the totals take
     // (its whole layout still checked), not decoded into a record.
+    // The fields are named by the movement's members, their numbers found
+    // once; an archive whose layout is not the movement's is refused.
     const std::vector<VmxField>* movementLayout = VmxLayoutOf(HandleMm);
     if (!movementLayout) {
         ArchiveStatus = VmxStat::BadHandle;
         return failed(ArchiveOp::Read, StockMovementRecord::kArchiveNumber, kRebuildReadAt);
     }
+    if (!VmxLayoutHolds<StockMovementRecord>(*movementLayout)) {
+        ArchiveStatus = VmxStat::LayoutMismatch;
+        return failed(ArchiveOp::Read, StockMovementRecord::kArchiveNumber, kRebuildReadAt);
+    }
+    const int movementType = VmxFieldNumber(&StockMovementRecord::MovementType);
+    const int movementArticle = VmxFieldNumber(&StockMovementRecord::ArticleCode);
+    const int movementQuantity = VmxFieldNumber(&StockMovementRecord::Quantity);
+    const int movementValue = VmxFieldNumber(&StockMovementRecord::Value);
     VmxStoredFields movement(*movementLayout);
     bool damaged = false;
     ArchiveStatus = VmxScan(HandleMm, [&](std::string_view bytes) {
@@ -226,17 +232,17 @@ StockRebuildResult RebuildArticleTotals(const std::function<void(int)>& progress
         }
         ++count;
         if (progress) progress(count);
-        const std::string_view code = movement.Text(kMovementArticle);
+        const std::string_view code = movement.Text(movementArticle);
         const int at = index.Find(code);
         if (at < 0) {
             result.missing.push_back(QString::fromUtf8(code.data(), qsizetype(code.size())));
             return true;
         }
-        const int type = MovingTypeIndex(movement.Text(kMovementType));
+        const int type = MovingTypeIndex(movement.Text(movementType));
         if (type < 0) return true;
         RebuildTypeSum& sum = sums[std::size_t(at) * kMovingTypeCount + std::size_t(type)];
-        sum.quantity += Currency::FromDouble(movement.Number(kMovementQuantity));
-        sum.value += Currency::FromDouble(movement.Number(kMovementValue));
+        sum.quantity += Currency::FromDouble(movement.Number(movementQuantity));
+        sum.value += Currency::FromDouble(movement.Number(movementValue));
         typesSeen[std::size_t(at)] |= std::uint8_t(1u << type);
         return true;
     });

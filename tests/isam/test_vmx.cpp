@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <fcntl.h>
 #include <sched.h>
@@ -201,6 +202,71 @@ TEST(Layout, StoredFieldsReadInPlace)
     for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
         EXPECT_FALSE(fields.Locate(std::string_view(bytes).substr(0, cut), 8)) << cut;
         EXPECT_EQ(fields.Text(1), "");
+    }
+}
+
+// The same members handed over in another order: a layout that moved its
+// fields.
+struct MovedRow {
+    std::string Month;
+    std::array<std::string, 3> Lines;
+    double Taxable = 0;
+    std::int16_t Flag = 0;
+    std::int32_t Count = 0;
+    std::array<double, 2> Totals{};
+    std::string Code;
+    double Vat = 0;
+    std::string NotStored;
+    template <class V>
+    void visitFields(V&& v)
+    {
+        v(Code); v(Vat); v(Totals); v(Count); v(Flag); v(Taxable); v(Lines); v(Month);
+    }
+};
+
+// A field named by its member is found where the record's layout puts it,
+// and reads in place what the decoding gives that member; a layout of other
+// types or another count of fields is not the record's.
+TEST(Layout, FieldsNamedByTheirMembers)
+{
+    EXPECT_EQ(VmxFieldNumber(&StoredRow::Month), 1);
+    EXPECT_EQ(VmxFieldNumber(&StoredRow::Totals), 6);
+    EXPECT_EQ(VmxFieldNumber(&StoredRow::Code), 7);
+    EXPECT_EQ(VmxFieldNumber(&StoredRow::Vat), 8);
+    EXPECT_EQ(VmxFieldNumber(&MovedRow::Month), 8);
+    EXPECT_EQ(VmxFieldNumber(&MovedRow::Code), 1);
+    EXPECT_EQ(VmxFieldNumber(&MovedRow::Vat), 2);
+    EXPECT_EQ(VmxFieldNumber(&MovedRow::Totals), 3);
+    EXPECT_EQ(VmxFieldNumber(&MovedRow::NotStored), 0);
+
+    std::vector<VmxField> layout;
+    ASSERT_TRUE(VmxParseLayout("x4$,#,A2#,&,%,#,A3$,$", layout));
+    EXPECT_TRUE(VmxLayoutHolds<MovedRow>(layout));
+    EXPECT_FALSE(VmxLayoutHolds<StoredRow>(layout));
+    MovedRow row;
+    row.Code = "C-7";
+    row.Vat = 4.4;
+    row.Totals = {1.5, 2.5};
+    row.Taxable = 20;
+    row.Month = "03";
+    std::string bytes;
+    ASSERT_TRUE(VmxEncodeRecord(layout, row, bytes));
+    VmxStoredFields fields(layout);
+    ASSERT_TRUE(fields.LocateWhole(bytes));
+    EXPECT_EQ(fields.Text(VmxFieldNumber(&MovedRow::Month)), "03");
+    EXPECT_EQ(fields.Text(VmxFieldNumber(&MovedRow::Code)), "C-7");
+    EXPECT_EQ(fields.Number(VmxFieldNumber(&MovedRow::Vat)), 4.4);
+    EXPECT_EQ(fields.Number(VmxFieldNumber(&MovedRow::Taxable)), 20);
+    double second = 0;
+    std::memcpy(&second, bytes.data() + fields.NumberElementOffset(VmxFieldNumber(&MovedRow::Totals), 1), sizeof second);
+    EXPECT_EQ(second, 2.5);
+
+    // A field of another type, an array of another size, a field more or
+    // less: not the record's layout.
+    for (const char* other : {"$,#,A2#,&,%,$,A3$,$", "$,#,A3#,&,%,#,A3$,$", "$,#,A2#,&,%,#,A3$", "$,#,A2#,&,%,#,A3$,$,$",
+                              "$,#,A2#,%,&,#,A3$,$"}) {
+        ASSERT_TRUE(VmxParseLayout(other, layout)) << other;
+        EXPECT_FALSE(VmxLayoutHolds<MovedRow>(layout)) << other;
     }
 }
 
@@ -2433,6 +2499,97 @@ TEST(Groups, CommitAndRollbackAcrossArchives)
     EXPECT_EQ(count(hs[0]), 1);
     EXPECT_EQ(VmxCommitGroup(), VmxStat::GroupError);
     for (VmxHandle h : hs) VmxClose(h);
+}
+
+// A group that rewrites in passing every record of an archive larger than
+// its cache writes pages to the file before its commit (another reader
+// waits from then on), and still ends whole: rolled back, by its call or by
+// a kill, every record as it was; committed, every record rewritten.
+TEST(Groups, RewritesInPassingEndWhole)
+{
+    const std::string dir = testsupport::FreshFolder("passing");
+    const std::string name = dir + "2026ABma";
+    const std::string other = dir + "2026ABmm";
+    for (const std::string& n : {name, other}) ASSERT_EQ(VmxCreate(n, 8, 0, 0, 0, kLayout), VmxStat::Ok);
+    VmxHandle h = 0, o = 0;
+    ASSERT_EQ(VmxOpen(name, 0, 3, h, kPassword), VmxStat::Ok);
+    ASSERT_EQ(VmxOpen(other, 0, 3, o, kPassword), VmxStat::Ok);
+    // 3,000 records of about a kilobyte: three times the cache.
+    constexpr int kRecords = 3000;
+    const auto key = [](int i) { return std::to_string(10000 + i); };
+    const auto record = [&](int i, double amount) {
+        TestRecord r = Rec(key(i), "c", amount);
+        r.City = std::string(900, char('a' + i % 26));
+        return r;
+    };
+    const auto rewrite = [&](double amount) {
+        for (int i = 0; i < kRecords; ++i)
+            if (VmxPut(h, key(i), record(i, amount), VmxMode::Replace) != VmxStat::Ok) return false;
+        return true;
+    };
+    const auto amounts = [&] {
+        std::map<double, int> seen;
+        std::string k, k2, p;
+        TestRecord r;
+        VmxBOF(h, 0);
+        while (VmxGet(h, 0, VmxOp::Next, k, k2, p, r) == VmxStat::Ok) {
+            if (r != record(std::stoi(p) - 10000, r.Amount)) return std::map<double, int>{{-1, 1}};
+            ++seen[r.Amount];
+        }
+        return seen;
+    };
+    {
+        VmxGroup g{h};
+        for (int i = 0; i < kRecords; ++i) ASSERT_EQ(VmxPut(h, key(i), record(i, 1), VmxMode::Insert), VmxStat::Ok);
+        ASSERT_EQ(g.Commit(), VmxStat::Ok);
+    }
+    EXPECT_EQ(VmxGroupRewritesInPassing(h), VmxStat::GroupError);
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((name + ".ISD").c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    const auto readerStatus = [&] {
+        sqlite3_stmt* s = nullptr;
+        int rc = sqlite3_prepare_v2(reader, "SELECT count(*) FROM r", -1, &s, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_step(s);
+        sqlite3_finalize(s);
+        return rc;
+    };
+
+    for (const bool commit : {false, true}) {
+        SCOPED_TRACE(commit);
+        VmxGroup g{h};
+        ASSERT_EQ(g.Status(), VmxStat::Ok);
+        EXPECT_EQ(VmxGroupRewritesInPassing(o), VmxStat::GroupError);  // not in the group
+        ASSERT_EQ(VmxGroupRewritesInPassing(h), VmxStat::Ok);
+        ASSERT_TRUE(rewrite(2));
+        EXPECT_EQ(readerStatus(), SQLITE_BUSY) << "no page written before the commit";
+        if (commit) ASSERT_EQ(g.Commit(), VmxStat::Ok);
+        else g.Rollback();
+        EXPECT_EQ(readerStatus(), SQLITE_ROW);
+        EXPECT_EQ(amounts(), (std::map<double, int>{{commit ? 2.0 : 1.0, kRecords}}));
+    }
+    // A group in passing never committed, killed: its journal rolls it back
+    // at the next opening.
+    VmxClose(h);
+    auto child = testsupport::Workstation::Fork([&] {
+        VmxHandle mine = 0;
+        if (VmxOpen(name, 0, 3, mine, kPassword) != VmxStat::Ok) return 1;
+        if (VmxBeginGroup({mine}) != VmxStat::Ok || VmxGroupRewritesInPassing(mine) != VmxStat::Ok) return 2;
+        for (int i = 0; i < kRecords; ++i)
+            if (VmxPut(mine, key(i), record(i, 3), VmxMode::Replace) != VmxStat::Ok) return 3;
+        testsupport::TellParent('w');
+        testsupport::WaitForFile(dir + "never");
+        return 4;
+    });
+    ASSERT_TRUE(child.WaitForMark('w'));
+    EXPECT_EQ(readerStatus(), SQLITE_BUSY);
+    const int status = child.KillAfter(std::chrono::milliseconds(0));
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    sqlite3_close(reader);
+    ASSERT_EQ(VmxOpen(name, 0, 3, h, kPassword), VmxStat::Ok);
+    EXPECT_EQ(amounts(), (std::map<double, int>{{2.0, kRecords}}));
+    VmxClose(h);
+    VmxClose(o);
+    EXPECT_EQ(VmxRebuild(name), VmxStat::Ok);
 }
 
 // A child registers groups over three archives in a loop and is killed with

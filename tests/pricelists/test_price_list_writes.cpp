@@ -132,6 +132,44 @@ TEST_F(PriceListWriteTest, RecalculationChangesOnlyTheListOfTheFilteredArticles)
     EXPECT_EQ(messages->Count(), 0);
 }
 
+// The filters read each article's own category and free fields, the price
+// its list: the same texts in the fields around them, or the two free
+// fields swapped, take no article; the prices of the lists beside stay.
+TEST_F(PriceListWriteTest, TheFiltersAndThePriceAreReadFromTheirOwnFields)
+{
+    const auto article = [](const std::string& code, const std::string& category, const std::string& free1,
+                            const std::string& free2) {
+        ArticleRecord a = MakeArticle(code, "VERDE", category);
+        a.SupplierCode = "VERDE";
+        a.Unit = "X1";
+        a.AlternativeDescription = "X1";
+        a.Reserved35 = "Y2";
+        a.FreeField1 = free1;
+        a.FreeField2 = free2;
+        a.ListPrices = {};
+        for (std::size_t n = 1; n < a.ListPrices.size(); ++n) a.ListPrices[n] = double(n);
+        a.InitialValue = 4;
+        return a;
+    };
+    PutArticle(article("D1", "VERDE", "X1", "Y2"));
+    PutArticle(article("D2", "ROSSO", "X1", "Y2"));  // the filters' texts in the fields before and after
+    PutArticle(article("D3", "VERDE", "Y2", "X1"));  // the free fields swapped
+    PutArticle(article("D4", "verde", "x1", "y2"));
+    const auto before = Articles();
+    PriceListRecalculation r;
+    r.list = 4;
+    r.filters = {"Verde", "x1", "Y2"};
+    r.percents = {10, 0, 0};
+    r.rounding = ListRounding::Cents;
+    EXPECT_EQ(RecalculatePriceList(r).rewritten, 2);
+    const auto after = Articles();
+    for (const auto& [code, stored] : before) {
+        ArticleRecord expected = stored;
+        if (code == "D1" || code == "D4") expected.ListPrices[4] = 4.4;
+        EXPECT_EQ(after.at(code), expected) << code;
+    }
+}
+
 TEST_F(PriceListWriteTest, APricePastTheFieldRefusesTheRecalculationBeforeAnyWrite)
 {
     ArticleRecord big = Article("C3");
