@@ -44,7 +44,8 @@ std::string CsMatchKey(const std::string& code)
 const DocumentFieldSet& CsSummaryFields()
 {
     static const DocumentFieldSet fields =
-        DocumentFieldSet{44, 45, 46, 51, 56, 57, 58, 59, 76, 77}.AddRange(1, 24);
+        DocumentFieldSet{&DocumentRecord::LineCodes, &DocumentRecord::LineDescriptions, &DocumentRecord::LineQuantities, &DocumentRecord::LineAmounts, &DocumentRecord::VatSummaryCodes, &DocumentRecord::VatSummaryRates, &DocumentRecord::VatSummaryTaxable, &DocumentRecord::VatSummaryVat, &DocumentRecord::PaymentMethodText, &DocumentRecord::CounterDocumentTotal}
+            .AddRange(&DocumentRecord::NumberSlot1, &DocumentRecord::DateSlot12);
     return fields;
 }
 
@@ -74,7 +75,7 @@ bool ForEachCounterDocument(const CounterPeriod& period,
     // Through key 12 from its first number: the documents of other kinds
     // (no number in slot 12) are never read. The date is looked at first;
     // the rest of the fields only for a document of the period.
-    static const DocumentFieldSet kNumbersAndDates = DocumentFieldSet{}.AddRange(1, 24);
+    static const DocumentFieldSet kNumbersAndDates = DocumentFieldSet{}.AddRange(&DocumentRecord::NumberSlot1, &DocumentRecord::DateSlot12);
     DocumentWalk walk(xx.handle(), 12, FirstNonEmptyKey());
     DocumentRecord document;
     while (walk.Next(kNumbersAndDates, document)) {

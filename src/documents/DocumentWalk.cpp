@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 
 namespace document_walk {
@@ -250,12 +251,15 @@ bool HoldsDocuments(VmxHandle handle)
 }  // namespace
 }  // namespace document_walk
 
-DocumentFieldSet::DocumentFieldSet(std::initializer_list<int> fields)
+DocumentFieldSet DocumentFieldSet::Whole()
 {
-    for (int f : fields) AddRange(f, f);
+    DocumentFieldSet all;
+    int count = 0;
+    std::make_unique<DocumentRecord>()->visitFields([&](auto&) { ++count; });
+    return all.AddNumbers(1, count);
 }
 
-DocumentFieldSet& DocumentFieldSet::AddRange(int first, int last)
+DocumentFieldSet& DocumentFieldSet::AddNumbers(int first, int last)
 {
     for (int f = std::max(first, 1); f <= last && f < kSize; ++f) {
         m_fields.set(std::size_t(f));

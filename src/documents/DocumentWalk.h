@@ -7,26 +7,52 @@
 #include "archive/ArchiveReads.h"
 #include "archive/DocumentRecord.h"
 #include "isam/vmx.h"
+#include "isam/vmx_record.h"
 
 #include <bitset>
 #include <functional>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
-// Field numbers of the document layout (1..84, as the layout counts them).
+// Fields of the document record, named by its members: the set keeps their
+// numbers in the layout (1..84, as the layout counts them), found in the
+// record's own list of fields, so that a field moved in the layout moves
+// with every list that reads it. Build a set once (a static of the list):
+// each member is found by visiting a fresh record.
 class DocumentFieldSet {
 public:
-    DocumentFieldSet(std::initializer_list<int> fields);
-    // Adds the fields `first`..`last`, both included.
-    DocumentFieldSet& AddRange(int first, int last);
+    DocumentFieldSet() = default;
+    template <class T, class... U>
+    explicit DocumentFieldSet(T DocumentRecord::*first, U DocumentRecord::*... more)
+    {
+        Add(first);
+        (Add(more), ...);
+    }
+    template <class T>
+    DocumentFieldSet& Add(T DocumentRecord::*member)
+    {
+        const int field = VmxFieldNumber(member);
+        return AddNumbers(field, field);
+    }
+    // Adds the fields from `first` to `last` in the layout's order, both
+    // included.
+    template <class T, class U>
+    DocumentFieldSet& AddRange(T DocumentRecord::*first, U DocumentRecord::*last)
+    {
+        return AddNumbers(VmxFieldNumber(first), VmxFieldNumber(last));
+    }
+    // Every field of the document.
+    static DocumentFieldSet Whole();
+
     bool Has(int field) const { return field >= 0 && field < kSize && m_fields.test(std::size_t(field)); }
     int Last() const { return m_last; }
 
     static constexpr int kSize = 85;
 
 private:
+    DocumentFieldSet& AddNumbers(int first, int last);
+
     std::bitset<kSize> m_fields;
     int m_last = 0;
 };

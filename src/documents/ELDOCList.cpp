@@ -107,7 +107,8 @@ std::vector<IssuedDocumentRow> ListIssuedDocumentsOfType(const IssuedDocumentKin
     // Each document is decoded only in the fields of a row (read whole with
     // its row: the row's totals and shipping lie after the lines), and each
     // account is read once.
-    static const DocumentFieldSet kRowFields = DocumentFieldSet{26, 33, 54, 58, 59, 66, 69, 71, 73}.AddRange(1, 24);
+    static const DocumentFieldSet kRowFields = DocumentFieldSet{&DocumentRecord::AccountCode, &DocumentRecord::SingleVatFlag, &DocumentRecord::GoodsAmountTotal, &DocumentRecord::VatSummaryTaxable, &DocumentRecord::VatSummaryVat, &DocumentRecord::ShipCarrierName, &DocumentRecord::ShipPackageCount, &DocumentRecord::ShipGrossWeight, &DocumentRecord::ShipStartDate}
+            .AddRange(&DocumentRecord::NumberSlot1, &DocumentRecord::DateSlot12);
     ListAccounts accounts;
     auto listed = [&](const DocumentRecord& r, bool inPeriod) {
         const std::string& number = NumberSlot(r, kind.slot);

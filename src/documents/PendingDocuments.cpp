@@ -95,7 +95,8 @@ PendingDocuments ListPendingDocuments(PendingList list)
     // Through the key of the list's number from its first number (the
     // documents without one are never read), each decoded only in the
     // fields the list looks at; each account read once.
-    static const DocumentFieldSet kListFields = DocumentFieldSet{26, 36, 37, 54, 80}.AddRange(1, 24);
+    static const DocumentFieldSet kListFields = DocumentFieldSet{&DocumentRecord::AccountCode, &DocumentRecord::ConversionFlag, &DocumentRecord::ConversionFactor, &DocumentRecord::GoodsAmountTotal, &DocumentRecord::HiddenFromPending}
+            .AddRange(&DocumentRecord::NumberSlot1, &DocumentRecord::DateSlot12);
     DocumentScan scan(xx.handle(), slot, FirstNonEmptyKey(), VmxWalkRead::Whole);
     ListAccounts accounts;
     struct Pending {

@@ -101,7 +101,7 @@ QStringList UninvoicedCustomerNames()
     };
     std::vector<Note> notes;
     {
-        static const DocumentFieldSet kNoteFields{4, 6, 26};
+        static const DocumentFieldSet kNoteFields{&DocumentRecord::NumberSlot4, &DocumentRecord::NumberSlot6, &DocumentRecord::AccountCode};
         DocumentScan scan(xx.handle(), 4, FirstNonEmptyKey());
         while (scan.Next(kListRun, kNoteFields, [&](const std::string& id, const DocumentRecord& d, VmxRecordBytes&) {
             if (IsUninvoicedDeliveryNote(d)) notes.push_back({VmxSortKey(d.AccountCode), id, d.AccountCode});
@@ -141,8 +141,8 @@ std::vector<SummaryInvoiceNote> CollectCustomerNotes(const QString& accountCode,
     // whole only once its numbers and date say it is one to gather, and
     // decoded after the walk straight into its place in the list (a record
     // moved as the list grows costs as much as its decoding).
-    static const DocumentFieldSet kNoteFields = DocumentFieldSet{26}.AddRange(1, 24);
-    static const DocumentFieldSet kWhole = DocumentFieldSet{}.AddRange(1, DocumentFieldSet::kSize - 1);
+    static const DocumentFieldSet kNoteFields = DocumentFieldSet{&DocumentRecord::AccountCode}.AddRange(&DocumentRecord::NumberSlot1, &DocumentRecord::DateSlot12);
+    static const DocumentFieldSet kWhole = DocumentFieldSet::Whole();
     std::vector<std::pair<std::string, std::string>> found;  // id, encoded record
     DocumentScan scan(xx.handle(), 26, code);
     while (scan.Next(kListRun, kNoteFields, [&](const std::string& id, const DocumentRecord& d, VmxRecordBytes& bytes) {

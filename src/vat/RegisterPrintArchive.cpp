@@ -106,27 +106,35 @@ RegisterCompanyLines CurrentRegisterCompany()
     return c;
 }
 
-std::optional<std::string> RegisterMonthRows(const char* suffix, const QString& monthKey)
+namespace {
+
+// The rows of a register of rows R stored for the month, each as its length
+// and its bytes, in the order they are stored; nothing when the register
+// cannot be read whole, or its layout is not R's.
+template <class R>
+std::optional<std::string> RegisterMonthRowsOf(const QString& monthKey)
 {
     VmxHandle h = 0;
-    if (VmxOpen(EngineName(ArchiveFileName(QLatin1String(suffix))), 0, 3, h, ArchivePassword) != VmxStat::Ok)
+    if (VmxOpen(EngineName(ArchiveFileName(QLatin1String(R::kSuffix))), 0, 3, h, ArchivePassword) != VmxStat::Ok)
         return std::nullopt;
     const std::vector<VmxField>* layout = VmxLayoutOf(h);
-    if (!layout) {
+    if (!layout || !VmxLayoutHolds<R>(*layout)) {
         VmxClose(h);
         return std::nullopt;
     }
-    // The month is the first field of the three registers.
+    // Only the month is read, where it lies in the stored bytes; named by
+    // the row's member, its number found once.
+    const int monthField = VmxFieldNumber(&R::Month);
     VmxStoredFields fields(*layout);
     const std::string month = monthKey.toStdString();
     std::string rows;
     bool damaged = false;
     const VmxStatus status = VmxScan(h, [&](std::string_view encoded) {
-        if (!fields.Locate(encoded, 1)) {
+        if (!fields.Locate(encoded, monthField)) {
             damaged = true;
             return false;
         }
-        if (fields.Text(1) != month) return true;
+        if (fields.Text(monthField) != month) return true;
         rows += std::to_string(encoded.size());
         rows += ':';
         rows += encoded;
@@ -135,6 +143,17 @@ std::optional<std::string> RegisterMonthRows(const char* suffix, const QString& 
     VmxClose(h);
     if (damaged || status != VmxStat::Ok) return std::nullopt;
     return rows;
+}
+
+}  // namespace
+
+std::optional<std::string> RegisterMonthRows(const char* suffix, const QString& monthKey)
+{
+    const std::string_view name = suffix ? suffix : "";
+    if (name == PurchaseVatRecord::kSuffix) return RegisterMonthRowsOf<PurchaseVatRecord>(monthKey);
+    if (name == SalesVatRecord::kSuffix) return RegisterMonthRowsOf<SalesVatRecord>(monthKey);
+    if (name == TakingsVatRecord::kSuffix) return RegisterMonthRowsOf<TakingsVatRecord>(monthKey);
+    return std::nullopt;
 }
 
 std::optional<RegisterFinalMark> ReadRegisterMark(const QString& counter, int position)

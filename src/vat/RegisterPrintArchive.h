@@ -35,8 +35,8 @@ RegisterCompanyLines CurrentRegisterCompany();
 // The rows of month `monthKey` ("01".."12") of the register `suffix` ("ia",
 // "iv" or "ic") as stored, one after the other: the same text as long as no
 // registration of the month is added, changed or taken out. Nothing when
-// the register cannot be opened or read (not reported: the print reports
-// its own reading).
+// the register cannot be opened or read, or its layout is not that of its
+// rows (not reported: the print reports its own reading).
 std::optional<std::string> RegisterMonthRows(const char* suffix, const QString& monthKey);
 
 // Reads a final-print counter of `pr`; a failure is reported at `position`

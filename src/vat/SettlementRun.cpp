@@ -38,12 +38,12 @@ constexpr int kSettlementBalanceWrite = 1000;
 constexpr int kYearlyBalanceRead = 1027;
 constexpr int kYearlyVentilationLookup = 1026;
 
-// Walks a register from its first row; rows with a VAT code whose month
-// `wanted` accepts become settlement rows. A register that cannot be opened
-// (reported by its open routine) gives no row.
-std::vector<SettlementRow> WalkSettlementRegister(VmxHandle& handle, void (*open)(), void (*close)(), int month,
-                                        int taxable, int code, int vat,
-                                        const std::function<bool(const QString&)>& wanted)
+// Walks a register of rows R from its first row; rows with a VAT code whose
+// month `wanted` accepts become settlement rows. A register that cannot be
+// opened (reported by its open routine) gives no row.
+template <class R>
+std::vector<SettlementRow> WalkSettlementRegister(VmxHandle& handle, void (*open)(), void (*close)(),
+                                                  const std::function<bool(const QString&)>& wanted)
 {
     std::vector<SettlementRow> rows;
     open();
@@ -58,14 +58,20 @@ std::vector<SettlementRow> WalkSettlementRegister(VmxHandle& handle, void (*open
         return rows;
     }
     // Only four fields of each row are read, where they lie in the stored
-    // bytes (the walks read whole registers month after month).
+    // bytes (the walks read whole registers month after month); they are
+    // named by the row's members, their numbers found once.
+    const int month = VmxFieldNumber(&R::Month);
+    const int taxable = VmxFieldNumber(&R::Taxable);
+    const int code = VmxFieldNumber(&R::VatCode);
+    const int vat = VmxFieldNumber(&R::VatAmount);
     VmxStoredFields fields(*layout);
     const int last = std::max({month, taxable, code, vat});
     // Only sums are built, so the rows are taken in the order they are
     // stored. The period test runs once per distinct month text.
     std::array<int, 13> accepted{};  // 0 unknown, 1 yes, 2 no; [0] for texts outside "01".."12"
-    bool damaged = false;
-    ArchiveStatus = VmxScan(handle, [&](std::string_view encoded) {
+    // A register of another layout is read as a damaged one: no row taken.
+    bool damaged = !VmxLayoutHolds<R>(*layout);
+    if (!damaged) ArchiveStatus = VmxScan(handle, [&](std::string_view encoded) {
         if (!fields.Locate(encoded, last)) {
             damaged = true;
             return false;
@@ -137,17 +143,17 @@ SettlementCodeTable ReadSettlementCodeTable(bool yearly)
 
 std::vector<SettlementRow> ReadPurchaseSettlementRows(const std::function<bool(const QString&)>& wanted)
 {
-    return WalkSettlementRegister(HandleIa, &OpenIa, &CloseIa, 1, 6, 7, 9, wanted);
+    return WalkSettlementRegister<PurchaseVatRecord>(HandleIa, &OpenIa, &CloseIa, wanted);
 }
 
 std::vector<SettlementRow> ReadSalesSettlementRows(const std::function<bool(const QString&)>& wanted)
 {
-    return WalkSettlementRegister(HandleIv, &OpenIv, &CloseIv, 1, 5, 6, 8, wanted);
+    return WalkSettlementRegister<SalesVatRecord>(HandleIv, &OpenIv, &CloseIv, wanted);
 }
 
 std::vector<SettlementRow> ReadTakingsSettlementRows(const std::function<bool(const QString&)>& wanted)
 {
-    return WalkSettlementRegister(HandleIc, &OpenIc, &CloseIc, 1, 4, 5, 7, wanted);
+    return WalkSettlementRegister<TakingsVatRecord>(HandleIc, &OpenIc, &CloseIc, wanted);
 }
 
 SettlementResult ComputeSettlementFromArchives(SettlementOptions options)

@@ -16,6 +16,10 @@
 
 #include "pdf_text.h"
 
+#include <functional>
+#include <memory>
+#include <type_traits>
+
 namespace {
 
 class DocumentListsGoldenTest : public SummaryInvoiceTest {
@@ -357,17 +361,22 @@ TEST(DocumentPieces, DecodeAsTheWholeRecord)
         r.HiddenFromPending = 1;
         std::string bytes;
         ASSERT_TRUE(VmxEncodeRecord(layout, r, bytes));
-        const DocumentFieldSet sets[] = {DocumentFieldSet{4, 6, 26}, DocumentFieldSet{26, 36, 37, 54, 80}.AddRange(1, 24),
-                                         DocumentFieldSet{45, 66}, DocumentFieldSet{}.AddRange(1, DocumentFieldSet::kSize - 1)};
+        using D = DocumentRecord;
+        const DocumentFieldSet sets[] = {
+            DocumentFieldSet{&D::NumberSlot4, &D::NumberSlot6, &D::AccountCode},
+            DocumentFieldSet{&D::AccountCode, &D::ConversionFlag, &D::ConversionFactor, &D::GoodsAmountTotal,
+                             &D::HiddenFromPending}
+                .AddRange(&D::NumberSlot1, &D::DateSlot12),
+            DocumentFieldSet{&D::LineDescriptions, &D::ShipCarrierName}, DocumentFieldSet::Whole()};
         for (const DocumentFieldSet& wanted : sets) {
             DocumentRecord whole, pieces;
             ASSERT_TRUE(DecodeDocumentFields(std::string_view(bytes), wanted, whole));
             CountedBytes counted(bytes);
             ASSERT_TRUE(DecodeDocumentFields(counted, wanted, pieces));
             EXPECT_TRUE(whole == pieces);
-            if (wanted.Has(80)) EXPECT_EQ(pieces.HiddenFromPending, 1);
-            if (wanted.Has(54)) EXPECT_EQ(pieces.GoodsAmountTotal, 1234.5);
-            if (wanted.Last() <= 26) EXPECT_LE(counted.read(), 256u);
+            if (wanted.Has(VmxFieldNumber(&D::HiddenFromPending))) EXPECT_EQ(pieces.HiddenFromPending, 1);
+            if (wanted.Has(VmxFieldNumber(&D::GoodsAmountTotal))) EXPECT_EQ(pieces.GoodsAmountTotal, 1234.5);
+            if (wanted.Last() <= VmxFieldNumber(&D::AccountCode)) EXPECT_LE(counted.read(), 256u);
         }
         // Bytes cut short are refused, as when read whole: the whole record
         // wherever the cut, the totals after the lines (their texts passed
@@ -375,11 +384,77 @@ TEST(DocumentPieces, DecodeAsTheWholeRecord)
         for (std::size_t kept : {bytes.size() / 4, bytes.size() / 2, bytes.size() - 10}) {
             DocumentRecord cut;
             CountedBytes shortBytes(bytes.substr(0, kept));
-            EXPECT_FALSE(DecodeDocumentFields(shortBytes, DocumentFieldSet{}.AddRange(1, DocumentFieldSet::kSize - 1), cut));
+            EXPECT_FALSE(DecodeDocumentFields(shortBytes, DocumentFieldSet::Whole(), cut));
             if (kept > bytes.size() / 2) continue;
             CountedBytes shortForTotals(bytes.substr(0, kept));
-            EXPECT_FALSE(DecodeDocumentFields(shortForTotals, DocumentFieldSet{54, 80}, cut)) << kept;
+            EXPECT_FALSE(DecodeDocumentFields(shortForTotals, DocumentFieldSet{&DocumentRecord::GoodsAmountTotal, &DocumentRecord::HiddenFromPending}, cut)) << kept;
         }
+    }
+}
+
+// A set of fields named by the document's members decodes those members and
+// no other: every field of the stored document holds a value of its own, and
+// the fields beside each one named stay as they were.
+TEST(DocumentPieces, ASetDecodesTheMembersItNames)
+{
+    std::vector<VmxField> layout;
+    ASSERT_TRUE(VmxParseLayout(DocumentRecord::kLayout, layout));
+    auto stored = std::make_unique<DocumentRecord>();
+    int n = 0;
+    stored->visitFields([&n](auto& field) {
+        ++n;
+        using T = std::remove_reference_t<decltype(field)>;
+        if constexpr (std::is_same_v<T, std::string>) field = "f" + std::to_string(n);
+        else if constexpr (std::is_same_v<T, double>) field = n + 0.25;
+        else if constexpr (std::is_same_v<T, std::int16_t> || std::is_same_v<T, std::int32_t>) field = T(n);
+    });
+    stored->LineCodes[3] = "A3";
+    stored->VatSummaryTaxable[1] = 1000;
+    std::string bytes;
+    ASSERT_TRUE(VmxEncodeRecord(layout, *stored, bytes));
+
+    using D = DocumentRecord;
+    struct Case {
+        const char* what;
+        DocumentFieldSet set;
+        std::function<void(const D& from, D& to)> take;  // what the set should decode
+    };
+    const Case cases[] = {
+        {"single fields", DocumentFieldSet{&D::NumberSlot4, &D::AccountCode, &D::HiddenFromPending},
+         [](const D& f, D& t) {
+             t.NumberSlot4 = f.NumberSlot4;
+             t.AccountCode = f.AccountCode;
+             t.HiddenFromPending = f.HiddenFromPending;
+         }},
+        {"arrays", DocumentFieldSet{&D::LineCodes, &D::VatSummaryTaxable},
+         [](const D& f, D& t) {
+             t.LineCodes = f.LineCodes;
+             t.VatSummaryTaxable = f.VatSummaryTaxable;
+         }},
+        {"the numbers and the dates", DocumentFieldSet{}.AddRange(&D::NumberSlot1, &D::DateSlot12),
+         [](const D& f, D& t) {
+             t.NumberSlot1 = f.NumberSlot1;
+             t.NumberSlot12 = f.NumberSlot12;
+             t.DateSlot1 = f.DateSlot1;
+             t.DateSlot12 = f.DateSlot12;
+             t.NumberSlot2 = f.NumberSlot2, t.NumberSlot3 = f.NumberSlot3, t.NumberSlot4 = f.NumberSlot4;
+             t.NumberSlot5 = f.NumberSlot5, t.NumberSlot6 = f.NumberSlot6, t.NumberSlot7 = f.NumberSlot7;
+             t.NumberSlot8 = f.NumberSlot8, t.NumberSlot9 = f.NumberSlot9, t.NumberSlot10 = f.NumberSlot10;
+             t.NumberSlot11 = f.NumberSlot11;
+             t.DateSlot2 = f.DateSlot2, t.DateSlot3 = f.DateSlot3, t.DateSlot4 = f.DateSlot4;
+             t.DateSlot5 = f.DateSlot5, t.DateSlot6 = f.DateSlot6, t.DateSlot7 = f.DateSlot7;
+             t.DateSlot8 = f.DateSlot8, t.DateSlot9 = f.DateSlot9, t.DateSlot10 = f.DateSlot10;
+             t.DateSlot11 = f.DateSlot11;
+         }},
+        {"the whole document", DocumentFieldSet::Whole(), [](const D& f, D& t) { t = f; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto expected = std::make_unique<D>();
+        c.take(*stored, *expected);
+        auto decoded = std::make_unique<D>();
+        ASSERT_TRUE(DecodeDocumentFields(std::string_view(bytes), c.set, *decoded));
+        EXPECT_TRUE(*decoded == *expected);
     }
 }
 
