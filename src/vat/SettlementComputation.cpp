@@ -128,6 +128,16 @@ QString CodesNotInTableMessage(const QStringList& codes, bool final)
     return text;
 }
 
+QString RegistersNotReadMessage(const QStringList& registers)
+{
+    return (registers.size() == 1 ? QStringLiteral("Il ") + registers.first() +
+                                        QStringLiteral(" non si è potuto leggere per intero")
+                                  : QStringLiteral("I ") + registers.join(QStringLiteral(", ")) +
+                                        QStringLiteral(" non si sono potuti leggere per intero")) +
+           QStringLiteral(": la liquidazione non è stata eseguita né stampata. Ripeterla; se il messaggio torna, "
+                          "verificare gli archivi.");
+}
+
 QString VentilationBaseMessage()
 {
     return QStringLiteral(

@@ -85,12 +85,19 @@ struct SettlementResult {
     // is final and its balances were read.
     std::optional<int> storeSlot;
     double storeAmount = 0;
+    // The registers not read to their end ("registro IVA vendite", …): the
+    // sums are not the registers', nothing is printed nor stored.
+    QStringList registersNotRead;
 };
 
 // The message of a run whose registers of the period hold codes the table
 // lacks (SettlementResult::codesNotInTable), and whether the run was final
 // (then nothing is printed nor stored).
 QString CodesNotInTableMessage(const QStringList& codes, bool final);
+
+// The message of a run refused because registers were not read to their
+// end (SettlementResult::registersNotRead).
+QString RegistersNotReadMessage(const QStringList& registers);
 
 // The message of a refused ventilation base.
 QString VentilationBaseMessage();

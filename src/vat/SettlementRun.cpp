@@ -40,12 +40,16 @@ constexpr int kYearlyVentilationLookup = 1026;
 
 // Walks a register of rows R from its first row; rows with a VAT code whose
 // month `wanted` accepts become settlement rows. A register that cannot be
-// opened (reported by its open routine) gives no row.
+// opened (reported by its open routine) gives no row. `whole` is left
+// false when the register was not read to its end (not opened, another
+// layout, a damaged row, a read that failed or a wait given up): the rows
+// read until then are no sum of the register.
 template <class R>
 std::vector<SettlementRow> WalkSettlementRegister(VmxHandle& handle, void (*open)(), void (*close)(),
-                                                  const std::function<bool(const QString&)>& wanted)
+                                                  const std::function<bool(const QString&)>& wanted, bool* whole)
 {
     std::vector<SettlementRow> rows;
+    if (whole) *whole = false;
     open();
     if (ArchiveStatus != 0 || handle == 0) {
         handle = 0;
@@ -96,8 +100,10 @@ std::vector<SettlementRow> WalkSettlementRegister(VmxHandle& handle, void (*open
         return true;
     });
     if (damaged) ArchiveStatus = VmxStat::LayoutMismatch;
+    if (whole) *whole = ArchiveStatus == VmxStat::Ok;
     close();
     handle = 0;
+    if (whole && !*whole) rows.clear();
     return rows;
 }
 
@@ -141,19 +147,19 @@ SettlementCodeTable ReadSettlementCodeTable(bool yearly)
     return table;
 }
 
-std::vector<SettlementRow> ReadPurchaseSettlementRows(const std::function<bool(const QString&)>& wanted)
+std::vector<SettlementRow> ReadPurchaseSettlementRows(const std::function<bool(const QString&)>& wanted, bool* whole)
 {
-    return WalkSettlementRegister<PurchaseVatRecord>(HandleIa, &OpenIa, &CloseIa, wanted);
+    return WalkSettlementRegister<PurchaseVatRecord>(HandleIa, &OpenIa, &CloseIa, wanted, whole);
 }
 
-std::vector<SettlementRow> ReadSalesSettlementRows(const std::function<bool(const QString&)>& wanted)
+std::vector<SettlementRow> ReadSalesSettlementRows(const std::function<bool(const QString&)>& wanted, bool* whole)
 {
-    return WalkSettlementRegister<SalesVatRecord>(HandleIv, &OpenIv, &CloseIv, wanted);
+    return WalkSettlementRegister<SalesVatRecord>(HandleIv, &OpenIv, &CloseIv, wanted, whole);
 }
 
-std::vector<SettlementRow> ReadTakingsSettlementRows(const std::function<bool(const QString&)>& wanted)
+std::vector<SettlementRow> ReadTakingsSettlementRows(const std::function<bool(const QString&)>& wanted, bool* whole)
 {
-    return WalkSettlementRegister<TakingsVatRecord>(HandleIc, &OpenIc, &CloseIc, wanted);
+    return WalkSettlementRegister<TakingsVatRecord>(HandleIc, &OpenIc, &CloseIc, wanted, whole);
 }
 
 SettlementResult ComputeSettlementFromArchives(SettlementOptions options)
@@ -173,12 +179,18 @@ SettlementResult ComputeSettlementFromArchives(SettlementOptions options)
     const auto inPurchases = [&options](const QString& m) {
         return InSettlementPeriod(options, m) || (options.ventilation && InVentilationPeriod(options, m));
     };
-    const std::vector<SettlementRow> purchases = ReadPurchaseSettlementRows(inPurchases);
-    const std::vector<SettlementRow> sales = ReadSalesSettlementRows(inPeriod);
+    bool purchasesWhole = false, salesWhole = false, takingsWhole = true;
+    const std::vector<SettlementRow> purchases = ReadPurchaseSettlementRows(inPurchases, &purchasesWhole);
+    const std::vector<SettlementRow> sales = ReadSalesSettlementRows(inPeriod, &salesWhole);
     std::vector<SettlementRow> takings;
-    if (!options.ventilation) takings = ReadTakingsSettlementRows(inPeriod);
+    if (!options.ventilation) takings = ReadTakingsSettlementRows(inPeriod, &takingsWhole);
     if (yearly) balances = ReadVatBalances(kYearlyBalanceRead);
-    return ComputeSettlement(table, purchases, sales, takings, balances, options);
+    SettlementResult result = ComputeSettlement(table, purchases, sales, takings, balances, options);
+    if (!purchasesWhole) result.registersNotRead << QStringLiteral("registro IVA acquisti");
+    if (!salesWhole) result.registersNotRead << QStringLiteral("registro IVA vendite");
+    if (!takingsWhole) result.registersNotRead << QStringLiteral("registro IVA corrispettivi");
+    if (!result.registersNotRead.isEmpty()) result.storeSlot.reset();
+    return result;
 }
 
 SettlementRunOutcome RunVatSettlement(SettlementOptions options)
@@ -204,6 +216,13 @@ SettlementRunOutcome RunVatSettlement(SettlementOptions options)
     outcome.result = ComputeSettlementFromArchives(options);
     locks.release();
     const SettlementResult& r = outcome.result;
+    // A register not read to its end gives no settlement: its sums would
+    // be those of the rows read before the fault.
+    if (!r.registersNotRead.isEmpty()) {
+        outcome.refused = true;
+        outcome.messages << RegistersNotReadMessage(r.registersNotRead);
+        return outcome;
+    }
 
     // Each purchase whose code the table lacks is reported as the failed
     // lookup it is.
@@ -263,6 +282,13 @@ FinalSettlementRecord RecordPrinted(const SettlementOptions& options, const QByt
     // What the paper shows is what the archives give now: the same lines
     // (every sum, the balance carried in and the result) and the same store.
     const SettlementResult now = ComputeSettlementFromArchives(options);
+    if (!now.registersNotRead.isEmpty()) {
+        // Registers not read whole confirm nothing of what was printed.
+        const int status = ArchiveStatus;
+        locks.release();
+        ArchiveStatus = status;
+        return FinalSettlementRecord::NotRecorded;
+    }
     const bool unchanged = PrintedDigest(now) == printed;
     FinalSettlementRecord record = FinalSettlementRecord::Changed;
     // The settled months' counter's failure, told once "iv" is let go.

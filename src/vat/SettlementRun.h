@@ -17,10 +17,12 @@ SettlementCodeTable ReadSettlementCodeTable(bool yearly);
 
 // The rows of a register with a VAT code whose month `wanted` accepts, in
 // primary-key order; an archive that cannot be opened (reported by its open
-// routine) gives no row.
-std::vector<SettlementRow> ReadPurchaseSettlementRows(const std::function<bool(const QString&)>& wanted);
-std::vector<SettlementRow> ReadSalesSettlementRows(const std::function<bool(const QString&)>& wanted);
-std::vector<SettlementRow> ReadTakingsSettlementRows(const std::function<bool(const QString&)>& wanted);
+// routine) gives no row. `whole`, when given, tells whether the register
+// was read to its end; when it was not, no row is given.
+using SettlementRowsWanted = std::function<bool(const QString&)>;
+std::vector<SettlementRow> ReadPurchaseSettlementRows(const SettlementRowsWanted& wanted, bool* whole = nullptr);
+std::vector<SettlementRow> ReadSalesSettlementRows(const SettlementRowsWanted& wanted, bool* whole = nullptr);
+std::vector<SettlementRow> ReadTakingsSettlementRows(const SettlementRowsWanted& wanted, bool* whole = nullptr);
 
 // What a run found, for the window to show: the messages (style 48, title
 // "Errore") in the order they are shown, and the lines to print.

@@ -8,6 +8,8 @@
 #include "vat/RegisterPrintArchive.h"
 #include "vat/SettlementRun.h"
 
+#include <sqlite3.h>
+
 #include <functional>
 #include <type_traits>
 
@@ -42,7 +44,7 @@ R SettlementRowOf(const char* month, double taxable, const char* code, double va
 
 class RegisterFieldsTest : public SettlementArchiveTest {
 protected:
-    using SettlementRead = std::vector<SettlementRow> (*)(const std::function<bool(const QString&)>&);
+    using SettlementRead = std::vector<SettlementRow> (*)(const SettlementRowsWanted&, bool*);
 
     template <class R>
     static void ExpectSettlementRowsTaken(const char* suffix, SettlementRead read)
@@ -52,10 +54,14 @@ protected:
         ASSERT_EQ(WriteRecord(suffix, " 2", SettlementRowOf<R>("04", 1000.5, "10", 100.05)),
                   VmxStat::Ok);
         QStringList months;
-        const std::vector<SettlementRow> rows = read([&months](const QString& m) {
-            months << m;
-            return m == QLatin1String("03");
-        });
+        bool whole = false;
+        const std::vector<SettlementRow> rows = read(
+            [&months](const QString& m) {
+                months << m;
+                return m == QLatin1String("03");
+            },
+            &whole);
+        EXPECT_TRUE(whole);
         EXPECT_EQ(months, (QStringList{QStringLiteral("03"), QStringLiteral("04")}));
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0].month, QStringLiteral("03"));
@@ -103,6 +109,56 @@ TEST_F(RegisterFieldsTest, TheRowsOfAMonthAreThoseOfItsMonthField)
     ExpectMonthRows<SalesVatRecord>("iv");
     ExpectMonthRows<TakingsVatRecord>("ic");
     EXPECT_EQ(RegisterMonthRows("xx", QStringLiteral("03")), std::nullopt);
+}
+
+// A row of a register whose stored bytes no longer hold its fields, as a
+// damaged disk or another tool leaves it: the walk stops there.
+void DamageLastRow(const char* suffix)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((testsupport::ArchiveName(suffix) + ".ISD").c_str(), &db), SQLITE_OK);
+    const int rc = sqlite3_exec(db, "UPDATE r SET d = x'01' WHERE rowid = (SELECT max(rowid) FROM r)", nullptr,
+                                nullptr, nullptr);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK);
+}
+
+// A register read only up to a damaged row gives no settlement: the rows
+// read before it are no sum of the register. Neither a run nor the record
+// of a final run printed before the damage goes on with them.
+TEST_F(RegisterFieldsTest, ARegisterNotReadToItsEndGivesNoSettlement)
+{
+    Purchase("03", 100, "22", 22);
+    Sale("03", 1000, "22", 220);
+    Sale("03", 500, "22", 110);
+    SettlementOptions options;
+    options.kind = SettlementPeriodKind::Monthly;
+    options.month = 3;
+    options.workingYear = QStringLiteral("2024");
+    options.definitive = true;
+    const SettlementRunOutcome before = RunVatSettlement(options);
+    ASSERT_FALSE(before.refused) << before.messages.join(u'\n').toStdString();
+    EXPECT_EQ(before.result.salesVat, 330);
+    const VatBalanceRecord balances = Balances();
+
+    DamageLastRow("iv");
+    bool whole = true;
+    EXPECT_TRUE(ReadSalesSettlementRows([](const QString&) { return true; }, &whole).empty());
+    EXPECT_FALSE(whole);
+
+    for (const bool definitive : {false, true}) {
+        SCOPED_TRACE(definitive ? "final" : "trial");
+        options.definitive = definitive;
+        const SettlementRunOutcome after = RunVatSettlement(options);
+        EXPECT_TRUE(after.refused);
+        ASSERT_EQ(after.messages.size(), 1);
+        EXPECT_TRUE(after.messages[0].startsWith(QStringLiteral("Il registro IVA vendite non si è potuto leggere per intero")))
+            << after.messages[0].toStdString();
+        EXPECT_FALSE(after.result.storeSlot.has_value());
+    }
+    options.definitive = true;
+    EXPECT_EQ(RecordFinalSettlement(options, before.result), FinalSettlementRecord::NotRecorded);
+    EXPECT_EQ(Balances().PeriodBalance, balances.PeriodBalance);
 }
 
 }  // namespace
