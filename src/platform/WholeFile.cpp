@@ -236,6 +236,12 @@ void TellUnkept(const QString& text)
     if (!text.isEmpty() && NoticeHook()) NoticeHook()(text);
 }
 
+std::vector<DoorUnkept> UnkeptToTell(int own, bool ownNotice)
+{
+    if (!ownNotice && !NoticeHook()) return {};
+    return DoorTakeUnkeptOf(own);
+}
+
 QString GroupOrModeNotKept(const QString& path, const std::vector<DoorUnkept>& unkept)
 {
     QStringList lines;
@@ -443,7 +449,7 @@ QString SaveOne(const QString& path, const QByteArray& bytes, const SavedFileChe
     // The group or the bits of the file it replaced that it could not be
     // given are told with the save: in its notice, or, for a save that has
     // none, through the notice hook; never left for a later operation.
-    const QString lost = GroupOrModeNotKept(path, DoorTakeUnkeptOf(own));
+    const QString lost = GroupOrModeNotKept(path, UnkeptToTell(own, notice != nullptr));
     if (!held) ::close(own);
     if (!notice) TellUnkept(lost);
     else if (!lost.isEmpty()) *notice = notice->isEmpty() ? lost : *notice + QLatin1Char('\n') + lost;

@@ -690,7 +690,7 @@ QString SaveHeld(const SaveFolder& at, const QList<WholeFileContent>& files, con
             for (size_t j = i; j < staged.size(); ++j) staged[j].Keep();
             return reason;
         }
-        if (const QString text = GroupOrModeNotKept(files[qsizetype(i)].path, DoorTakeUnkeptOf(own)); !text.isEmpty())
+        if (const QString text = GroupOrModeNotKept(files[qsizetype(i)].path, UnkeptToTell(own, false)); !text.isEmpty())
             lost << text;
         ::close(own);
     }

@@ -42,6 +42,11 @@ QString GateRefusal(const QString& path);
 // a save that has no notice of its own could not keep of the files it
 // replaced.
 void TellUnkept(const QString& text);
+// The notes of what the file saved under `own` could not keep, taken to be
+// told with the save: when it has a notice of its own (`ownNotice`) or a
+// notice hook is installed. Without either they stay for the next
+// operation that tells them (DoorTakeUnkept).
+std::vector<DoorUnkept> UnkeptToTell(int own, bool ownNotice);
 // The group and the bits of the file a save replaced that the saved file
 // could not be given (DoorTakeUnkeptOf, by the saved file's descriptor):
 // empty when it kept them.
