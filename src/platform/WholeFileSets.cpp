@@ -1,12 +1,12 @@
 #include "platform/WholeFile.h"
 
 #include "isam/file_door.h"
+#include "isam/file_set.h"
 #include "isam/file_write.h"
 #include "platform/OperatorWait.h"
 #include "platform/PlainFiles.h"
 #include "platform/WholeFileSteps.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 
@@ -23,22 +23,6 @@
 
 namespace whole_file {
 namespace {
-
-// The temporary names of a file of a set in the journals of the build
-// before (".<fileName>.<tag>.set.tmp", the tag a number in base 36), read
-// so that a switch such a build left is still completed. Every save now
-// names its temporaries as the door does (DoorTemporaryName).
-bool IsEarlierSetTemporary(const QString& name, const QString& fileName)
-{
-    const QString prefix = u'.' + fileName + u'.';
-    const QLatin1String end(".set.tmp");
-    if (!name.startsWith(prefix) || !name.endsWith(end)) return false;
-    const QString tag = name.mid(prefix.size(), name.size() - prefix.size() - end.size());
-    if (tag.isEmpty()) return false;
-    for (const QChar c : tag)
-        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z'))) return false;
-    return true;
-}
 
 QString BesideMarker(const QString& marker, const char* end)
 {
@@ -211,11 +195,9 @@ void WaitForReaders(const SaveFolder& at, const QString& marker)
     }
 }
 
-// The journal of a switch, beside the marker: a head, the number of moves,
-// one line per file of the set with the temporary file, the file it
-// becomes (plain names in the marker's folder, in the order they take their
-// names) and the SHA-256 of the bytes written, the SHA-256 of everything
-// above it and an end line. The file written is known by its bytes
+// The journal of a switch, beside the marker (isam/file_set.h): one move
+// per file of the set, the temporary file, the file it becomes and the
+// SHA-256 of the bytes written. The file written is known by its bytes
 // wherever a killed switch left it: under its temporary
 // name (not yet moved), or under the file's own name (moved; its temporary
 // name then holds the earlier file, or nothing). A journal is trusted only
@@ -225,11 +207,8 @@ void WaitForReaders(const SaveFolder& at, const QString& marker)
 // other files or files that are gone) is damaged, and nothing it names is
 // renamed or removed. (An earlier file with the very bytes of the new one
 // may be taken for it: the set reads the same either way.) A journal of the
-// build before (head ending in 2, no sums of the files, temporary names of
-// their own kind) is completed as that build completed it.
-constexpr char kJournalHead[] = "ZUNDO CAMBIO INSIEME 3";
-constexpr char kEarlierJournalHead[] = "ZUNDO CAMBIO INSIEME 2";
-constexpr char kJournalEnd[] = "FINE";
+// build before (no sums of the files, temporary names of their own kind) is
+// completed as that build completed it.
 constexpr qint64 kJournalLimit = 64 * 1024;
 
 struct Move {
@@ -237,39 +216,23 @@ struct Move {
     QString target;
     std::string temporaryName;
     std::string targetName;
-    QByteArray identity;  // the SHA-256 of the file written; empty in a journal of the build before
+    std::string identity;  // the SHA-256 of the file written; empty in a journal of the build before
 };
-
-QByteArray JournalSum(const QByteArray& bytes)
-{
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
-}
 
 QByteArray JournalText(const std::vector<Staged>& staged)
 {
-    QByteArray text = QByteArray(kJournalHead) + '\n' + QByteArray::number(qsizetype(staged.size())) + '\n';
-    for (const Staged& file : staged)
-        text += QByteArray::fromStdString(file.temporaryName()) + '\t' + QByteArray::fromStdString(file.name()) + '\t' +
-                file.Identity() + '\n';
-    text += JournalSum(text) + '\n' + kJournalEnd + '\n';
-    return text;
-}
-
-bool IsIdentity(const QByteArray& text)
-{
-    if (text.size() != 64) return false;
-    for (const char c : text)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    return true;
+    std::vector<DoorSetMove> moves;
+    for (const Staged& file : staged) moves.push_back({file.temporaryName(), file.name(), file.Identity()});
+    return QByteArray::fromStdString(DoorSetJournalText(moves));
 }
 
 // The SHA-256 of the plain file `name` of the set's folder as it stands;
 // empty when there is no plain file to read there.
-QByteArray IdentityOf(const SaveFolder& at, const std::string& name)
+std::string IdentityOf(const SaveFolder& at, const std::string& name)
 {
     QByteArray bytes;
     if (ReadPlainIn(at.folder, name, bytes) != PlainFileRead::Read) return {};
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    return DoorSha256Hex(std::string_view(bytes.constData(), size_t(bytes.size())));
 }
 
 // The moves of the journal `bytes` of the set `paths`; nothing when the
@@ -277,38 +240,19 @@ QByteArray IdentityOf(const SaveFolder& at, const std::string& name)
 std::optional<std::vector<Move>> JournalMoves(const QByteArray& bytes, const QStringList& paths)
 {
     const QString folder = FolderOf(paths.last());
-    QStringList names;
+    std::vector<std::string> names;
     for (const QString& path : paths) {
         if (FolderOf(path) != folder) return std::nullopt;
-        names << QFileInfo(path).fileName();
+        names.push_back(NameOf(path));
     }
-    const QList<QByteArray> lines = bytes.split('\n');
-    const qsizetype n = lines.size();
-    // The head, the count, the moves, the sum, the end, and nothing after
-    // the last line's end.
-    if (n < 5 || lines[n - 2] != kJournalEnd || !lines[n - 1].isEmpty()) return std::nullopt;
-    const bool earlier = lines[0] == kEarlierJournalHead;
-    if (!earlier && lines[0] != kJournalHead) return std::nullopt;
-    const QByteArray& sum = lines[n - 3];
-    if (sum != JournalSum(bytes.left(bytes.size() - sum.size() - qsizetype(sizeof kJournalEnd) - 1))) return std::nullopt;
-    const qsizetype moveCount = n - 5;
-    if (lines[1] != QByteArray::number(moveCount) || moveCount != names.size()) return std::nullopt;
+    const std::optional<std::vector<DoorSetMove>> read =
+        DoorSetJournalMoves(std::string_view(bytes.constData(), size_t(bytes.size())), names);
+    if (!read) return std::nullopt;
     std::vector<Move> moves;
-    QStringList targets;
-    for (qsizetype i = 2; i < n - 3; ++i) {
-        const QList<QByteArray> parts = lines[i].split('\t');
-        if (parts.size() != (earlier ? 2 : 3)) return std::nullopt;
-        const QString temporary = QString::fromUtf8(parts[0]);
-        const QString target = QString::fromUtf8(parts[1]);
-        if (!IsPlainFileName(temporary) || !IsPlainFileName(target) || !names.contains(target) || targets.contains(target))
-            return std::nullopt;
-        if (earlier ? !IsEarlierSetTemporary(temporary, target)
-                    : !DoorIsTemporaryOf(parts[0].toStdString(), parts[1].toStdString()) || !IsIdentity(parts[2]))
-            return std::nullopt;
-        targets << target;
-        moves.push_back({folder + u'/' + temporary, folder + u'/' + target, parts[0].toStdString(),
-                         parts[1].toStdString(), earlier ? QByteArray() : parts[2]});
-    }
+    for (const DoorSetMove& move : *read)
+        moves.push_back({folder + u'/' + QFile::decodeName(QByteArray::fromStdString(move.temporary)),
+                         folder + u'/' + QFile::decodeName(QByteArray::fromStdString(move.target)), move.temporary,
+                         move.target, move.identity});
     return moves;
 }
 
@@ -325,7 +269,7 @@ Written WhereWritten(const SaveFolder& at, const Move& move)
 // Whether the file written of `move` still waits under its temporary name.
 bool NotYetMoved(const SaveFolder& at, const Move& move)
 {
-    return move.identity.isEmpty() ? ExistsIn(at, move.temporaryName)
+    return move.identity.empty() ? ExistsIn(at, move.temporaryName)
                                    : WhereWritten(at, move) == Written::UnderTemporary;
 }
 
@@ -354,8 +298,8 @@ JournalLook LookAtJournal(const SaveFolder& at, const QStringList& paths)
         // that file into the set. A file written that is under neither of
         // its names leaves nothing to complete the set with.
         for (const Move& move : *moves) {
-            if (!move.identity.isEmpty() && WhereWritten(at, move) == Written::Gone) look.state = JournalLook::Damaged;
-            if (!move.identity.isEmpty() && WhereWritten(at, move) != Written::UnderTemporary) continue;
+            if (!move.identity.empty() && WhereWritten(at, move) == Written::Gone) look.state = JournalLook::Damaged;
+            if (!move.identity.empty() && WhereWritten(at, move) != Written::UnderTemporary) continue;
             struct stat st {};
             if (DoorStatOf(at.folder, move.temporaryName, &st) == 0 && (!S_ISREG(st.st_mode) || st.st_nlink != 1))
                 look.state = JournalLook::Damaged;
@@ -371,15 +315,13 @@ JournalLook LookAtJournal(const SaveFolder& at, const QStringList& paths)
 int MoveWritten(const SaveFolder& at, const Move& move)
 {
     DoorRefusal why;
-    if (move.identity.isEmpty())
+    if (move.identity.empty())
         return DoorRename(at.folder, move.temporaryName, at.folder, move.targetName, &why) ? 0 : ErrorOf(why);
     const int fd = DoorOpenFile(at.folder, move.temporaryName, O_RDONLY, &why);
     if (fd < 0) return ErrorOf(why);
     std::string bytes;
     int error = 0;
-    if (!DoorReadAllOpened(fd, &bytes) ||
-        QCryptographicHash::hash(QByteArrayView(bytes.data(), qsizetype(bytes.size())), QCryptographicHash::Sha256)
-                .toHex() != move.identity)
+    if (!DoorReadAllOpened(fd, &bytes) || DoorSha256Hex(bytes) != move.identity)
         error = EAGAIN;
     else if (!DoorRenameOpened(fd, at.folder, move.temporaryName, at.folder, move.targetName, &why))
         error = why.fault == DoorFault::NotPlainFile && why.name == move.targetName ? EISDIR : ErrorOf(why);
@@ -390,19 +332,6 @@ int MoveWritten(const SaveFolder& at, const Move& move)
 bool EarlierThan(const struct timespec& a, const struct timespec& b)
 {
     return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
-}
-
-// A name beside `target` that nothing holds, for a file set aside:
-// "<target>.salvataggio-interrotto", then "-2", "-3", ….
-std::string AsideName(const SaveFolder& at, const std::string& target)
-{
-    for (int n = 1;; ++n) {
-        const std::string name =
-            target + ".salvataggio-interrotto" + (n == 1 ? std::string() : "-" + std::to_string(n));
-        struct stat st {};
-        if (!DoorIsPlainName(name) || n > 99) return {};
-        if (DoorStatOf(at.folder, name, &st) == ENOENT) return name;
-    }
 }
 
 // The switch of a set the build before left (a journal with no sums of
@@ -450,7 +379,7 @@ QString FinishEarlierHeld(const SaveFolder& at, const std::vector<Move>& moves, 
         QStringList aside;
         for (size_t i = k; i < n; ++i) {
             if (!ExistsIn(at, moves[i].temporaryName)) continue;
-            const std::string name = AsideName(at, moves[i].targetName);
+            const std::string name = DoorSetAsideName(at.folder, moves[i].targetName);
             DoorRefusal why;
             Step("aside", moves[i].temporary);
             if (name.empty() || !DoorMove(at.folder, moves[i].temporaryName, at.folder, name, &why))
@@ -501,7 +430,7 @@ QString FinishHeld(const SaveFolder& at, const QStringList& paths, QString* told
     if (look.state == JournalLook::Damaged) return DamagedJournal(journal);
     if (look.state == JournalLook::Whole) {
         WaitForReaders(at, marker);
-        const bool earlier = !look.moves.empty() && look.moves.front().identity.isEmpty();
+        const bool earlier = !look.moves.empty() && look.moves.front().identity.empty();
         if (earlier) {
             if (QString reason = FinishEarlierHeld(at, look.moves, journal, told); !reason.isEmpty()) return reason;
         }
@@ -509,7 +438,7 @@ QString FinishHeld(const SaveFolder& at, const QStringList& paths, QString* told
             if (NotYetMoved(at, move)) {
                 Step("rename", move.target);
                 if (const int error = MoveWritten(at, move); error != 0) return DiskWriteFailure(error, move.target);
-            } else if (!move.identity.isEmpty() && ExistsIn(at, move.temporaryName)) {
+            } else if (!move.identity.empty() && ExistsIn(at, move.temporaryName)) {
                 Step("unlink", move.temporary);
                 DoorRemove(at.folder, move.temporaryName, nullptr);
             }

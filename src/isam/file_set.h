@@ -1,0 +1,65 @@
+#pragma once
+// The journal of a set's switch: several files of one folder given their
+// names together (platform/WholeFile.h, SaveWholeFiles). Each file of the
+// set is first written whole under its temporary name (isam/file_write.h);
+// then this journal takes its name beside the set's marker (the set's last
+// file), ".<marker>.journal"; the files are moved to their names in order;
+// the journal goes last. A save or a reading that finds the journal
+// completes the switch from it.
+//
+// The journal's text, line by line:
+//   "ZUNDO CAMBIO INSIEME 3"
+//   the number of moves
+//   one line per file, in the order they take their names:
+//     <temporary name> TAB <file's name> TAB <SHA-256 of the bytes written>
+//   the SHA-256 of every byte above this line
+//   "FINE"
+// (names plain, in the marker's folder; sums as 64 lowercase hex digits;
+// every line ends with a newline, nothing after the last). A journal of
+// the build before has the head "ZUNDO CAMBIO INSIEME 2", no sums of the
+// files, and temporary names of its own kind (".<name>.<tag>.set.tmp",
+// the tag a number in base 36); it is still read, to complete a switch
+// that build left.
+//
+// Plain C++, as the door; no words for the operator here.
+#include "isam/file_door.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The SHA-256 of `bytes` as 64 lowercase hex digits.
+std::string DoorSha256Hex(std::string_view bytes);
+
+// One move of a switch: the temporary file that takes the name `target`,
+// and the SHA-256 of the bytes written (empty in a journal of the build
+// before).
+struct DoorSetMove {
+    std::string temporary;
+    std::string target;
+    std::string identity;
+};
+
+// The name of the journal of the set whose marker is `marker`, in the
+// marker's folder.
+std::string DoorSetJournalName(std::string_view marker);
+
+// The journal's text for `moves` (every one with its identity).
+std::string DoorSetJournalText(const std::vector<DoorSetMove>& moves);
+
+// The moves of the journal `bytes` of the set whose files are `names`
+// (plain names in one folder, the marker last); nothing when the journal
+// cannot be trusted: cut, changed, of another format, naming a file not of
+// the set or one file twice, or a temporary name not of its file.
+std::optional<std::vector<DoorSetMove>> DoorSetJournalMoves(std::string_view bytes,
+                                                            const std::vector<std::string>& names);
+
+// Whether `name` is a temporary name of the file `fileName` as the build
+// before named those of a set (".<fileName>.<tag>.set.tmp").
+bool DoorIsEarlierSetTemporary(std::string_view name, std::string_view fileName);
+
+// A name beside `target` of `folder` that nothing holds, for a file set
+// aside: "<target>.salvataggio-interrotto", then "-2", "-3", … up to 99;
+// empty when none is free.
+std::string DoorSetAsideName(const DoorFolder& folder, std::string_view target);
