@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -200,4 +202,85 @@ std::string DoorSetAsideName(const DoorFolder& folder, std::string_view target)
         if (!DoorIsPlainName(name) || n > 99) return {};
         if (DoorStatOf(folder, name, &st) == ENOENT) return name;
     }
+}
+
+namespace {
+
+// The journal is small: a longer file under its name is none of ours.
+constexpr long long kJournalLimit = 64 * 1024;
+
+// The SHA-256 of the plain file `name` of `folder` as it stands; empty
+// when there is no plain file to read there.
+std::string IdentityOf(const DoorFolder& folder, const std::string& name)
+{
+    std::string bytes;
+    if (DoorReadPlain(folder, name, &bytes) != DoorPlainRead::Read) return {};
+    return DoorSha256Hex(bytes);
+}
+
+bool ExistsIn(const DoorFolder& folder, const std::string& name)
+{
+    struct stat st {};
+    return DoorStatOf(folder, name, &st) == 0;
+}
+
+}  // namespace
+
+DoorSetWritten DoorSetWhereWritten(const DoorFolder& folder, const DoorSetMove& move)
+{
+    if (IdentityOf(folder, move.temporary) == move.identity) return DoorSetWritten::UnderTemporary;
+    if (IdentityOf(folder, move.target) == move.identity) return DoorSetWritten::UnderTarget;
+    return DoorSetWritten::Gone;
+}
+
+bool DoorSetNotYetMoved(const DoorFolder& folder, const DoorSetMove& move)
+{
+    return move.identity.empty() ? ExistsIn(folder, move.temporary)
+                                 : DoorSetWhereWritten(folder, move) == DoorSetWritten::UnderTemporary;
+}
+
+int DoorSetMoveWritten(const DoorFolder& folder, const DoorSetMove& move)
+{
+    DoorRefusal why;
+    if (move.identity.empty())
+        return DoorRename(folder, move.temporary, folder, move.target, &why) ? 0 : DoorErrorOf(why);
+    const int fd = DoorOpenFile(folder, move.temporary, O_RDONLY, &why);
+    if (fd < 0) return DoorErrorOf(why);
+    std::string bytes;
+    int error = 0;
+    if (!DoorReadAllOpened(fd, &bytes) || DoorSha256Hex(bytes) != move.identity)
+        error = EAGAIN;
+    else if (!DoorRenameOpened(fd, folder, move.temporary, folder, move.target, &why))
+        error = why.fault == DoorFault::NotPlainFile && why.name == move.target ? EISDIR : DoorErrorOf(why);
+    ::close(fd);
+    return error;
+}
+
+DoorSetJournalLook DoorLookAtSetJournal(const DoorFolder& folder, std::string_view marker,
+                                        const std::vector<std::string>& names, bool oneFolder)
+{
+    DoorSetJournalLook look;
+    switch (DoorReadPlain(folder, DoorSetJournalName(marker), &look.bytes, kJournalLimit)) {
+    case DoorPlainRead::Missing: return look;
+    case DoorPlainRead::Failed: look.state = DoorSetJournalLook::Unreadable; return look;
+    case DoorPlainRead::NotPlain:
+    case DoorPlainRead::TooLarge: look.state = DoorSetJournalLook::Damaged; return look;
+    case DoorPlainRead::Read: break;
+    }
+    std::optional<std::vector<DoorSetMove>> moves =
+        oneFolder ? DoorSetJournalMoves(look.bytes, names) : std::nullopt;
+    look.state = moves ? DoorSetJournalLook::Whole : DoorSetJournalLook::Damaged;
+    if (moves) {
+        for (const DoorSetMove& move : *moves) {
+            if (!move.identity.empty() && DoorSetWhereWritten(folder, move) == DoorSetWritten::Gone)
+                look.state = DoorSetJournalLook::Damaged;
+            if (!move.identity.empty() && DoorSetWhereWritten(folder, move) != DoorSetWritten::UnderTemporary)
+                continue;
+            struct stat st {};
+            if (DoorStatOf(folder, move.temporary, &st) == 0 && (!S_ISREG(st.st_mode) || st.st_nlink != 1))
+                look.state = DoorSetJournalLook::Damaged;
+        }
+        look.moves = std::move(*moves);
+    }
+    return look;
 }

@@ -63,3 +63,33 @@ bool DoorIsEarlierSetTemporary(std::string_view name, std::string_view fileName)
 // aside: "<target>.salvataggio-interrotto", then "-2", "-3", … up to 99;
 // empty when none is free.
 std::string DoorSetAsideName(const DoorFolder& folder, std::string_view target);
+
+// Where a killed switch left the file written of `move`, known by its
+// bytes: under its temporary name (not yet moved), under its own name
+// (moved), or under neither.
+enum class DoorSetWritten { UnderTemporary, UnderTarget, Gone };
+DoorSetWritten DoorSetWhereWritten(const DoorFolder& folder, const DoorSetMove& move);
+// Whether the file written of `move` still waits under its temporary name
+// (for a move of the build before: whether its temporary name stands).
+bool DoorSetNotYetMoved(const DoorFolder& folder, const DoorSetMove& move);
+// Moves the file written of `move` from its temporary name to its own, the
+// file moved being the one whose bytes were checked: 0, EAGAIN when its
+// bytes are not those written, EISDIR for a folder under the name, or the
+// system's error.
+int DoorSetMoveWritten(const DoorFolder& folder, const DoorSetMove& move);
+
+// What the journal of a set holds.
+struct DoorSetJournalLook {
+    enum State { None, Whole, Damaged, Unreadable } state = None;
+    std::string bytes;
+    std::vector<DoorSetMove> moves;
+};
+// Reads the journal beside `marker` in `folder` and checks it against the
+// set's files `names` (the marker last): Whole only when its text holds
+// (DoorSetJournalMoves), each file written stands under one of its two
+// names, and each temporary still to be moved is a plain file with that
+// one name (a link, or a second name of a file elsewhere, would bring that
+// file into the set). `oneFolder` false: the set's files are not all in
+// the marker's folder, and any journal found is damaged.
+DoorSetJournalLook DoorLookAtSetJournal(const DoorFolder& folder, std::string_view marker,
+                                        const std::vector<std::string>& names, bool oneFolder = true);

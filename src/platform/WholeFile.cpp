@@ -135,15 +135,7 @@ SaveFolder SaveFolderOf(const QString& path)
 // The system's error a refusal of the door stands for.
 int ErrorOf(const DoorRefusal& why)
 {
-    switch (why.fault) {
-    case DoorFault::None: return 0;
-    case DoorFault::Missing: return ENOENT;
-    case DoorFault::NotFolder: return ENOTDIR;
-    case DoorFault::Link: return ELOOP;
-    case DoorFault::Exists: return EEXIST;
-    case DoorFault::NotPlainFile: return why.error ? why.error : EISDIR;
-    default: return why.error ? why.error : EIO;
-    }
+    return DoorErrorOf(why);
 }
 
 bool MayWrite(const SaveFolder& at)

@@ -209,15 +209,8 @@ void WaitForReaders(const SaveFolder& at, const QString& marker)
 // may be taken for it: the set reads the same either way.) A journal of the
 // build before (no sums of the files, temporary names of their own kind) is
 // completed as that build completed it.
-constexpr qint64 kJournalLimit = 64 * 1024;
-
-struct Move {
-    QString temporary;
-    QString target;
-    std::string temporaryName;
-    std::string targetName;
-    std::string identity;  // the SHA-256 of the file written; empty in a journal of the build before
-};
+using Move = DoorSetMove;
+using JournalLook = DoorSetJournalLook;
 
 QByteArray JournalText(const std::vector<Staged>& staged)
 {
@@ -226,107 +219,28 @@ QByteArray JournalText(const std::vector<Staged>& staged)
     return QByteArray::fromStdString(DoorSetJournalText(moves));
 }
 
-// The SHA-256 of the plain file `name` of the set's folder as it stands;
-// empty when there is no plain file to read there.
-std::string IdentityOf(const SaveFolder& at, const std::string& name)
-{
-    QByteArray bytes;
-    if (ReadPlainIn(at.folder, name, bytes) != PlainFileRead::Read) return {};
-    return DoorSha256Hex(std::string_view(bytes.constData(), size_t(bytes.size())));
-}
-
-// The moves of the journal `bytes` of the set `paths`; nothing when the
-// journal cannot be trusted.
-std::optional<std::vector<Move>> JournalMoves(const QByteArray& bytes, const QStringList& paths)
+// What the journal of the set `paths` holds (isam/file_set.h); damaged
+// when the set's files are not all in the marker's folder.
+JournalLook LookAtJournal(const SaveFolder& at, const QStringList& paths)
 {
     const QString folder = FolderOf(paths.last());
     std::vector<std::string> names;
+    bool oneFolder = true;
     for (const QString& path : paths) {
-        if (FolderOf(path) != folder) return std::nullopt;
+        oneFolder = oneFolder && FolderOf(path) == folder;
         names.push_back(NameOf(path));
     }
-    const std::optional<std::vector<DoorSetMove>> read =
-        DoorSetJournalMoves(std::string_view(bytes.constData(), size_t(bytes.size())), names);
-    if (!read) return std::nullopt;
-    std::vector<Move> moves;
-    for (const DoorSetMove& move : *read)
-        moves.push_back({folder + u'/' + QFile::decodeName(QByteArray::fromStdString(move.temporary)),
-                         folder + u'/' + QFile::decodeName(QByteArray::fromStdString(move.target)), move.temporary,
-                         move.target, move.identity});
-    return moves;
+    return DoorLookAtSetJournal(at.folder, NameOf(paths.last()), names, oneFolder);
 }
 
-// Where a killed switch left the file written of `move`.
-enum class Written { UnderTemporary, UnderTarget, Gone };
-
-Written WhereWritten(const SaveFolder& at, const Move& move)
-{
-    if (IdentityOf(at, move.temporaryName) == move.identity) return Written::UnderTemporary;
-    if (IdentityOf(at, move.targetName) == move.identity) return Written::UnderTarget;
-    return Written::Gone;
-}
-
-// Whether the file written of `move` still waits under its temporary name.
 bool NotYetMoved(const SaveFolder& at, const Move& move)
 {
-    return move.identity.empty() ? ExistsIn(at, move.temporaryName)
-                                   : WhereWritten(at, move) == Written::UnderTemporary;
+    return DoorSetNotYetMoved(at.folder, move);
 }
 
-// What the journal of the set `paths` holds.
-struct JournalLook {
-    enum State { None, Whole, Damaged, Unreadable } state = None;
-    QByteArray bytes;
-    std::vector<Move> moves;
-};
-
-JournalLook LookAtJournal(const SaveFolder& at, const QStringList& paths)
-{
-    JournalLook look;
-    switch (ReadPlainIn(at.folder, NameOf(JournalOf(paths.last())), look.bytes, kJournalLimit)) {
-    case Got::Missing: return look;
-    case Got::Failed: look.state = JournalLook::Unreadable; return look;
-    case Got::NotPlain:
-    case Got::TooLarge: look.state = JournalLook::Damaged; return look;
-    case Got::Read: break;
-    }
-    std::optional<std::vector<Move>> moves = JournalMoves(look.bytes, paths);
-    look.state = moves ? JournalLook::Whole : JournalLook::Damaged;
-    if (moves) {
-        // A temporary file still to be moved is a plain file with this one
-        // name: a link, or a second name of a file elsewhere, would bring
-        // that file into the set. A file written that is under neither of
-        // its names leaves nothing to complete the set with.
-        for (const Move& move : *moves) {
-            if (!move.identity.empty() && WhereWritten(at, move) == Written::Gone) look.state = JournalLook::Damaged;
-            if (!move.identity.empty() && WhereWritten(at, move) != Written::UnderTemporary) continue;
-            struct stat st {};
-            if (DoorStatOf(at.folder, move.temporaryName, &st) == 0 && (!S_ISREG(st.st_mode) || st.st_nlink != 1))
-                look.state = JournalLook::Damaged;
-        }
-        look.moves = std::move(*moves);
-    }
-    return look;
-}
-
-// Moves the file written of `move` (under its temporary name) to its own
-// name in the folder `at`, the file moved being the one whose bytes were
-// read: 0, or the system's error.
 int MoveWritten(const SaveFolder& at, const Move& move)
 {
-    DoorRefusal why;
-    if (move.identity.empty())
-        return DoorRename(at.folder, move.temporaryName, at.folder, move.targetName, &why) ? 0 : ErrorOf(why);
-    const int fd = DoorOpenFile(at.folder, move.temporaryName, O_RDONLY, &why);
-    if (fd < 0) return ErrorOf(why);
-    std::string bytes;
-    int error = 0;
-    if (!DoorReadAllOpened(fd, &bytes) || DoorSha256Hex(bytes) != move.identity)
-        error = EAGAIN;
-    else if (!DoorRenameOpened(fd, at.folder, move.temporaryName, at.folder, move.targetName, &why))
-        error = why.fault == DoorFault::NotPlainFile && why.name == move.targetName ? EISDIR : ErrorOf(why);
-    ::close(fd);
-    return error;
+    return DoorSetMoveWritten(at.folder, move);
 }
 
 bool EarlierThan(const struct timespec& a, const struct timespec& b)
@@ -354,15 +268,15 @@ QString FinishEarlierHeld(const SaveFolder& at, const std::vector<Move>& moves, 
     if (DoorStatOf(at.folder, NameOf(journal), &written) != 0) return ReadFailure(journal);
     const size_t n = moves.size();
     size_t k = 0;
-    while (k < n && !ExistsIn(at, moves[k].temporaryName)) ++k;
+    while (k < n && !ExistsIn(at, moves[k].temporary)) ++k;
     if (k == n) return {};  // every file moved
     bool known = true;
     for (size_t i = k; i < n; ++i)
-        if (!ExistsIn(at, moves[i].temporaryName)) known = false;
+        if (!ExistsIn(at, moves[i].temporary)) known = false;
     bool exchanged = false;
     struct stat temporary {}, target {};
-    const bool targetThere = DoorStatOf(at.folder, moves[k].targetName, &target) == 0;
-    if (DoorStatOf(at.folder, moves[k].temporaryName, &temporary) != 0) known = false;
+    const bool targetThere = DoorStatOf(at.folder, moves[k].target, &target) == 0;
+    if (DoorStatOf(at.folder, moves[k].temporary, &temporary) != 0) known = false;
     if (known && targetThere) {
         // The file under the name changes only by the exchange: untouched
         // since before the journal, it is the earlier one; changed after
@@ -378,14 +292,15 @@ QString FinishEarlierHeld(const SaveFolder& at, const std::vector<Move>& moves, 
     if (!known) {
         QStringList aside;
         for (size_t i = k; i < n; ++i) {
-            if (!ExistsIn(at, moves[i].temporaryName)) continue;
-            const std::string name = DoorSetAsideName(at.folder, moves[i].targetName);
+            if (!ExistsIn(at, moves[i].temporary)) continue;
+            const std::string name = DoorSetAsideName(at.folder, moves[i].target);
             DoorRefusal why;
-            Step("aside", moves[i].temporary);
-            if (name.empty() || !DoorMove(at.folder, moves[i].temporaryName, at.folder, name, &why))
-                return DiskWriteFailure(name.empty() ? EEXIST : ErrorOf(why), moves[i].target);
+            Step("aside", at.PathOf(moves[i].temporary));
+            if (name.empty() || !DoorMove(at.folder, moves[i].temporary, at.folder, name, &why))
+                return DiskWriteFailure(name.empty() ? EEXIST : ErrorOf(why), at.PathOf(moves[i].target));
             aside << QStringLiteral("%1 (accanto a %2)")
-                         .arg(QDir::toNativeSeparators(at.PathOf(name)), QDir::toNativeSeparators(moves[i].target));
+                         .arg(QDir::toNativeSeparators(at.PathOf(name)),
+                              QDir::toNativeSeparators(at.PathOf(moves[i].target)));
         }
         DoorSyncFolder(at.folder);
         if (told)
@@ -395,20 +310,21 @@ QString FinishEarlierHeld(const SaveFolder& at, const std::vector<Move>& moves, 
                                    "sono stati messi da parte:\n%2\nIl file %3 può contenere i dati nuovi o quelli "
                                    "di prima, e il file messo da parte accanto ad esso l'altra delle due versioni. "
                                    "Controllare i dati e, se occorre, rinominare i file.")
-                        .arg(QDir::toNativeSeparators(moves.back().target), aside.join(u'\n'),
-                             QDir::toNativeSeparators(moves[k].target));
+                        .arg(QDir::toNativeSeparators(at.PathOf(moves.back().target)), aside.join(u'\n'),
+                             QDir::toNativeSeparators(at.PathOf(moves[k].target)));
         return {};
     }
     size_t from = k;
     if (exchanged) {
         // The earlier file, put under the temporary name by the exchange.
-        Step("unlink", moves[k].temporary);
-        DoorRemove(at.folder, moves[k].temporaryName, nullptr);
+        Step("unlink", at.PathOf(moves[k].temporary));
+        DoorRemove(at.folder, moves[k].temporary, nullptr);
         from = k + 1;
     }
     for (size_t i = from; i < n; ++i) {
-        Step("rename", moves[i].target);
-        if (const int error = MoveWritten(at, moves[i]); error != 0) return DiskWriteFailure(error, moves[i].target);
+        Step("rename", at.PathOf(moves[i].target));
+        if (const int error = MoveWritten(at, moves[i]); error != 0)
+            return DiskWriteFailure(error, at.PathOf(moves[i].target));
     }
     return {};
 }
@@ -436,11 +352,12 @@ QString FinishHeld(const SaveFolder& at, const QStringList& paths, QString* told
         }
         for (const Move& move : earlier ? std::vector<Move>() : look.moves) {
             if (NotYetMoved(at, move)) {
-                Step("rename", move.target);
-                if (const int error = MoveWritten(at, move); error != 0) return DiskWriteFailure(error, move.target);
-            } else if (!move.identity.empty() && ExistsIn(at, move.temporaryName)) {
-                Step("unlink", move.temporary);
-                DoorRemove(at.folder, move.temporaryName, nullptr);
+                Step("rename", at.PathOf(move.target));
+                if (const int error = MoveWritten(at, move); error != 0)
+                    return DiskWriteFailure(error, at.PathOf(move.target));
+            } else if (!move.identity.empty() && ExistsIn(at, move.temporary)) {
+                Step("unlink", at.PathOf(move.temporary));
+                DoorRemove(at.folder, move.temporary, nullptr);
             }
         }
         DoorSyncFolder(at.folder);

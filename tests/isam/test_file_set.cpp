@@ -1,18 +1,22 @@
-// The journal of a set's switch: its sum is SHA-256 (the standard's test
+// The journal of a set's switch and its completion: its sum is SHA-256 (the standard's test
 // vectors), its text reads back as the moves written, and any journal
 // changed, cut, of another set or naming a temporary not of its file is
 // not trusted; a journal of the build before is still read.
 #include "isam/file_door.h"
 #include "isam/file_set.h"
+#include "isam/file_write.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 namespace file_set_tests {
+
+namespace fs = std::filesystem;
 
 TEST(DoorSha256Hex, StandardTestVectors)
 {
@@ -141,6 +145,136 @@ TEST(DoorSetAsideName, TheFirstNameNothingHolds)
     std::ofstream(top + "dati.spg.salvataggio-interrotto") << "x";
     std::ofstream(top + "dati.spg.salvataggio-interrotto-2") << "x";
     EXPECT_EQ(DoorSetAsideName(folder, "dati.spg"), "dati.spg.salvataggio-interrotto-3");
+}
+
+// What a reading of a plain file finds, by the folder's descriptor.
+TEST(DoorReadPlain, WhatStandsUnderTheName)
+{
+    const std::string top = testsupport::FreshFolder("file_set_read");
+    std::ofstream(top + "piano", std::ios::binary) << "dodici byte!";
+    fs::create_directory(top + "cartella");
+    fs::create_symlink(top + "piano", top + "collegamento");
+    DoorRefusal why;
+    const DoorFolder folder = DoorOpenFolder(top, "", &why);
+    ASSERT_TRUE(folder.valid());
+    const struct {
+        const char* name;
+        long long limit;
+        DoorPlainRead got;
+        std::string bytes;
+    } cases[] = {
+        {"piano", -1, DoorPlainRead::Read, "dodici byte!"},
+        {"piano", 12, DoorPlainRead::Read, "dodici byte!"},
+        {"piano", 11, DoorPlainRead::TooLarge, ""},
+        {"manca", -1, DoorPlainRead::Missing, ""},
+        {"../piano", -1, DoorPlainRead::Missing, ""},
+        {"cartella", -1, DoorPlainRead::NotPlain, ""},
+        {"collegamento", -1, DoorPlainRead::NotPlain, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.limit));
+        std::string bytes = "before";
+        EXPECT_EQ(DoorReadPlain(folder, c.name, &bytes, c.limit), c.got);
+        EXPECT_EQ(bytes, c.bytes);
+    }
+}
+
+// A set of three files whose switch was cut after each of its steps: the
+// journal written, then each file moved in turn, or cut within a move (the
+// names exchanged, the earlier file under the temporary name). The journal
+// is read whole wherever the cut came, and moving on from it what has not
+// moved yet, and clearing the temporaries of those moved, leaves the new
+// set whole. A file written changed or gone makes the journal damaged.
+TEST(DoorSetJournal, ASwitchCutAtAnyStepCompletesToTheNewSet)
+{
+    const std::vector<std::string> names = {"a.dat", "b.dat", "m.spg"};
+    const auto oldBytes = [](const std::string& name) { return "earlier " + name; };
+    const auto newBytes = [](const std::string& name) { return "new " + name; };
+    // Cut after `moved` moves; `within`: the next move cut half way.
+    for (size_t moved = 0; moved <= names.size(); ++moved) {
+        for (const bool within : {false, true}) {
+            if (within && moved == names.size()) continue;
+            SCOPED_TRACE(std::to_string(moved) + (within ? " and one half way" : ""));
+            const std::string top = testsupport::FreshFolder("file_set_cut");
+            const auto path = [&](const std::string& name) { return top + name; };
+            DoorRefusal why;
+            const DoorFolder folder = DoorOpenFolder(top, "", &why);
+            ASSERT_TRUE(folder.valid());
+            std::vector<DoorSetMove> moves;
+            for (const std::string& name : names) {
+                std::ofstream(path(name), std::ios::binary) << oldBytes(name);
+                moves.push_back({DoorTemporaryName(name, 0), name, DoorSha256Hex(newBytes(name))});
+            }
+            for (size_t i = 0; i < names.size(); ++i) {
+                const bool done = i < moved, half = within && i == moved;
+                // Moved: the new file under the name, nothing under the
+                // temporary; half way: the two exchanged; else the new
+                // file waits under the temporary.
+                std::ofstream(path(done || half ? names[i] : moves[i].temporary), std::ios::binary)
+                    << newBytes(names[i]);
+                if (half) std::ofstream(path(moves[i].temporary), std::ios::binary) << oldBytes(names[i]);
+            }
+            std::ofstream(path(DoorSetJournalName("m.spg")), std::ios::binary) << DoorSetJournalText(moves);
+
+            const DoorSetJournalLook look = DoorLookAtSetJournal(folder, "m.spg", names);
+            ASSERT_EQ(look.state, DoorSetJournalLook::Whole);
+            ASSERT_EQ(look.moves.size(), names.size());
+            for (size_t i = 0; i < names.size(); ++i) {
+                const bool waits = i > moved || (i == moved && !within);
+                EXPECT_EQ(DoorSetWhereWritten(folder, look.moves[i]),
+                          waits ? DoorSetWritten::UnderTemporary : DoorSetWritten::UnderTarget);
+                if (DoorSetNotYetMoved(folder, look.moves[i])) {
+                    EXPECT_EQ(DoorSetMoveWritten(folder, look.moves[i]), 0);
+                } else {
+                    fs::remove(path(look.moves[i].temporary));
+                }
+            }
+            for (const std::string& name : names) {
+                std::ifstream in(path(name), std::ios::binary);
+                EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), newBytes(name)) << name;
+                EXPECT_FALSE(fs::exists(path(DoorTemporaryName(name, 0)))) << name;
+            }
+
+            // The same journal once a file written is gone from both names:
+            // damaged, nothing to complete the set with.
+            if (moved == 0 && !within) {
+                fs::remove(path("a.dat"));
+                std::ofstream(path(moves[0].temporary), std::ios::binary) << "other";
+                EXPECT_EQ(DoorLookAtSetJournal(folder, "m.spg", names).state, DoorSetJournalLook::Damaged);
+            }
+        }
+    }
+}
+
+// A temporary still to be moved that is a link, or a second name of a file
+// elsewhere, is never moved into the set: the journal is damaged. A set
+// whose files are not all in one folder has no journal to trust.
+TEST(DoorSetJournal, ATemporaryNotAPlainFileOfItsOwnIsNotMoved)
+{
+    const std::vector<std::string> names = {"a.dat", "m.spg"};
+    for (const char* kind : {"link", "second name", "other folders"}) {
+        SCOPED_TRACE(kind);
+        const std::string top = testsupport::FreshFolder("file_set_link");
+        DoorRefusal why;
+        const DoorFolder folder = DoorOpenFolder(top, "", &why);
+        ASSERT_TRUE(folder.valid());
+        std::vector<DoorSetMove> moves;
+        for (const std::string& name : names) {
+            moves.push_back({DoorTemporaryName(name, 0), name, DoorSha256Hex("new " + name)});
+            std::ofstream(top + name, std::ios::binary) << "earlier " + name;
+        }
+        std::ofstream(top + moves[1].temporary, std::ios::binary) << "new m.spg";
+        std::ofstream(top + "elsewhere", std::ios::binary) << "new a.dat";
+        if (std::string(kind) == "link") fs::create_symlink(top + "elsewhere", top + moves[0].temporary);
+        else if (std::string(kind) == "second name") fs::create_hard_link(top + "elsewhere", top + moves[0].temporary);
+        else std::ofstream(top + moves[0].temporary, std::ios::binary) << "new a.dat";
+        std::ofstream(top + DoorSetJournalName("m.spg"), std::ios::binary) << DoorSetJournalText(moves);
+        const bool oneFolder = std::string(kind) != "other folders";
+        const DoorSetJournalLook look = DoorLookAtSetJournal(folder, "m.spg", names, oneFolder);
+        EXPECT_EQ(look.state, DoorSetJournalLook::Damaged);
+        // The same files in one folder: whole.
+        if (!oneFolder) EXPECT_EQ(DoorLookAtSetJournal(folder, "m.spg", names).state, DoorSetJournalLook::Whole);
+    }
 }
 
 }  // namespace file_set_tests
