@@ -284,3 +284,108 @@ DoorSetJournalLook DoorLookAtSetJournal(const DoorFolder& folder, std::string_vi
     }
     return look;
 }
+
+namespace {
+
+bool EarlierThan(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+
+void Told(const DoorWriteStepHook& step, const char* what, const std::string& name)
+{
+    if (step) step(what, name);
+}
+
+// The switch of a set the build before left (see DoorSetComplete).
+DoorSetCompletion CompleteEarlier(const DoorFolder& folder, const std::vector<DoorSetMove>& moves,
+                                  std::string_view journal, const DoorWriteStepHook& step)
+{
+    DoorSetCompletion done;
+    struct stat written {};
+    if (DoorStatOf(folder, journal, &written) != 0) {
+        done.journalUnseen = true;
+        return done;
+    }
+    const size_t n = moves.size();
+    size_t k = 0;
+    while (k < n && !ExistsIn(folder, moves[k].temporary)) ++k;
+    if (k == n) return done;  // every file moved
+    bool known = true;
+    for (size_t i = k; i < n; ++i)
+        if (!ExistsIn(folder, moves[i].temporary)) known = false;
+    bool exchanged = false;
+    struct stat temporary {}, target {};
+    const bool targetThere = DoorStatOf(folder, moves[k].target, &target) == 0;
+    if (DoorStatOf(folder, moves[k].temporary, &temporary) != 0) known = false;
+    if (known && targetThere) {
+        // The file under the name changes only by the exchange: untouched
+        // since before the journal, it is the earlier one; changed after
+        // it, the new one. The same moment as the journal cannot tell.
+        const timespec& journalTime = written.st_mtim;
+        if (EarlierThan(target.st_ctim, journalTime) && !EarlierThan(journalTime, temporary.st_ctim))
+            exchanged = false;
+        else if (EarlierThan(journalTime, target.st_ctim) && !EarlierThan(temporary.st_ctim, journalTime))
+            exchanged = true;
+        else
+            known = false;
+    }
+    if (!known) {
+        for (size_t i = k; i < n; ++i) {
+            if (!ExistsIn(folder, moves[i].temporary)) continue;
+            const std::string name = DoorSetAsideName(folder, moves[i].target);
+            DoorRefusal why;
+            Told(step, "aside", moves[i].temporary);
+            if (name.empty() || !DoorMove(folder, moves[i].temporary, folder, name, &why)) {
+                done.error = name.empty() ? EEXIST : DoorErrorOf(why);
+                done.on = moves[i].target;
+                return done;
+            }
+            done.aside.emplace_back(name, moves[i].target);
+        }
+        DoorSyncFolder(folder);
+        done.setAside = true;
+        done.uncertain = moves[k].target;
+        return done;
+    }
+    size_t from = k;
+    if (exchanged) {
+        // The earlier file, put under the temporary name by the exchange.
+        Told(step, "unlink", moves[k].temporary);
+        DoorRemove(folder, moves[k].temporary, nullptr);
+        from = k + 1;
+    }
+    for (size_t i = from; i < n; ++i) {
+        Told(step, "rename", moves[i].target);
+        if (const int error = DoorSetMoveWritten(folder, moves[i]); error != 0) {
+            done.error = error;
+            done.on = moves[i].target;
+            return done;
+        }
+    }
+    return done;
+}
+
+}  // namespace
+
+DoorSetCompletion DoorSetComplete(const DoorFolder& folder, const std::vector<DoorSetMove>& moves,
+                                  std::string_view journal, const DoorWriteStepHook& step)
+{
+    if (!moves.empty() && moves.front().identity.empty()) return CompleteEarlier(folder, moves, journal, step);
+    DoorSetCompletion done;
+    for (const DoorSetMove& move : moves) {
+        if (DoorSetNotYetMoved(folder, move)) {
+            Told(step, "rename", move.target);
+            if (const int error = DoorSetMoveWritten(folder, move); error != 0) {
+                done.error = error;
+                done.on = move.target;
+                return done;
+            }
+        } else if (!move.identity.empty() && ExistsIn(folder, move.temporary)) {
+            Told(step, "unlink", move.temporary);
+            DoorRemove(folder, move.temporary, nullptr);
+        }
+    }
+    return done;
+}

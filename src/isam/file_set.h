@@ -23,10 +23,13 @@
 //
 // Plain C++, as the door; no words for the operator here.
 #include "isam/file_door.h"
+#include "isam/file_write.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The SHA-256 of `bytes` as 64 lowercase hex digits.
@@ -93,3 +96,35 @@ struct DoorSetJournalLook {
 // the marker's folder, and any journal found is damaged.
 DoorSetJournalLook DoorLookAtSetJournal(const DoorFolder& folder, std::string_view marker,
                                         const std::vector<std::string>& names, bool oneFolder = true);
+
+// What a completion of a switch did.
+struct DoorSetCompletion {
+    int error = 0;               // 0, or the system's error that stopped it
+    std::string on;              // the name the error is on
+    bool journalUnseen = false;  // the journal could not be looked at
+    // A switch of the build before whose point of cut could not be told:
+    // the files still under their temporary names set aside, each as
+    // (the name set aside under, its file's name); `uncertain` the file
+    // that may hold either version.
+    bool setAside = false;
+    std::vector<std::pair<std::string, std::string>> aside;
+    std::string uncertain;
+};
+
+// Completes in `folder` the switch of `moves` (DoorLookAtSetJournal, Whole)
+// whose journal is `journal`, telling each step to `step` ("rename" on the
+// file's name, "unlink" and "aside" on the temporary's); the journal itself
+// is left for the caller to remove.
+//   - Each file written still under its temporary name is moved
+//     (DoorSetMoveWritten); one already under its own name stays, and its
+//     temporary name, which then holds the earlier file, is cleared.
+//   - A journal of the build before (no sums): the first file that still
+//     has its temporary name tells where the cut came, by the times of the
+//     files against the journal's: before its move (the name untouched
+//     since before the journal: the earlier file) or within it (the names
+//     exchanged after the journal: the temporary holds the earlier file,
+//     which goes). The files are moved on from there. Where the times cannot
+//     tell, nothing is moved over a file and nothing removed: the files
+//     still under their temporary names are set aside (DoorSetAsideName).
+DoorSetCompletion DoorSetComplete(const DoorFolder& folder, const std::vector<DoorSetMove>& moves,
+                                  std::string_view journal, const DoorWriteStepHook& step);

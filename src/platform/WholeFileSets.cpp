@@ -238,95 +238,22 @@ bool NotYetMoved(const SaveFolder& at, const Move& move)
     return DoorSetNotYetMoved(at.folder, move);
 }
 
-int MoveWritten(const SaveFolder& at, const Move& move)
+// What the operator is told of a switch of the build before that could
+// not be completed with certainty (DoorSetComplete): the files set aside.
+QString SetAsideText(const SaveFolder& at, const std::vector<Move>& moves, const DoorSetCompletion& done)
 {
-    return DoorSetMoveWritten(at.folder, move);
-}
-
-bool EarlierThan(const struct timespec& a, const struct timespec& b)
-{
-    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
-}
-
-// The switch of a set the build before left (a journal with no sums of
-// the files): each file moved from its temporary name in order, the
-// earlier file let go once the new one had the name. The first file that
-// still has its temporary name tells where the kill came: before its move
-// (the file under the name untouched since before the journal was
-// written: the earlier one, the temporary holding the new one) or within
-// it (the names exchanged after the journal: the temporary holds the
-// earlier file, the name the new one). The files
-// are then moved on from there, and the set reads whole and new. Where the
-// times of the files cannot tell (no later, no earlier than the journal),
-// nothing is moved over a file and nothing removed: the files still under
-// their temporary names are set aside beside their own ("….salvataggio-
-// interrotto"), and `told` names them.
-QString FinishEarlierHeld(const SaveFolder& at, const std::vector<Move>& moves, const QString& journal,
-                          QString* told)
-{
-    struct stat written {};
-    if (DoorStatOf(at.folder, NameOf(journal), &written) != 0) return ReadFailure(journal);
-    const size_t n = moves.size();
-    size_t k = 0;
-    while (k < n && !ExistsIn(at, moves[k].temporary)) ++k;
-    if (k == n) return {};  // every file moved
-    bool known = true;
-    for (size_t i = k; i < n; ++i)
-        if (!ExistsIn(at, moves[i].temporary)) known = false;
-    bool exchanged = false;
-    struct stat temporary {}, target {};
-    const bool targetThere = DoorStatOf(at.folder, moves[k].target, &target) == 0;
-    if (DoorStatOf(at.folder, moves[k].temporary, &temporary) != 0) known = false;
-    if (known && targetThere) {
-        // The file under the name changes only by the exchange: untouched
-        // since before the journal, it is the earlier one; changed after
-        // it, the new one. The same moment as the journal cannot tell.
-        const timespec& journalTime = written.st_mtim;
-        if (EarlierThan(target.st_ctim, journalTime) && !EarlierThan(journalTime, temporary.st_ctim))
-            exchanged = false;
-        else if (EarlierThan(journalTime, target.st_ctim) && !EarlierThan(temporary.st_ctim, journalTime))
-            exchanged = true;
-        else
-            known = false;
-    }
-    if (!known) {
-        QStringList aside;
-        for (size_t i = k; i < n; ++i) {
-            if (!ExistsIn(at, moves[i].temporary)) continue;
-            const std::string name = DoorSetAsideName(at.folder, moves[i].target);
-            DoorRefusal why;
-            Step("aside", at.PathOf(moves[i].temporary));
-            if (name.empty() || !DoorMove(at.folder, moves[i].temporary, at.folder, name, &why))
-                return DiskWriteFailure(name.empty() ? EEXIST : ErrorOf(why), at.PathOf(moves[i].target));
-            aside << QStringLiteral("%1 (accanto a %2)")
-                         .arg(QDir::toNativeSeparators(at.PathOf(name)),
-                              QDir::toNativeSeparators(at.PathOf(moves[i].target)));
-        }
-        DoorSyncFolder(at.folder);
-        if (told)
-            *told = QStringLiteral("Un salvataggio dei file di %1, interrotto su una postazione con una versione "
-                                   "precedente del programma, non si può completare con certezza: nessun file è "
-                                   "stato rimosso. I file di quel salvataggio che non erano ancora al loro posto "
-                                   "sono stati messi da parte:\n%2\nIl file %3 può contenere i dati nuovi o quelli "
-                                   "di prima, e il file messo da parte accanto ad esso l'altra delle due versioni. "
-                                   "Controllare i dati e, se occorre, rinominare i file.")
-                        .arg(QDir::toNativeSeparators(at.PathOf(moves.back().target)), aside.join(u'\n'),
-                             QDir::toNativeSeparators(at.PathOf(moves[k].target)));
-        return {};
-    }
-    size_t from = k;
-    if (exchanged) {
-        // The earlier file, put under the temporary name by the exchange.
-        Step("unlink", at.PathOf(moves[k].temporary));
-        DoorRemove(at.folder, moves[k].temporary, nullptr);
-        from = k + 1;
-    }
-    for (size_t i = from; i < n; ++i) {
-        Step("rename", at.PathOf(moves[i].target));
-        if (const int error = MoveWritten(at, moves[i]); error != 0)
-            return DiskWriteFailure(error, at.PathOf(moves[i].target));
-    }
-    return {};
+    QStringList aside;
+    for (const auto& [name, target] : done.aside)
+        aside << QStringLiteral("%1 (accanto a %2)")
+                     .arg(QDir::toNativeSeparators(at.PathOf(name)), QDir::toNativeSeparators(at.PathOf(target)));
+    return QStringLiteral("Un salvataggio dei file di %1, interrotto su una postazione con una versione "
+                          "precedente del programma, non si può completare con certezza: nessun file è "
+                          "stato rimosso. I file di quel salvataggio che non erano ancora al loro posto "
+                          "sono stati messi da parte:\n%2\nIl file %3 può contenere i dati nuovi o quelli "
+                          "di prima, e il file messo da parte accanto ad esso l'altra delle due versioni. "
+                          "Controllare i dati e, se occorre, rinominare i file.")
+        .arg(QDir::toNativeSeparators(at.PathOf(moves.back().target)), aside.join(u'\n'),
+             QDir::toNativeSeparators(at.PathOf(done.uncertain)));
 }
 
 // With the set's turn held, in the set's folder `at`: completes the switch
@@ -346,20 +273,14 @@ QString FinishHeld(const SaveFolder& at, const QStringList& paths, QString* told
     if (look.state == JournalLook::Damaged) return DamagedJournal(journal);
     if (look.state == JournalLook::Whole) {
         WaitForReaders(at, marker);
-        const bool earlier = !look.moves.empty() && look.moves.front().identity.empty();
-        if (earlier) {
-            if (QString reason = FinishEarlierHeld(at, look.moves, journal, told); !reason.isEmpty()) return reason;
-        }
-        for (const Move& move : earlier ? std::vector<Move>() : look.moves) {
-            if (NotYetMoved(at, move)) {
-                Step("rename", at.PathOf(move.target));
-                if (const int error = MoveWritten(at, move); error != 0)
-                    return DiskWriteFailure(error, at.PathOf(move.target));
-            } else if (!move.identity.empty() && ExistsIn(at, move.temporary)) {
-                Step("unlink", at.PathOf(move.temporary));
-                DoorRemove(at.folder, move.temporary, nullptr);
-            }
-        }
+        // The switch completed at the bottom (isam/file_set.h), each step
+        // told with its full name.
+        const DoorSetCompletion done =
+            DoorSetComplete(at.folder, look.moves, NameOf(journal),
+                            [&at](const char* step, const std::string& name) { Step(step, at.PathOf(name)); });
+        if (done.journalUnseen) return ReadFailure(journal);
+        if (done.error != 0) return DiskWriteFailure(done.error, at.PathOf(done.on));
+        if (done.setAside && told) *told = SetAsideText(at, look.moves, done);
         DoorSyncFolder(at.folder);
         Step("unlink", journal);
         DoorRefusal why;

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace file_set_tests {
@@ -219,16 +220,21 @@ TEST(DoorSetJournal, ASwitchCutAtAnyStepCompletesToTheNewSet)
             const DoorSetJournalLook look = DoorLookAtSetJournal(folder, "m.spg", names);
             ASSERT_EQ(look.state, DoorSetJournalLook::Whole);
             ASSERT_EQ(look.moves.size(), names.size());
+            std::vector<std::pair<std::string, std::string>> expected;
             for (size_t i = 0; i < names.size(); ++i) {
                 const bool waits = i > moved || (i == moved && !within);
                 EXPECT_EQ(DoorSetWhereWritten(folder, look.moves[i]),
                           waits ? DoorSetWritten::UnderTemporary : DoorSetWritten::UnderTarget);
-                if (DoorSetNotYetMoved(folder, look.moves[i])) {
-                    EXPECT_EQ(DoorSetMoveWritten(folder, look.moves[i]), 0);
-                } else {
-                    fs::remove(path(look.moves[i].temporary));
-                }
+                if (waits) expected.emplace_back("rename", names[i]);
+                else if (within && i == moved) expected.emplace_back("unlink", moves[i].temporary);
             }
+            std::vector<std::pair<std::string, std::string>> told;
+            const DoorSetCompletion done = DoorSetComplete(
+                folder, look.moves, DoorSetJournalName("m.spg"),
+                [&](const char* step, const std::string& name) { told.emplace_back(step, name); });
+            EXPECT_EQ(done.error, 0);
+            EXPECT_FALSE(done.setAside);
+            EXPECT_EQ(told, expected);
             for (const std::string& name : names) {
                 std::ifstream in(path(name), std::ios::binary);
                 EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), newBytes(name)) << name;
@@ -244,6 +250,52 @@ TEST(DoorSetJournal, ASwitchCutAtAnyStepCompletesToTheNewSet)
             }
         }
     }
+}
+
+// A switch the build before left (no sums of the files) whose point of
+// cut cannot be told (a file moved after one still waiting): nothing is
+// moved over a file nor removed; the files still under their temporary
+// names are set aside beside their own, named in the answer.
+TEST(DoorSetJournal, AnEarlierSwitchThatCannotBeToldIsSetAside)
+{
+    const std::string top = testsupport::FreshFolder("file_set_earlier");
+    DoorRefusal why;
+    const DoorFolder folder = DoorOpenFolder(top, "", &why);
+    ASSERT_TRUE(folder.valid());
+    const std::vector<std::string> names = {"a.dat", "b.dat", "m.spg"};
+    std::vector<DoorSetMove> moves;
+    for (const std::string& name : names) {
+        moves.push_back({"." + name + ".k1.set.tmp", name, ""});
+        std::ofstream(top + name, std::ios::binary) << "earlier " + name;
+    }
+    std::ofstream(top + "b.dat.salvataggio-interrotto", std::ios::binary) << "someone's";
+    std::ofstream(top + moves[0].temporary, std::ios::binary) << "new a.dat";
+    std::ofstream(top + moves[2].temporary, std::ios::binary) << "new m.spg";
+    std::ofstream(top + ".m.spg.journal", std::ios::binary) << "x";
+    std::vector<std::string> told;
+    const DoorSetCompletion done = DoorSetComplete(folder, moves, ".m.spg.journal",
+                                                   [&](const char* step, const std::string& name) {
+                                                       told.push_back(std::string(step) + " " + name);
+                                                   });
+    EXPECT_EQ(done.error, 0);
+    EXPECT_TRUE(done.setAside);
+    EXPECT_EQ(done.uncertain, "a.dat");
+    const std::vector<std::pair<std::string, std::string>> aside = {
+        {"a.dat.salvataggio-interrotto", "a.dat"}, {"m.spg.salvataggio-interrotto", "m.spg"}};
+    EXPECT_EQ(done.aside, aside);
+    EXPECT_EQ(told, (std::vector<std::string>{"aside " + moves[0].temporary, "aside " + moves[2].temporary}));
+    const auto read = [&](const std::string& name) {
+        std::ifstream in(top + name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    for (const std::string& name : names) EXPECT_EQ(read(name), "earlier " + name);
+    EXPECT_EQ(read("a.dat.salvataggio-interrotto"), "new a.dat");
+    EXPECT_EQ(read("b.dat.salvataggio-interrotto"), "someone's");
+    EXPECT_FALSE(fs::exists(top + moves[0].temporary));
+
+    // Without the journal there is nothing to tell the cut by.
+    const DoorSetCompletion unseen = DoorSetComplete(folder, moves, ".manca.journal", {});
+    EXPECT_TRUE(unseen.journalUnseen);
 }
 
 // A temporary still to be moved that is a link, or a second name of a file
