@@ -157,6 +157,59 @@ bool DoorReadAllOpened(int fd, std::string* bytes)
     }
 }
 
+int DoorErrorOf(const DoorRefusal& why)
+{
+    switch (why.fault) {
+    case DoorFault::None: return 0;
+    case DoorFault::Missing: return ENOENT;
+    case DoorFault::NotFolder: return ENOTDIR;
+    case DoorFault::Link: return ELOOP;
+    case DoorFault::Exists: return EEXIST;
+    case DoorFault::NotPlainFile: return why.error ? why.error : EISDIR;
+    default: return why.error ? why.error : EIO;
+    }
+}
+
+DoorPlainRead DoorReadPlain(const DoorFolder& folder, std::string_view name, std::string* bytes, long long limit)
+{
+    bytes->clear();
+    if (!DoorIsPlainName(name)) return DoorPlainRead::Missing;
+    // A move of the door killed half way at the name (a share without
+    // renameat2's flags) is finished or undone before the file is read.
+    DoorSettle(folder, name);
+    struct stat named {};
+    if (const int error = DoorStatOf(folder, name, &named); error != 0)
+        return error == ENOENT || error == ENOTDIR ? DoorPlainRead::Missing : DoorPlainRead::Failed;
+    if (!S_ISREG(named.st_mode)) return DoorPlainRead::NotPlain;
+    DoorRefusal why;
+    const int fd = DoorOpenFile(folder, name, O_RDONLY, &why);
+    if (fd < 0) {
+        switch (why.fault) {
+        case DoorFault::Missing: return DoorPlainRead::Missing;
+        case DoorFault::Link:
+        case DoorFault::NotPlainFile: return DoorPlainRead::NotPlain;
+        default: return DoorPlainRead::Failed;
+        }
+    }
+    struct stat st {};
+    DoorPlainRead got = DoorPlainRead::Read;
+    if (::fstat(fd, &st) != 0) got = DoorPlainRead::Failed;
+    else if (!DoorSameFile(st, named)) got = DoorPlainRead::NotPlain;
+    else if (limit >= 0 && st.st_size > limit) got = DoorPlainRead::TooLarge;
+    char buffer[65536];
+    while (got == DoorPlainRead::Read) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) got = DoorPlainRead::Failed;
+        if (n <= 0) break;
+        bytes->append(buffer, size_t(n));
+        if (limit >= 0 && (long long)bytes->size() > limit) got = DoorPlainRead::TooLarge;
+    }
+    ::close(fd);
+    if (got != DoorPlainRead::Read) bytes->clear();
+    return got;
+}
+
 bool DoorSameFile(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;

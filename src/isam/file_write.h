@@ -88,6 +88,20 @@ bool DoorWriteAll(int fd, std::string_view bytes, size_t* done = nullptr);
 // Reads the file open on `fd` whole from its start (pread: its offset
 // untouched). False with errno set.
 bool DoorReadAllOpened(int fd, std::string* bytes);
+// The system's error a refusal of the door stands for.
+int DoorErrorOf(const DoorRefusal& why);
+// What a reading of a plain file found.
+enum class DoorPlainRead {
+    Read,      // read whole
+    Missing,   // no file under that name
+    NotPlain,  // a link, a folder, a FIFO, a device
+    TooLarge,  // a plain file past the limit
+    Failed,    // there, but the system refused to read it (rights, a disk error)
+};
+// Reads the plain file `name` of `folder` whole (at most `limit` bytes when
+// not negative), after settling a move of the door killed half way at the
+// name; `bytes` empty unless read whole.
+DoorPlainRead DoorReadPlain(const DoorFolder& folder, std::string_view name, std::string* bytes, long long limit = -1);
 // Whether two states name the same file (device and inode).
 bool DoorSameFile(const struct stat& a, const struct stat& b);
 // Whether the file open on `fd` is still the one standing under `name` of

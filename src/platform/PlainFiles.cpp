@@ -17,42 +17,17 @@ using namespace whole_file;
 PlainFileRead whole_file::ReadPlainIn(const DoorFolder& folder, const std::string& name, QByteArray& bytes,
                                       qint64 limit)
 {
-    bytes.clear();
-    if (!DoorIsPlainName(name)) return PlainFileRead::Missing;
-    // A move of the door killed half way at the name (a share without
-    // renameat2's flags) is finished or undone before the file is read.
-    DoorSettle(folder, name);
-    struct stat named {};
-    if (const int error = DoorStatOf(folder, name, &named); error != 0)
-        return error == ENOENT || error == ENOTDIR ? PlainFileRead::Missing : PlainFileRead::Failed;
-    if (!S_ISREG(named.st_mode)) return PlainFileRead::NotPlain;
-    DoorRefusal why;
-    const int fd = DoorOpenFile(folder, name, O_RDONLY, &why);
-    if (fd < 0) {
-        switch (why.fault) {
-        case DoorFault::Missing: return PlainFileRead::Missing;
-        case DoorFault::Link:
-        case DoorFault::NotPlainFile: return PlainFileRead::NotPlain;
-        default: return PlainFileRead::Failed;
-        }
+    std::string read;
+    const DoorPlainRead got = DoorReadPlain(folder, name, &read, limit);
+    bytes = QByteArray::fromStdString(read);
+    switch (got) {
+    case DoorPlainRead::Read: return PlainFileRead::Read;
+    case DoorPlainRead::Missing: return PlainFileRead::Missing;
+    case DoorPlainRead::NotPlain: return PlainFileRead::NotPlain;
+    case DoorPlainRead::TooLarge: return PlainFileRead::TooLarge;
+    case DoorPlainRead::Failed: break;
     }
-    struct stat st {};
-    PlainFileRead got = PlainFileRead::Read;
-    if (::fstat(fd, &st) != 0) got = PlainFileRead::Failed;
-    else if (!DoorSameFile(st, named)) got = PlainFileRead::NotPlain;
-    else if (limit >= 0 && st.st_size > limit) got = PlainFileRead::TooLarge;
-    char buffer[65536];
-    while (got == PlainFileRead::Read) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) got = PlainFileRead::Failed;
-        if (n <= 0) break;
-        bytes.append(buffer, n);
-        if (limit >= 0 && bytes.size() > limit) got = PlainFileRead::TooLarge;
-    }
-    ::close(fd);
-    if (got != PlainFileRead::Read) bytes.clear();
-    return got;
+    return PlainFileRead::Failed;
 }
 
 PlainFileRead ReadPlainFile(const QString& path, QByteArray& bytes, qint64 limit)

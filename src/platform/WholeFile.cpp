@@ -135,15 +135,7 @@ SaveFolder SaveFolderOf(const QString& path)
 // The system's error a refusal of the door stands for.
 int ErrorOf(const DoorRefusal& why)
 {
-    switch (why.fault) {
-    case DoorFault::None: return 0;
-    case DoorFault::Missing: return ENOENT;
-    case DoorFault::NotFolder: return ENOTDIR;
-    case DoorFault::Link: return ELOOP;
-    case DoorFault::Exists: return EEXIST;
-    case DoorFault::NotPlainFile: return why.error ? why.error : EISDIR;
-    default: return why.error ? why.error : EIO;
-    }
+    return DoorErrorOf(why);
 }
 
 bool MayWrite(const SaveFolder& at)
@@ -234,6 +226,12 @@ QString GateRefusal(const QString& path)
 void TellUnkept(const QString& text)
 {
     if (!text.isEmpty() && NoticeHook()) NoticeHook()(text);
+}
+
+std::vector<DoorUnkept> UnkeptToTell(int own, bool ownNotice)
+{
+    if (!ownNotice && !NoticeHook()) return {};
+    return DoorTakeUnkeptOf(own);
 }
 
 QString GroupOrModeNotKept(const QString& path, const std::vector<DoorUnkept>& unkept)
@@ -443,7 +441,7 @@ QString SaveOne(const QString& path, const QByteArray& bytes, const SavedFileChe
     // The group or the bits of the file it replaced that it could not be
     // given are told with the save: in its notice, or, for a save that has
     // none, through the notice hook; never left for a later operation.
-    const QString lost = GroupOrModeNotKept(path, DoorTakeUnkeptOf(own));
+    const QString lost = GroupOrModeNotKept(path, UnkeptToTell(own, notice != nullptr));
     if (!held) ::close(own);
     if (!notice) TellUnkept(lost);
     else if (!lost.isEmpty()) *notice = notice->isEmpty() ? lost : *notice + QLatin1Char('\n') + lost;

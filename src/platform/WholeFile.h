@@ -224,7 +224,8 @@ void SetWholeFileWaitHook(WholeFileWaitHook hook);
 // their group (a group this user is no member of) or their permission
 // bits, naming each file, group and user. The program shows it to the
 // operator at that save (a message kept while a lock is held). Empty:
-// nothing is called, nothing kept for later.
+// nothing is called, and the notes stay for the next operation that tells
+// them (TellUnkeptFiles).
 using WholeFileNoticeHook = std::function<void(const QString& text)>;
 void SetWholeFileNoticeHook(WholeFileNoticeHook hook);
 

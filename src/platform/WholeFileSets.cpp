@@ -1,12 +1,12 @@
 #include "platform/WholeFile.h"
 
 #include "isam/file_door.h"
+#include "isam/file_set.h"
 #include "isam/file_write.h"
 #include "platform/OperatorWait.h"
 #include "platform/PlainFiles.h"
 #include "platform/WholeFileSteps.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 
@@ -23,22 +23,6 @@
 
 namespace whole_file {
 namespace {
-
-// The temporary names of a file of a set in the journals of the build
-// before (".<fileName>.<tag>.set.tmp", the tag a number in base 36), read
-// so that a switch such a build left is still completed. Every save now
-// names its temporaries as the door does (DoorTemporaryName).
-bool IsEarlierSetTemporary(const QString& name, const QString& fileName)
-{
-    const QString prefix = u'.' + fileName + u'.';
-    const QLatin1String end(".set.tmp");
-    if (!name.startsWith(prefix) || !name.endsWith(end)) return false;
-    const QString tag = name.mid(prefix.size(), name.size() - prefix.size() - end.size());
-    if (tag.isEmpty()) return false;
-    for (const QChar c : tag)
-        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z'))) return false;
-    return true;
-}
 
 QString BesideMarker(const QString& marker, const char* end)
 {
@@ -211,11 +195,9 @@ void WaitForReaders(const SaveFolder& at, const QString& marker)
     }
 }
 
-// The journal of a switch, beside the marker: a head, the number of moves,
-// one line per file of the set with the temporary file, the file it
-// becomes (plain names in the marker's folder, in the order they take their
-// names) and the SHA-256 of the bytes written, the SHA-256 of everything
-// above it and an end line. The file written is known by its bytes
+// The journal of a switch, beside the marker (isam/file_set.h): one move
+// per file of the set, the temporary file, the file it becomes and the
+// SHA-256 of the bytes written. The file written is known by its bytes
 // wherever a killed switch left it: under its temporary
 // name (not yet moved), or under the file's own name (moved; its temporary
 // name then holds the earlier file, or nothing). A journal is trusted only
@@ -225,263 +207,53 @@ void WaitForReaders(const SaveFolder& at, const QString& marker)
 // other files or files that are gone) is damaged, and nothing it names is
 // renamed or removed. (An earlier file with the very bytes of the new one
 // may be taken for it: the set reads the same either way.) A journal of the
-// build before (head ending in 2, no sums of the files, temporary names of
-// their own kind) is completed as that build completed it.
-constexpr char kJournalHead[] = "ZUNDO CAMBIO INSIEME 3";
-constexpr char kEarlierJournalHead[] = "ZUNDO CAMBIO INSIEME 2";
-constexpr char kJournalEnd[] = "FINE";
-constexpr qint64 kJournalLimit = 64 * 1024;
-
-struct Move {
-    QString temporary;
-    QString target;
-    std::string temporaryName;
-    std::string targetName;
-    QByteArray identity;  // the SHA-256 of the file written; empty in a journal of the build before
-};
-
-QByteArray JournalSum(const QByteArray& bytes)
-{
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
-}
+// build before (no sums of the files, temporary names of their own kind) is
+// completed as that build completed it.
+using Move = DoorSetMove;
+using JournalLook = DoorSetJournalLook;
 
 QByteArray JournalText(const std::vector<Staged>& staged)
 {
-    QByteArray text = QByteArray(kJournalHead) + '\n' + QByteArray::number(qsizetype(staged.size())) + '\n';
-    for (const Staged& file : staged)
-        text += QByteArray::fromStdString(file.temporaryName()) + '\t' + QByteArray::fromStdString(file.name()) + '\t' +
-                file.Identity() + '\n';
-    text += JournalSum(text) + '\n' + kJournalEnd + '\n';
-    return text;
+    std::vector<DoorSetMove> moves;
+    for (const Staged& file : staged) moves.push_back({file.temporaryName(), file.name(), file.Identity()});
+    return QByteArray::fromStdString(DoorSetJournalText(moves));
 }
 
-bool IsIdentity(const QByteArray& text)
-{
-    if (text.size() != 64) return false;
-    for (const char c : text)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    return true;
-}
-
-// The SHA-256 of the plain file `name` of the set's folder as it stands;
-// empty when there is no plain file to read there.
-QByteArray IdentityOf(const SaveFolder& at, const std::string& name)
-{
-    QByteArray bytes;
-    if (ReadPlainIn(at.folder, name, bytes) != PlainFileRead::Read) return {};
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
-}
-
-// The moves of the journal `bytes` of the set `paths`; nothing when the
-// journal cannot be trusted.
-std::optional<std::vector<Move>> JournalMoves(const QByteArray& bytes, const QStringList& paths)
-{
-    const QString folder = FolderOf(paths.last());
-    QStringList names;
-    for (const QString& path : paths) {
-        if (FolderOf(path) != folder) return std::nullopt;
-        names << QFileInfo(path).fileName();
-    }
-    const QList<QByteArray> lines = bytes.split('\n');
-    const qsizetype n = lines.size();
-    // The head, the count, the moves, the sum, the end, and nothing after
-    // the last line's end.
-    if (n < 5 || lines[n - 2] != kJournalEnd || !lines[n - 1].isEmpty()) return std::nullopt;
-    const bool earlier = lines[0] == kEarlierJournalHead;
-    if (!earlier && lines[0] != kJournalHead) return std::nullopt;
-    const QByteArray& sum = lines[n - 3];
-    if (sum != JournalSum(bytes.left(bytes.size() - sum.size() - qsizetype(sizeof kJournalEnd) - 1))) return std::nullopt;
-    const qsizetype moveCount = n - 5;
-    if (lines[1] != QByteArray::number(moveCount) || moveCount != names.size()) return std::nullopt;
-    std::vector<Move> moves;
-    QStringList targets;
-    for (qsizetype i = 2; i < n - 3; ++i) {
-        const QList<QByteArray> parts = lines[i].split('\t');
-        if (parts.size() != (earlier ? 2 : 3)) return std::nullopt;
-        const QString temporary = QString::fromUtf8(parts[0]);
-        const QString target = QString::fromUtf8(parts[1]);
-        if (!IsPlainFileName(temporary) || !IsPlainFileName(target) || !names.contains(target) || targets.contains(target))
-            return std::nullopt;
-        if (earlier ? !IsEarlierSetTemporary(temporary, target)
-                    : !DoorIsTemporaryOf(parts[0].toStdString(), parts[1].toStdString()) || !IsIdentity(parts[2]))
-            return std::nullopt;
-        targets << target;
-        moves.push_back({folder + u'/' + temporary, folder + u'/' + target, parts[0].toStdString(),
-                         parts[1].toStdString(), earlier ? QByteArray() : parts[2]});
-    }
-    return moves;
-}
-
-// Where a killed switch left the file written of `move`.
-enum class Written { UnderTemporary, UnderTarget, Gone };
-
-Written WhereWritten(const SaveFolder& at, const Move& move)
-{
-    if (IdentityOf(at, move.temporaryName) == move.identity) return Written::UnderTemporary;
-    if (IdentityOf(at, move.targetName) == move.identity) return Written::UnderTarget;
-    return Written::Gone;
-}
-
-// Whether the file written of `move` still waits under its temporary name.
-bool NotYetMoved(const SaveFolder& at, const Move& move)
-{
-    return move.identity.isEmpty() ? ExistsIn(at, move.temporaryName)
-                                   : WhereWritten(at, move) == Written::UnderTemporary;
-}
-
-// What the journal of the set `paths` holds.
-struct JournalLook {
-    enum State { None, Whole, Damaged, Unreadable } state = None;
-    QByteArray bytes;
-    std::vector<Move> moves;
-};
-
+// What the journal of the set `paths` holds (isam/file_set.h); damaged
+// when the set's files are not all in the marker's folder.
 JournalLook LookAtJournal(const SaveFolder& at, const QStringList& paths)
 {
-    JournalLook look;
-    switch (ReadPlainIn(at.folder, NameOf(JournalOf(paths.last())), look.bytes, kJournalLimit)) {
-    case Got::Missing: return look;
-    case Got::Failed: look.state = JournalLook::Unreadable; return look;
-    case Got::NotPlain:
-    case Got::TooLarge: look.state = JournalLook::Damaged; return look;
-    case Got::Read: break;
+    const QString folder = FolderOf(paths.last());
+    std::vector<std::string> names;
+    bool oneFolder = true;
+    for (const QString& path : paths) {
+        oneFolder = oneFolder && FolderOf(path) == folder;
+        names.push_back(NameOf(path));
     }
-    std::optional<std::vector<Move>> moves = JournalMoves(look.bytes, paths);
-    look.state = moves ? JournalLook::Whole : JournalLook::Damaged;
-    if (moves) {
-        // A temporary file still to be moved is a plain file with this one
-        // name: a link, or a second name of a file elsewhere, would bring
-        // that file into the set. A file written that is under neither of
-        // its names leaves nothing to complete the set with.
-        for (const Move& move : *moves) {
-            if (!move.identity.isEmpty() && WhereWritten(at, move) == Written::Gone) look.state = JournalLook::Damaged;
-            if (!move.identity.isEmpty() && WhereWritten(at, move) != Written::UnderTemporary) continue;
-            struct stat st {};
-            if (DoorStatOf(at.folder, move.temporaryName, &st) == 0 && (!S_ISREG(st.st_mode) || st.st_nlink != 1))
-                look.state = JournalLook::Damaged;
-        }
-        look.moves = std::move(*moves);
-    }
-    return look;
+    return DoorLookAtSetJournal(at.folder, NameOf(paths.last()), names, oneFolder);
 }
 
-// Moves the file written of `move` (under its temporary name) to its own
-// name in the folder `at`, the file moved being the one whose bytes were
-// read: 0, or the system's error.
-int MoveWritten(const SaveFolder& at, const Move& move)
+bool NotYetMoved(const SaveFolder& at, const Move& move)
 {
-    DoorRefusal why;
-    if (move.identity.isEmpty())
-        return DoorRename(at.folder, move.temporaryName, at.folder, move.targetName, &why) ? 0 : ErrorOf(why);
-    const int fd = DoorOpenFile(at.folder, move.temporaryName, O_RDONLY, &why);
-    if (fd < 0) return ErrorOf(why);
-    std::string bytes;
-    int error = 0;
-    if (!DoorReadAllOpened(fd, &bytes) ||
-        QCryptographicHash::hash(QByteArrayView(bytes.data(), qsizetype(bytes.size())), QCryptographicHash::Sha256)
-                .toHex() != move.identity)
-        error = EAGAIN;
-    else if (!DoorRenameOpened(fd, at.folder, move.temporaryName, at.folder, move.targetName, &why))
-        error = why.fault == DoorFault::NotPlainFile && why.name == move.targetName ? EISDIR : ErrorOf(why);
-    ::close(fd);
-    return error;
+    return DoorSetNotYetMoved(at.folder, move);
 }
 
-bool EarlierThan(const struct timespec& a, const struct timespec& b)
+// What the operator is told of a switch of the build before that could
+// not be completed with certainty (DoorSetComplete): the files set aside.
+QString SetAsideText(const SaveFolder& at, const std::vector<Move>& moves, const DoorSetCompletion& done)
 {
-    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
-}
-
-// A name beside `target` that nothing holds, for a file set aside:
-// "<target>.salvataggio-interrotto", then "-2", "-3", ….
-std::string AsideName(const SaveFolder& at, const std::string& target)
-{
-    for (int n = 1;; ++n) {
-        const std::string name =
-            target + ".salvataggio-interrotto" + (n == 1 ? std::string() : "-" + std::to_string(n));
-        struct stat st {};
-        if (!DoorIsPlainName(name) || n > 99) return {};
-        if (DoorStatOf(at.folder, name, &st) == ENOENT) return name;
-    }
-}
-
-// The switch of a set the build before left (a journal with no sums of
-// the files): each file moved from its temporary name in order, the
-// earlier file let go once the new one had the name. The first file that
-// still has its temporary name tells where the kill came: before its move
-// (the file under the name untouched since before the journal was
-// written: the earlier one, the temporary holding the new one) or within
-// it (the names exchanged after the journal: the temporary holds the
-// earlier file, the name the new one). The files
-// are then moved on from there, and the set reads whole and new. Where the
-// times of the files cannot tell (no later, no earlier than the journal),
-// nothing is moved over a file and nothing removed: the files still under
-// their temporary names are set aside beside their own ("….salvataggio-
-// interrotto"), and `told` names them.
-QString FinishEarlierHeld(const SaveFolder& at, const std::vector<Move>& moves, const QString& journal,
-                          QString* told)
-{
-    struct stat written {};
-    if (DoorStatOf(at.folder, NameOf(journal), &written) != 0) return ReadFailure(journal);
-    const size_t n = moves.size();
-    size_t k = 0;
-    while (k < n && !ExistsIn(at, moves[k].temporaryName)) ++k;
-    if (k == n) return {};  // every file moved
-    bool known = true;
-    for (size_t i = k; i < n; ++i)
-        if (!ExistsIn(at, moves[i].temporaryName)) known = false;
-    bool exchanged = false;
-    struct stat temporary {}, target {};
-    const bool targetThere = DoorStatOf(at.folder, moves[k].targetName, &target) == 0;
-    if (DoorStatOf(at.folder, moves[k].temporaryName, &temporary) != 0) known = false;
-    if (known && targetThere) {
-        // The file under the name changes only by the exchange: untouched
-        // since before the journal, it is the earlier one; changed after
-        // it, the new one. The same moment as the journal cannot tell.
-        const timespec& journalTime = written.st_mtim;
-        if (EarlierThan(target.st_ctim, journalTime) && !EarlierThan(journalTime, temporary.st_ctim))
-            exchanged = false;
-        else if (EarlierThan(journalTime, target.st_ctim) && !EarlierThan(temporary.st_ctim, journalTime))
-            exchanged = true;
-        else
-            known = false;
-    }
-    if (!known) {
-        QStringList aside;
-        for (size_t i = k; i < n; ++i) {
-            if (!ExistsIn(at, moves[i].temporaryName)) continue;
-            const std::string name = AsideName(at, moves[i].targetName);
-            DoorRefusal why;
-            Step("aside", moves[i].temporary);
-            if (name.empty() || !DoorMove(at.folder, moves[i].temporaryName, at.folder, name, &why))
-                return DiskWriteFailure(name.empty() ? EEXIST : ErrorOf(why), moves[i].target);
-            aside << QStringLiteral("%1 (accanto a %2)")
-                         .arg(QDir::toNativeSeparators(at.PathOf(name)), QDir::toNativeSeparators(moves[i].target));
-        }
-        DoorSyncFolder(at.folder);
-        if (told)
-            *told = QStringLiteral("Un salvataggio dei file di %1, interrotto su una postazione con una versione "
-                                   "precedente del programma, non si può completare con certezza: nessun file è "
-                                   "stato rimosso. I file di quel salvataggio che non erano ancora al loro posto "
-                                   "sono stati messi da parte:\n%2\nIl file %3 può contenere i dati nuovi o quelli "
-                                   "di prima, e il file messo da parte accanto ad esso l'altra delle due versioni. "
-                                   "Controllare i dati e, se occorre, rinominare i file.")
-                        .arg(QDir::toNativeSeparators(moves.back().target), aside.join(u'\n'),
-                             QDir::toNativeSeparators(moves[k].target));
-        return {};
-    }
-    size_t from = k;
-    if (exchanged) {
-        // The earlier file, put under the temporary name by the exchange.
-        Step("unlink", moves[k].temporary);
-        DoorRemove(at.folder, moves[k].temporaryName, nullptr);
-        from = k + 1;
-    }
-    for (size_t i = from; i < n; ++i) {
-        Step("rename", moves[i].target);
-        if (const int error = MoveWritten(at, moves[i]); error != 0) return DiskWriteFailure(error, moves[i].target);
-    }
-    return {};
+    QStringList aside;
+    for (const auto& [name, target] : done.aside)
+        aside << QStringLiteral("%1 (accanto a %2)")
+                     .arg(QDir::toNativeSeparators(at.PathOf(name)), QDir::toNativeSeparators(at.PathOf(target)));
+    return QStringLiteral("Un salvataggio dei file di %1, interrotto su una postazione con una versione "
+                          "precedente del programma, non si può completare con certezza: nessun file è "
+                          "stato rimosso. I file di quel salvataggio che non erano ancora al loro posto "
+                          "sono stati messi da parte:\n%2\nIl file %3 può contenere i dati nuovi o quelli "
+                          "di prima, e il file messo da parte accanto ad esso l'altra delle due versioni. "
+                          "Controllare i dati e, se occorre, rinominare i file.")
+        .arg(QDir::toNativeSeparators(at.PathOf(moves.back().target)), aside.join(u'\n'),
+             QDir::toNativeSeparators(at.PathOf(done.uncertain)));
 }
 
 // With the set's turn held, in the set's folder `at`: completes the switch
@@ -501,19 +273,14 @@ QString FinishHeld(const SaveFolder& at, const QStringList& paths, QString* told
     if (look.state == JournalLook::Damaged) return DamagedJournal(journal);
     if (look.state == JournalLook::Whole) {
         WaitForReaders(at, marker);
-        const bool earlier = !look.moves.empty() && look.moves.front().identity.isEmpty();
-        if (earlier) {
-            if (QString reason = FinishEarlierHeld(at, look.moves, journal, told); !reason.isEmpty()) return reason;
-        }
-        for (const Move& move : earlier ? std::vector<Move>() : look.moves) {
-            if (NotYetMoved(at, move)) {
-                Step("rename", move.target);
-                if (const int error = MoveWritten(at, move); error != 0) return DiskWriteFailure(error, move.target);
-            } else if (!move.identity.isEmpty() && ExistsIn(at, move.temporaryName)) {
-                Step("unlink", move.temporary);
-                DoorRemove(at.folder, move.temporaryName, nullptr);
-            }
-        }
+        // The switch completed at the bottom (isam/file_set.h), each step
+        // told with its full name.
+        const DoorSetCompletion done =
+            DoorSetComplete(at.folder, look.moves, NameOf(journal),
+                            [&at](const char* step, const std::string& name) { Step(step, at.PathOf(name)); });
+        if (done.journalUnseen) return ReadFailure(journal);
+        if (done.error != 0) return DiskWriteFailure(done.error, at.PathOf(done.on));
+        if (done.setAside && told) *told = SetAsideText(at, look.moves, done);
         DoorSyncFolder(at.folder);
         Step("unlink", journal);
         DoorRefusal why;
@@ -690,7 +457,7 @@ QString SaveHeld(const SaveFolder& at, const QList<WholeFileContent>& files, con
             for (size_t j = i; j < staged.size(); ++j) staged[j].Keep();
             return reason;
         }
-        if (const QString text = GroupOrModeNotKept(files[qsizetype(i)].path, DoorTakeUnkeptOf(own)); !text.isEmpty())
+        if (const QString text = GroupOrModeNotKept(files[qsizetype(i)].path, UnkeptToTell(own, false)); !text.isEmpty())
             lost << text;
         ::close(own);
     }

@@ -5,11 +5,11 @@
 // turn, the one whole write of a file (isam/file_write.h) with the
 // program's words, the hooks. Not for callers: they use platform/WholeFile.h.
 #include "isam/file_door.h"
+#include "isam/file_set.h"
 #include "isam/file_write.h"
 #include "platform/WholeFile.h"
 
 #include <QByteArray>
-#include <QCryptographicHash>
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -42,6 +42,11 @@ QString GateRefusal(const QString& path);
 // a save that has no notice of its own could not keep of the files it
 // replaced.
 void TellUnkept(const QString& text);
+// The notes of what the file saved under `own` could not keep, taken to be
+// told with the save: when it has a notice of its own (`ownNotice`) or a
+// notice hook is installed. Without either they stay for the next
+// operation that tells them (DoorTakeUnkept).
+std::vector<DoorUnkept> UnkeptToTell(int own, bool ownNotice);
 // The group and the bits of the file a save replaced that the saved file
 // could not be given (DoorTakeUnkeptOf, by the saved file's descriptor):
 // empty when it kept them.
@@ -200,7 +205,7 @@ public:
     const std::string& temporaryName() const { return m_write.temporaryName(); }
     QString temporary() const { return temporaryName().empty() ? QString() : m_at->PathOf(temporaryName()); }
     int fd() const { return m_write.fd(); }
-    const QByteArray& Identity() const { return m_identity; }
+    const std::string& Identity() const { return m_identity; }
 
     // Creates the temporary file, left open and locked.
     QString Create()
@@ -216,7 +221,7 @@ public:
         DoorRefusal why;
         if (!m_write.Write(std::string_view(bytes.constData(), size_t(bytes.size())), &why))
             return DiskWriteFailure(why.error, m_target);
-        m_identity = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+        m_identity = DoorSha256Hex(std::string_view(bytes.constData(), size_t(bytes.size())));
         return {};
     }
 
@@ -250,7 +255,7 @@ private:
     const SaveFolder* m_at;
     QString m_target;
     DoorWholeWrite m_write;
-    QByteArray m_identity;
+    std::string m_identity;
 };
 
 }  // namespace whole_file

@@ -523,6 +523,40 @@ TEST_P(GroupShareTest, ASaveWithNoNoticeOfItsOwnTellsTheGroupNotKeptAtOnce)
     }
 }
 
+// With no notice hook installed (a program that shows no save notices, as
+// the setup), what a set or a setting could not keep of the group's files
+// stays for the next operation that tells it: none of it is dropped.
+TEST_P(GroupShareTest, WithNoNoticeHookTheGroupNotKeptWaitsForTheNextTeller)
+{
+    const QString member = folder + "resta1.spg";
+    const QString marker = folder + "resta.spg";
+    const QString setting = folder + "resta.dat";
+    for (const QString& path : {member, marker, setting}) {
+        ASSERT_EQ(SaveWholeFile(path, "prima\r\n"), QString());
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kFirst, kOtherGroup), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0664), 0);
+    }
+    EXPECT_EQ(AsUser(kSecond, 002, [&] {
+                  SetWholeFileNoticeHook({});
+                  const QString setReason = SaveWholeFiles({{member, "dopo\r\n"}, {marker, "dopo\r\n"}});
+                  const QString settingReason = SaveWholeFile(setting, "dopo\r\n");
+                  messages.Clear();
+                  TellUnkeptFiles();
+                  const QStringList told = messages.Texts();
+                  bool named = told.size() == 1;
+                  for (const QString& file : {member, marker, setting})
+                      named = named && told.first().contains("«" + file + "»") &&
+                              told.first().contains(QStringLiteral("del gruppo «%1»").arg(kOtherGroup));
+                  if (!setReason.isEmpty() || !settingReason.isEmpty() || !named) {
+                      std::fprintf(stderr, "answers: %s | %s | told: %s\n", qPrintable(setReason),
+                                   qPrintable(settingReason), qPrintable(told.join(" | ")));
+                      return 2;
+                  }
+                  return 0;
+              }),
+              0);
+}
+
 // The turn of a save of one file, or of a set, is a lock file beside it,
 // which a save killed holding it leaves behind. Under umask 022 on the
 // group's folder, neither a save of one user killed once it took the turn

@@ -1,0 +1,391 @@
+#include "isam/file_set.h"
+
+#include "isam/file_door.h"
+#include "isam/file_write.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char kJournalHead[] = "ZUNDO CAMBIO INSIEME 3";
+constexpr char kEarlierJournalHead[] = "ZUNDO CAMBIO INSIEME 2";
+constexpr std::string_view kJournalEnd = "FINE";
+
+// SHA-256 (FIPS 180-4), one block of 64 bytes at a time.
+class Sha256 {
+public:
+    void Add(std::string_view bytes)
+    {
+        m_length += uint64_t(bytes.size()) * 8;
+        while (!bytes.empty()) {
+            const size_t take = std::min(bytes.size(), size_t(64) - m_used);
+            std::memcpy(m_block.data() + m_used, bytes.data(), take);
+            m_used += take;
+            bytes.remove_prefix(take);
+            if (m_used == 64) Compress();
+        }
+    }
+
+    std::string Hex()
+    {
+        const uint64_t length = m_length;
+        m_block[m_used++] = 0x80;
+        if (m_used > 56) {
+            while (m_used < 64) m_block[m_used++] = 0;
+            Compress();
+        }
+        while (m_used < 56) m_block[m_used++] = 0;
+        for (int i = 7; i >= 0; --i) m_block[m_used++] = static_cast<uint8_t>(length >> (i * 8));
+        Compress();
+        static const char digits[] = "0123456789abcdef";
+        std::string hex;
+        hex.reserve(64);
+        for (const uint32_t word : m_state)
+            for (int shift = 28; shift >= 0; shift -= 4) hex += digits[(word >> shift) & 0xf];
+        return hex;
+    }
+
+private:
+    static uint32_t Rotate(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
+
+    void Compress()
+    {
+        static constexpr uint32_t k[64] = {
+            0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+            0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+            0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+            0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+            0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+            0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+            0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+            0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+        uint32_t w[64];
+        for (int i = 0; i < 16; ++i)
+            w[i] = uint32_t(m_block[i * 4]) << 24 | uint32_t(m_block[i * 4 + 1]) << 16 |
+                   uint32_t(m_block[i * 4 + 2]) << 8 | uint32_t(m_block[i * 4 + 3]);
+        for (int i = 16; i < 64; ++i) {
+            const uint32_t s0 = Rotate(w[i - 15], 7) ^ Rotate(w[i - 15], 18) ^ (w[i - 15] >> 3);
+            const uint32_t s1 = Rotate(w[i - 2], 17) ^ Rotate(w[i - 2], 19) ^ (w[i - 2] >> 10);
+            w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+        }
+        uint32_t a = m_state[0], b = m_state[1], c = m_state[2], d = m_state[3];
+        uint32_t e = m_state[4], f = m_state[5], g = m_state[6], h = m_state[7];
+        for (int i = 0; i < 64; ++i) {
+            const uint32_t t1 = h + (Rotate(e, 6) ^ Rotate(e, 11) ^ Rotate(e, 25)) + ((e & f) ^ (~e & g)) + k[i] + w[i];
+            const uint32_t t2 = (Rotate(a, 2) ^ Rotate(a, 13) ^ Rotate(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
+            h = g;
+            g = f;
+            f = e;
+            e = d + t1;
+            d = c;
+            c = b;
+            b = a;
+            a = t1 + t2;
+        }
+        m_state[0] += a;
+        m_state[1] += b;
+        m_state[2] += c;
+        m_state[3] += d;
+        m_state[4] += e;
+        m_state[5] += f;
+        m_state[6] += g;
+        m_state[7] += h;
+        m_used = 0;
+    }
+
+    std::array<uint32_t, 8> m_state = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                                       0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+    std::array<uint8_t, 64> m_block{};
+    size_t m_used = 0;
+    uint64_t m_length = 0;
+};
+
+bool IsIdentity(std::string_view text)
+{
+    return text.size() == 64 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// `text` cut at every `separator`, empty pieces kept ("a\n" gives "a", "").
+std::vector<std::string_view> Split(std::string_view text, char separator)
+{
+    std::vector<std::string_view> pieces;
+    for (size_t from = 0;;) {
+        const size_t at = text.find(separator, from);
+        if (at == std::string_view::npos) {
+            pieces.push_back(text.substr(from));
+            return pieces;
+        }
+        pieces.push_back(text.substr(from, at - from));
+        from = at + 1;
+    }
+}
+
+}  // namespace
+
+std::string DoorSha256Hex(std::string_view bytes)
+{
+    Sha256 sum;
+    sum.Add(bytes);
+    return sum.Hex();
+}
+
+std::string DoorSetJournalName(std::string_view marker)
+{
+    return "." + std::string(marker) + ".journal";
+}
+
+std::string DoorSetJournalText(const std::vector<DoorSetMove>& moves)
+{
+    std::string text = std::string(kJournalHead) + '\n' + std::to_string(moves.size()) + '\n';
+    for (const DoorSetMove& move : moves) text += move.temporary + '\t' + move.target + '\t' + move.identity + '\n';
+    text += DoorSha256Hex(text) + '\n' + std::string(kJournalEnd) + '\n';
+    return text;
+}
+
+std::optional<std::vector<DoorSetMove>> DoorSetJournalMoves(std::string_view bytes,
+                                                            const std::vector<std::string>& names)
+{
+    const std::vector<std::string_view> lines = Split(bytes, '\n');
+    const size_t n = lines.size();
+    // The head, the count, the moves, the sum, the end, and nothing after
+    // the last line's end.
+    if (n < 5 || lines[n - 2] != kJournalEnd || !lines[n - 1].empty()) return std::nullopt;
+    const bool earlier = lines[0] == kEarlierJournalHead;
+    if (!earlier && lines[0] != kJournalHead) return std::nullopt;
+    const std::string_view sum = lines[n - 3];
+    // Everything before the sum's line.
+    const std::string_view summed = bytes.substr(0, bytes.size() - sum.size() - kJournalEnd.size() - 2);
+    if (sum != DoorSha256Hex(summed)) return std::nullopt;
+    const size_t moveCount = n - 5;
+    if (lines[1] != std::to_string(moveCount) || moveCount != names.size()) return std::nullopt;
+    std::vector<DoorSetMove> moves;
+    for (size_t i = 2; i < n - 3; ++i) {
+        const std::vector<std::string_view> parts = Split(lines[i], '\t');
+        if (parts.size() != (earlier ? 2u : 3u)) return std::nullopt;
+        const std::string_view temporary = parts[0], target = parts[1];
+        if (!DoorIsPlainName(temporary) || !DoorIsPlainName(target) ||
+            std::find(names.begin(), names.end(), target) == names.end() ||
+            std::any_of(moves.begin(), moves.end(), [&](const DoorSetMove& m) { return m.target == target; }))
+            return std::nullopt;
+        if (earlier ? !DoorIsEarlierSetTemporary(temporary, target)
+                    : !DoorIsTemporaryOf(temporary, target) || !IsIdentity(parts[2]))
+            return std::nullopt;
+        moves.push_back({std::string(temporary), std::string(target), earlier ? std::string() : std::string(parts[2])});
+    }
+    return moves;
+}
+
+bool DoorIsEarlierSetTemporary(std::string_view name, std::string_view fileName)
+{
+    const std::string prefix = "." + std::string(fileName) + ".";
+    constexpr std::string_view end = ".set.tmp";
+    if (name.size() <= prefix.size() + end.size() || !name.starts_with(prefix) || !name.ends_with(end)) return false;
+    const std::string_view tag = name.substr(prefix.size(), name.size() - prefix.size() - end.size());
+    return std::all_of(tag.begin(), tag.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); });
+}
+
+std::string DoorSetAsideName(const DoorFolder& folder, std::string_view target)
+{
+    for (int n = 1;; ++n) {
+        const std::string name =
+            std::string(target) + ".salvataggio-interrotto" + (n == 1 ? std::string() : "-" + std::to_string(n));
+        struct stat st {};
+        if (!DoorIsPlainName(name) || n > 99) return {};
+        if (DoorStatOf(folder, name, &st) == ENOENT) return name;
+    }
+}
+
+namespace {
+
+// The journal is small: a longer file under its name is none of ours.
+constexpr long long kJournalLimit = 64 * 1024;
+
+// The SHA-256 of the plain file `name` of `folder` as it stands; empty
+// when there is no plain file to read there.
+std::string IdentityOf(const DoorFolder& folder, const std::string& name)
+{
+    std::string bytes;
+    if (DoorReadPlain(folder, name, &bytes) != DoorPlainRead::Read) return {};
+    return DoorSha256Hex(bytes);
+}
+
+bool ExistsIn(const DoorFolder& folder, const std::string& name)
+{
+    struct stat st {};
+    return DoorStatOf(folder, name, &st) == 0;
+}
+
+}  // namespace
+
+DoorSetWritten DoorSetWhereWritten(const DoorFolder& folder, const DoorSetMove& move)
+{
+    if (IdentityOf(folder, move.temporary) == move.identity) return DoorSetWritten::UnderTemporary;
+    if (IdentityOf(folder, move.target) == move.identity) return DoorSetWritten::UnderTarget;
+    return DoorSetWritten::Gone;
+}
+
+bool DoorSetNotYetMoved(const DoorFolder& folder, const DoorSetMove& move)
+{
+    return move.identity.empty() ? ExistsIn(folder, move.temporary)
+                                 : DoorSetWhereWritten(folder, move) == DoorSetWritten::UnderTemporary;
+}
+
+int DoorSetMoveWritten(const DoorFolder& folder, const DoorSetMove& move)
+{
+    DoorRefusal why;
+    if (move.identity.empty())
+        return DoorRename(folder, move.temporary, folder, move.target, &why) ? 0 : DoorErrorOf(why);
+    const int fd = DoorOpenFile(folder, move.temporary, O_RDONLY, &why);
+    if (fd < 0) return DoorErrorOf(why);
+    std::string bytes;
+    int error = 0;
+    if (!DoorReadAllOpened(fd, &bytes) || DoorSha256Hex(bytes) != move.identity)
+        error = EAGAIN;
+    else if (!DoorRenameOpened(fd, folder, move.temporary, folder, move.target, &why))
+        error = why.fault == DoorFault::NotPlainFile && why.name == move.target ? EISDIR : DoorErrorOf(why);
+    ::close(fd);
+    return error;
+}
+
+DoorSetJournalLook DoorLookAtSetJournal(const DoorFolder& folder, std::string_view marker,
+                                        const std::vector<std::string>& names, bool oneFolder)
+{
+    DoorSetJournalLook look;
+    switch (DoorReadPlain(folder, DoorSetJournalName(marker), &look.bytes, kJournalLimit)) {
+    case DoorPlainRead::Missing: return look;
+    case DoorPlainRead::Failed: look.state = DoorSetJournalLook::Unreadable; return look;
+    case DoorPlainRead::NotPlain:
+    case DoorPlainRead::TooLarge: look.state = DoorSetJournalLook::Damaged; return look;
+    case DoorPlainRead::Read: break;
+    }
+    std::optional<std::vector<DoorSetMove>> moves =
+        oneFolder ? DoorSetJournalMoves(look.bytes, names) : std::nullopt;
+    look.state = moves ? DoorSetJournalLook::Whole : DoorSetJournalLook::Damaged;
+    if (moves) {
+        for (const DoorSetMove& move : *moves) {
+            if (!move.identity.empty() && DoorSetWhereWritten(folder, move) == DoorSetWritten::Gone)
+                look.state = DoorSetJournalLook::Damaged;
+            if (!move.identity.empty() && DoorSetWhereWritten(folder, move) != DoorSetWritten::UnderTemporary)
+                continue;
+            struct stat st {};
+            if (DoorStatOf(folder, move.temporary, &st) == 0 && (!S_ISREG(st.st_mode) || st.st_nlink != 1))
+                look.state = DoorSetJournalLook::Damaged;
+        }
+        look.moves = std::move(*moves);
+    }
+    return look;
+}
+
+namespace {
+
+bool EarlierThan(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+
+void Told(const DoorWriteStepHook& step, const char* what, const std::string& name)
+{
+    if (step) step(what, name);
+}
+
+// The switch of a set the build before left (see DoorSetComplete).
+DoorSetCompletion CompleteEarlier(const DoorFolder& folder, const std::vector<DoorSetMove>& moves,
+                                  std::string_view journal, const DoorWriteStepHook& step)
+{
+    DoorSetCompletion done;
+    struct stat written {};
+    if (DoorStatOf(folder, journal, &written) != 0) {
+        done.journalUnseen = true;
+        return done;
+    }
+    const size_t n = moves.size();
+    size_t k = 0;
+    while (k < n && !ExistsIn(folder, moves[k].temporary)) ++k;
+    if (k == n) return done;  // every file moved
+    bool known = true;
+    for (size_t i = k; i < n; ++i)
+        if (!ExistsIn(folder, moves[i].temporary)) known = false;
+    bool exchanged = false;
+    struct stat temporary {}, target {};
+    const bool targetThere = DoorStatOf(folder, moves[k].target, &target) == 0;
+    if (DoorStatOf(folder, moves[k].temporary, &temporary) != 0) known = false;
+    if (known && targetThere) {
+        // The file under the name changes only by the exchange: untouched
+        // since before the journal, it is the earlier one; changed after
+        // it, the new one. The same moment as the journal cannot tell.
+        const timespec& journalTime = written.st_mtim;
+        if (EarlierThan(target.st_ctim, journalTime) && !EarlierThan(journalTime, temporary.st_ctim))
+            exchanged = false;
+        else if (EarlierThan(journalTime, target.st_ctim) && !EarlierThan(temporary.st_ctim, journalTime))
+            exchanged = true;
+        else
+            known = false;
+    }
+    if (!known) {
+        for (size_t i = k; i < n; ++i) {
+            if (!ExistsIn(folder, moves[i].temporary)) continue;
+            const std::string name = DoorSetAsideName(folder, moves[i].target);
+            DoorRefusal why;
+            Told(step, "aside", moves[i].temporary);
+            if (name.empty() || !DoorMove(folder, moves[i].temporary, folder, name, &why)) {
+                done.error = name.empty() ? EEXIST : DoorErrorOf(why);
+                done.on = moves[i].target;
+                return done;
+            }
+            done.aside.emplace_back(name, moves[i].target);
+        }
+        DoorSyncFolder(folder);
+        done.setAside = true;
+        done.uncertain = moves[k].target;
+        return done;
+    }
+    size_t from = k;
+    if (exchanged) {
+        // The earlier file, put under the temporary name by the exchange.
+        Told(step, "unlink", moves[k].temporary);
+        DoorRemove(folder, moves[k].temporary, nullptr);
+        from = k + 1;
+    }
+    for (size_t i = from; i < n; ++i) {
+        Told(step, "rename", moves[i].target);
+        if (const int error = DoorSetMoveWritten(folder, moves[i]); error != 0) {
+            done.error = error;
+            done.on = moves[i].target;
+            return done;
+        }
+    }
+    return done;
+}
+
+}  // namespace
+
+DoorSetCompletion DoorSetComplete(const DoorFolder& folder, const std::vector<DoorSetMove>& moves,
+                                  std::string_view journal, const DoorWriteStepHook& step)
+{
+    if (!moves.empty() && moves.front().identity.empty()) return CompleteEarlier(folder, moves, journal, step);
+    DoorSetCompletion done;
+    for (const DoorSetMove& move : moves) {
+        if (DoorSetNotYetMoved(folder, move)) {
+            Told(step, "rename", move.target);
+            if (const int error = DoorSetMoveWritten(folder, move); error != 0) {
+                done.error = error;
+                done.on = move.target;
+                return done;
+            }
+        } else if (!move.identity.empty() && ExistsIn(folder, move.temporary)) {
+            Told(step, "unlink", move.temporary);
+            DoorRemove(folder, move.temporary, nullptr);
+        }
+    }
+    return done;
+}

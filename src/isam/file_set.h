@@ -1,0 +1,130 @@
+#pragma once
+// The journal of a set's switch: several files of one folder given their
+// names together (platform/WholeFile.h, SaveWholeFiles). Each file of the
+// set is first written whole under its temporary name (isam/file_write.h);
+// then this journal takes its name beside the set's marker (the set's last
+// file), ".<marker>.journal"; the files are moved to their names in order;
+// the journal goes last. A save or a reading that finds the journal
+// completes the switch from it.
+//
+// The journal's text, line by line:
+//   "ZUNDO CAMBIO INSIEME 3"
+//   the number of moves
+//   one line per file, in the order they take their names:
+//     <temporary name> TAB <file's name> TAB <SHA-256 of the bytes written>
+//   the SHA-256 of every byte above this line
+//   "FINE"
+// (names plain, in the marker's folder; sums as 64 lowercase hex digits;
+// every line ends with a newline, nothing after the last). A journal of
+// the build before has the head "ZUNDO CAMBIO INSIEME 2", no sums of the
+// files, and temporary names of its own kind (".<name>.<tag>.set.tmp",
+// the tag a number in base 36); it is still read, to complete a switch
+// that build left.
+//
+// Plain C++, as the door; no words for the operator here.
+#include "isam/file_door.h"
+#include "isam/file_write.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// The SHA-256 of `bytes` as 64 lowercase hex digits.
+std::string DoorSha256Hex(std::string_view bytes);
+
+// One move of a switch: the temporary file that takes the name `target`,
+// and the SHA-256 of the bytes written (empty in a journal of the build
+// before).
+struct DoorSetMove {
+    std::string temporary;
+    std::string target;
+    std::string identity;
+};
+
+// The name of the journal of the set whose marker is `marker`, in the
+// marker's folder.
+std::string DoorSetJournalName(std::string_view marker);
+
+// The journal's text for `moves` (every one with its identity).
+std::string DoorSetJournalText(const std::vector<DoorSetMove>& moves);
+
+// The moves of the journal `bytes` of the set whose files are `names`
+// (plain names in one folder, the marker last); nothing when the journal
+// cannot be trusted: cut, changed, of another format, naming a file not of
+// the set or one file twice, or a temporary name not of its file.
+std::optional<std::vector<DoorSetMove>> DoorSetJournalMoves(std::string_view bytes,
+                                                            const std::vector<std::string>& names);
+
+// Whether `name` is a temporary name of the file `fileName` as the build
+// before named those of a set (".<fileName>.<tag>.set.tmp").
+bool DoorIsEarlierSetTemporary(std::string_view name, std::string_view fileName);
+
+// A name beside `target` of `folder` that nothing holds, for a file set
+// aside: "<target>.salvataggio-interrotto", then "-2", "-3", … up to 99;
+// empty when none is free.
+std::string DoorSetAsideName(const DoorFolder& folder, std::string_view target);
+
+// Where a killed switch left the file written of `move`, known by its
+// bytes: under its temporary name (not yet moved), under its own name
+// (moved), or under neither.
+enum class DoorSetWritten { UnderTemporary, UnderTarget, Gone };
+DoorSetWritten DoorSetWhereWritten(const DoorFolder& folder, const DoorSetMove& move);
+// Whether the file written of `move` still waits under its temporary name
+// (for a move of the build before: whether its temporary name stands).
+bool DoorSetNotYetMoved(const DoorFolder& folder, const DoorSetMove& move);
+// Moves the file written of `move` from its temporary name to its own, the
+// file moved being the one whose bytes were checked: 0, EAGAIN when its
+// bytes are not those written, EISDIR for a folder under the name, or the
+// system's error.
+int DoorSetMoveWritten(const DoorFolder& folder, const DoorSetMove& move);
+
+// What the journal of a set holds.
+struct DoorSetJournalLook {
+    enum State { None, Whole, Damaged, Unreadable } state = None;
+    std::string bytes;
+    std::vector<DoorSetMove> moves;
+};
+// Reads the journal beside `marker` in `folder` and checks it against the
+// set's files `names` (the marker last): Whole only when its text holds
+// (DoorSetJournalMoves), each file written stands under one of its two
+// names, and each temporary still to be moved is a plain file with that
+// one name (a link, or a second name of a file elsewhere, would bring that
+// file into the set). `oneFolder` false: the set's files are not all in
+// the marker's folder, and any journal found is damaged.
+DoorSetJournalLook DoorLookAtSetJournal(const DoorFolder& folder, std::string_view marker,
+                                        const std::vector<std::string>& names, bool oneFolder = true);
+
+// What a completion of a switch did.
+struct DoorSetCompletion {
+    int error = 0;               // 0, or the system's error that stopped it
+    std::string on;              // the name the error is on
+    bool journalUnseen = false;  // the journal could not be looked at
+    // A switch of the build before whose point of cut could not be told:
+    // the files still under their temporary names set aside, each as
+    // (the name set aside under, its file's name); `uncertain` the file
+    // that may hold either version.
+    bool setAside = false;
+    std::vector<std::pair<std::string, std::string>> aside;
+    std::string uncertain;
+};
+
+// Completes in `folder` the switch of `moves` (DoorLookAtSetJournal, Whole)
+// whose journal is `journal`, telling each step to `step` ("rename" on the
+// file's name, "unlink" and "aside" on the temporary's); the journal itself
+// is left for the caller to remove.
+//   - Each file written still under its temporary name is moved
+//     (DoorSetMoveWritten); one already under its own name stays, and its
+//     temporary name, which then holds the earlier file, is cleared.
+//   - A journal of the build before (no sums): the first file that still
+//     has its temporary name tells where the cut came, by the times of the
+//     files against the journal's: before its move (the name untouched
+//     since before the journal: the earlier file) or within it (the names
+//     exchanged after the journal: the temporary holds the earlier file,
+//     which goes). The files are moved on from there. Where the times cannot
+//     tell, nothing is moved over a file and nothing removed: the files
+//     still under their temporary names are set aside (DoorSetAsideName).
+DoorSetCompletion DoorSetComplete(const DoorFolder& folder, const std::vector<DoorSetMove>& moves,
+                                  std::string_view journal, const DoorWriteStepHook& step);
