@@ -389,3 +389,81 @@ DoorSetCompletion DoorSetComplete(const DoorFolder& folder, const std::vector<Do
     }
     return done;
 }
+
+namespace {
+
+// Runs the steps up to `last` of the write `write`, its bytes `bytes`;
+// false with `saved` told the step and the refusal.
+bool Through(DoorWholeWrite& write, std::string_view bytes, DoorSetSave::Step last, DoorSetSave* saved)
+{
+    saved->temporary.clear();
+    if (!write.Create(&saved->why)) {
+        saved->step = DoorSetSave::Create;
+        return false;
+    }
+    saved->temporary = write.temporaryName();
+    if (!write.Write(bytes, &saved->why)) {
+        saved->step = DoorSetSave::Write;
+        return false;
+    }
+    if (!write.Sync(&saved->why)) {
+        saved->step = DoorSetSave::Sync;
+        return false;
+    }
+    if (last == DoorSetSave::Name && !write.Name(&saved->why)) {
+        saved->step = DoorSetSave::Name;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+DoorSetSave DoorSaveSet(const DoorFolder& folder, const std::vector<DoorSetFile>& files, const DoorWriteStepHook& step,
+                        const DoorSetBeforeMoves& beforeMoves, const DoorSetNamed& named)
+{
+    DoorSetSave saved;
+    if (files.empty()) return saved;
+    // Every file whole on the disk under its temporary name: a failure up
+    // to here leaves the earlier set.
+    std::vector<DoorWholeWrite> writes;
+    std::vector<DoorSetMove> moves;
+    writes.reserve(files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        writes.emplace_back(folder, files[i].name, step);
+        saved.file = i;
+        if (!Through(writes.back(), files[i].bytes, DoorSetSave::Sync, &saved)) return saved;
+        moves.push_back({writes.back().temporaryName(), files[i].name, DoorSha256Hex(files[i].bytes)});
+    }
+
+    // The switch: once the journal has its name, the new set is the set.
+    const std::string journal = DoorSetJournalName(files.back().name);
+    {
+        DoorWholeWrite record(folder, journal, step);
+        if (!Through(record, DoorSetJournalText(moves), DoorSetSave::Name, &saved)) {
+            saved.onJournal = true;
+            return saved;
+        }
+    }
+    if (beforeMoves) beforeMoves();
+    for (size_t i = 0; i < writes.size(); ++i) {
+        int own = -1;
+        saved.file = i;
+        saved.temporary = writes[i].temporaryName();
+        if (!writes[i].Name(&saved.why, false, &own)) {
+            // The journal stays: the next save or reading completes the set.
+            for (size_t j = i; j < writes.size(); ++j) writes[j].Keep();
+            saved.step = DoorSetSave::Name;
+            saved.left = true;
+            return saved;
+        }
+        if (named) named(i, own);
+        ::close(own);
+    }
+    saved.temporary.clear();
+    DoorSyncFolder(folder);
+    if (step) step("unlink", journal);
+    DoorRemove(folder, journal, nullptr);
+    DoorSyncFolder(folder);
+    return saved;
+}

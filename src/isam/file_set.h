@@ -128,3 +128,48 @@ struct DoorSetCompletion {
 //     still under their temporary names are set aside (DoorSetAsideName).
 DoorSetCompletion DoorSetComplete(const DoorFolder& folder, const std::vector<DoorSetMove>& moves,
                                   std::string_view journal, const DoorWriteStepHook& step);
+
+// One file of a set to save: its plain name in the set's folder and its
+// bytes (the set's marker last).
+struct DoorSetFile {
+    std::string name;
+    std::string_view bytes;
+};
+
+// What a save of a set did.
+struct DoorSetSave {
+    // The step a failure came at (DoorWholeWrite's), or Done.
+    enum Step { Done, Create, Write, Sync, Name } step = Done;
+    bool onJournal = false;  // the failure is the journal's, not a file's
+    size_t file = 0;         // the file of the set the failure is on
+    DoorRefusal why;         // the refusal
+    std::string temporary;   // that write's temporary name as the step began
+    // The journal had its name when a file's move failed: it stays, and the
+    // next save or reading of the set completes the switch from it.
+    bool left = false;
+};
+
+// Called once every file and the journal stand whole on the disk, before
+// the first file takes its name (a caller waits there for its readers).
+using DoorSetBeforeMoves = std::function<void()>;
+// Called after the file `index` of the set took its name, with its
+// descriptor (still locked; closed after the call).
+using DoorSetNamed = std::function<void(size_t index, int fd)>;
+
+// Saves the set `files` (plain names in `folder`, the marker last), the
+// set's turn held by the caller, each step told to `step` as
+// DoorWholeWrite tells it ("unlink" on the journal's name at the end):
+//   1. each file written whole under its temporary name (Create, Write,
+//      Sync), its bytes summed: a failure here leaves the earlier set and
+//      no temporary file;
+//   2. the journal (DoorSetJournalText) written through all of
+//      DoorWholeWrite's steps beside the marker: once it has its name, the
+//      new set is the set;
+//   3. `beforeMoves`, then each file moved to its name (DoorWholeWrite's
+//      Name, the folder forced once for all) and handed to `named`; a
+//      failure leaves the journal and the temporaries not yet moved, for
+//      a completion (DoorSetComplete);
+//   4. the folder forced to the disk, the journal removed, the folder
+//      forced again.
+DoorSetSave DoorSaveSet(const DoorFolder& folder, const std::vector<DoorSetFile>& files, const DoorWriteStepHook& step,
+                        const DoorSetBeforeMoves& beforeMoves = {}, const DoorSetNamed& named = {});

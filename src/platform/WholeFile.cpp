@@ -217,6 +217,22 @@ QString SlotsTaken(const QString& target, const std::string& name)
         .arg(QDir::toNativeSeparators(target), names.join(QStringLiteral(", ")));
 }
 
+QString CreateRefusal(const DoorRefusal& why, const QString& target, const std::string& name)
+{
+    if (why.fault == DoorFault::Exists) return SlotsTaken(target, name);
+    return DiskWriteFailure(why.fault == DoorFault::NotPlainFile ? EISDIR : ErrorOf(why), target);
+}
+
+QString NameRefusal(const DoorRefusal& why, const QString& target, const std::string& name,
+                    const std::string& temporary)
+{
+    const bool replaced =
+        why.name == temporary && (why.fault == DoorFault::Link || why.fault == DoorFault::NotPlainFile);
+    if (replaced) return TemporaryReplaced(target);
+    if (why.name == name && why.fault == DoorFault::Failed && why.error == EAGAIN) return EarlierPutBack(target);
+    return DiskWriteFailure(why.fault == DoorFault::NotPlainFile && why.name == name ? EISDIR : ErrorOf(why), target);
+}
+
 QString GateRefusal(const QString& path)
 {
     const WholeFileSaveGate& gate = SaveGate();

@@ -212,13 +212,6 @@ void WaitForReaders(const SaveFolder& at, const QString& marker)
 using Move = DoorSetMove;
 using JournalLook = DoorSetJournalLook;
 
-QByteArray JournalText(const std::vector<Staged>& staged)
-{
-    std::vector<DoorSetMove> moves;
-    for (const Staged& file : staged) moves.push_back({file.temporaryName(), file.name(), file.Identity()});
-    return QByteArray::fromStdString(DoorSetJournalText(moves));
-}
-
 // What the journal of the set `paths` holds (isam/file_set.h); damaged
 // when the set's files are not all in the marker's folder.
 JournalLook LookAtJournal(const SaveFolder& at, const QStringList& paths)
@@ -425,47 +418,41 @@ QString SaveHeld(const SaveFolder& at, const QList<WholeFileContent>& files, con
 {
     const QString marker = paths.last();
     if (QString refusal = GateRefusal(marker); !refusal.isEmpty()) return refusal;
-    // Every file whole on the disk under its temporary name: a failure up
-    // to here leaves the earlier set.
-    std::vector<Staged> staged;
-    staged.reserve(size_t(files.size()));
-    for (const WholeFileContent& file : files) {
-        staged.emplace_back(at, file.path);
-        QString reason = staged.back().Create();
-        if (reason.isEmpty()) reason = staged.back().Write(file.bytes);
-        if (reason.isEmpty()) reason = staged.back().Sync();
-        if (!reason.isEmpty()) return reason;
-    }
-
-    // The switch: once the journal has its name, the new set is the set.
     const QString journal = JournalOf(marker);
-    {
-        Staged record(at, journal);
-        QString reason = record.Create();
-        if (reason.isEmpty()) reason = record.Write(JournalText(staged));
-        if (reason.isEmpty()) reason = record.Sync();
-        if (reason.isEmpty()) reason = record.Rename();
-        if (!reason.isEmpty()) return reason;
-    }
-    WaitForReaders(at, marker);
+    const std::string journalName = NameOf(journal);
+    std::vector<DoorSetFile> set;
+    set.reserve(size_t(files.size()));
+    for (const WholeFileContent& file : files)
+        set.push_back({NameOf(file.path), std::string_view(file.bytes.constData(), size_t(file.bytes.size()))});
+    // Each step told with the file's full name as the caller gave it.
+    const auto told = [&](const char* step, const std::string& name) {
+        for (size_t i = 0; i < set.size(); ++i)
+            if (set[i].name == name) return Step(step, files[qsizetype(i)].path);
+        Step(step, name == journalName ? journal : at.PathOf(name));
+    };
+    // The order of the save is the bottom module's (isam/file_set.h): the
+    // readers are waited for once the journal has its name, and what each
+    // file could not keep of the one it replaced is noted as it is named.
     QStringList lost;
-    for (size_t i = 0; i < staged.size(); ++i) {
-        int own = -1;
-        const QString reason = staged[i].Rename(false, &own);
-        if (!reason.isEmpty()) {
-            // The journal stays: the next save or reading completes the set.
-            for (size_t j = i; j < staged.size(); ++j) staged[j].Keep();
-            return reason;
-        }
-        if (const QString text = GroupOrModeNotKept(files[qsizetype(i)].path, UnkeptToTell(own, false)); !text.isEmpty())
-            lost << text;
-        ::close(own);
+    const DoorSetSave saved = DoorSaveSet(
+        at.folder, set, told, [&] { WaitForReaders(at, marker); },
+        [&](size_t i, int own) {
+            if (const QString text = GroupOrModeNotKept(files[qsizetype(i)].path, UnkeptToTell(own, false));
+                !text.isEmpty())
+                lost << text;
+        });
+    const QString target = saved.onJournal ? journal : files[qsizetype(saved.file)].path;
+    const std::string& name = saved.onJournal ? journalName : set[saved.file].name;
+    switch (saved.step) {
+    case DoorSetSave::Done: break;
+    case DoorSetSave::Create: return CreateRefusal(saved.why, target, name);
+    case DoorSetSave::Write:
+    case DoorSetSave::Sync: return DiskWriteFailure(saved.why.error, target);
+    // A file's move failed: the journal stays, and the next save or
+    // reading completes the set.
+    case DoorSetSave::Name: return NameRefusal(saved.why, target, name, saved.temporary);
     }
     if (unkept) *unkept = lost.join(u'\n');
-    DoorSyncFolder(at.folder);
-    Step("unlink", journal);
-    DoorRemove(at.folder, NameOf(journal), nullptr);
-    DoorSyncFolder(at.folder);
     return {};
 }
 

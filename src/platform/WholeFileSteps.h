@@ -182,12 +182,17 @@ private:
     int m_fd = -1;
 };
 
+// The program's words for a refusal of a whole write's steps on the file
+// `target` (plain name `name`, temporary `temporary`): its Create, its Name
+// (the temporary replaced, the earlier file put back, or the disk's error).
+QString CreateRefusal(const DoorRefusal& why, const QString& target, const std::string& name);
+QString NameRefusal(const DoorRefusal& why, const QString& target, const std::string& name,
+                    const std::string& temporary);
 
 // One file of a save written whole beside its name, through the one whole
 // write of the file layer (isam/file_write.h) on the save's folder: this
 // adds only the program's words for each refusal, the save's step hook
-// with the file's full name, and what the journal of a set records of the
-// file (the SHA-256 of its bytes).
+// with the file's full name.
 class Staged {
 public:
     Staged(const SaveFolder& at, QString target)
@@ -205,15 +210,12 @@ public:
     const std::string& temporaryName() const { return m_write.temporaryName(); }
     QString temporary() const { return temporaryName().empty() ? QString() : m_at->PathOf(temporaryName()); }
     int fd() const { return m_write.fd(); }
-    const std::string& Identity() const { return m_identity; }
 
     // Creates the temporary file, left open and locked.
     QString Create()
     {
         DoorRefusal why;
-        if (m_write.Create(&why)) return {};
-        if (why.fault == DoorFault::Exists) return SlotsTaken(m_target, name());
-        return DiskWriteFailure(why.fault == DoorFault::NotPlainFile ? EISDIR : ErrorOf(why), m_target);
+        return m_write.Create(&why) ? QString() : CreateRefusal(why, m_target, name());
     }
 
     QString Write(const QByteArray& bytes)
@@ -221,7 +223,6 @@ public:
         DoorRefusal why;
         if (!m_write.Write(std::string_view(bytes.constData(), size_t(bytes.size())), &why))
             return DiskWriteFailure(why.error, m_target);
-        m_identity = DoorSha256Hex(std::string_view(bytes.constData(), size_t(bytes.size())));
         return {};
     }
 
@@ -238,24 +239,13 @@ public:
     {
         const std::string temporary = temporaryName();
         DoorRefusal why;
-        if (m_write.Name(&why, syncFolder, keep, earlier)) return {};
-        const bool replaced =
-            why.name == temporary && (why.fault == DoorFault::Link || why.fault == DoorFault::NotPlainFile);
-        if (replaced) return TemporaryReplaced(m_target);
-        if (why.name == name() && why.fault == DoorFault::Failed && why.error == EAGAIN)
-            return EarlierPutBack(m_target);
-        return DiskWriteFailure(why.fault == DoorFault::NotPlainFile && why.name == name() ? EISDIR : ErrorOf(why),
-                                m_target);
+        return m_write.Name(&why, syncFolder, keep, earlier) ? QString() : NameRefusal(why, m_target, name(), temporary);
     }
-
-    // Leaves the temporary file for a later completion of the save.
-    void Keep() { m_write.Keep(); }
 
 private:
     const SaveFolder* m_at;
     QString m_target;
     DoorWholeWrite m_write;
-    std::string m_identity;
 };
 
 }  // namespace whole_file

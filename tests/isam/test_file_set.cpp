@@ -9,8 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -326,6 +331,116 @@ TEST(DoorSetJournal, ATemporaryNotAPlainFileOfItsOwnIsNotMoved)
         EXPECT_EQ(look.state, DoorSetJournalLook::Damaged);
         // The same files in one folder: whole.
         if (!oneFolder) EXPECT_EQ(DoorLookAtSetJournal(folder, "m.spg", names).state, DoorSetJournalLook::Whole);
+    }
+}
+
+namespace {
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The names standing in the folder `top`.
+std::set<std::string> NamesIn(const std::string& top)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(top)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+}  // namespace
+
+// A set saved in one call: every file new under its name, nothing left
+// beside them; the readers' wait comes once the journal has its name and
+// before the first move, and each file is handed over as it is named.
+TEST(DoorSaveSet, ASetSavedReadsWholeAndNew)
+{
+    const std::string top = testsupport::FreshFolder("file_set_save");
+    DoorRefusal why;
+    const DoorFolder folder = DoorOpenFolder(top, "", &why);
+    ASSERT_TRUE(folder.valid());
+    const std::vector<std::string> names = {"a.dat", "b.dat", "m.spg"};
+    std::vector<std::string> bytes;
+    std::vector<DoorSetFile> files;
+    for (const std::string& name : names) {
+        std::ofstream(top + name, std::ios::binary) << "earlier " << name;
+        bytes.push_back("new " + name + std::string(name == "b.dat" ? 70000 : 0, 'x'));
+    }
+    for (size_t i = 0; i < names.size(); ++i) files.push_back({names[i], bytes[i]});
+
+    std::vector<std::pair<std::string, std::string>> told;
+    int waits = 0;
+    std::vector<size_t> named;
+    const DoorSetSave saved = DoorSaveSet(
+        folder, files, [&](const char* step, const std::string& name) { told.emplace_back(step, name); },
+        [&] {
+            ++waits;
+            // The journal named, every file still the earlier one.
+            EXPECT_TRUE(fs::exists(top + DoorSetJournalName("m.spg")));
+            for (const std::string& name : names) EXPECT_EQ(ReadAll(top + name), "earlier " + name);
+        },
+        [&](size_t i, int fd) {
+            named.push_back(i);
+            EXPECT_TRUE(DoorStillNamed(fd, folder, names[i]));
+        });
+    EXPECT_EQ(saved.step, DoorSetSave::Done);
+    EXPECT_FALSE(saved.left);
+    EXPECT_EQ(waits, 1);
+    EXPECT_EQ(named, (std::vector<size_t>{0, 1, 2}));
+    for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(ReadAll(top + names[i]), bytes[i]) << names[i];
+    EXPECT_EQ(NamesIn(top), std::set<std::string>(names.begin(), names.end()));
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back(), (std::pair<std::string, std::string>("unlink", DoorSetJournalName("m.spg"))));
+    // Each file's move after the journal's.
+    const auto at = [&](const std::string& step, const std::string& name) {
+        return std::find(told.begin(), told.end(), std::pair(step, name)) - told.begin();
+    };
+    for (const std::string& name : names) EXPECT_LT(at("rename", DoorSetJournalName("m.spg")), at("rename", name));
+}
+
+// A failure at the journal's write (its temporary refused, its bytes
+// refused by the disk) leaves the earlier set whole and nothing beside it.
+TEST(DoorSaveSet, AFailureAtTheJournalLeavesTheEarlierSet)
+{
+    const std::vector<std::string> names = {"a.dat", "m.spg"};
+    for (const DoorSetSave::Step failing : {DoorSetSave::Create, DoorSetSave::Write}) {
+        SCOPED_TRACE(int(failing));
+        const std::string top = testsupport::FreshFolder("file_set_save_fail");
+        DoorRefusal why;
+        const DoorFolder folder = DoorOpenFolder(top, "", &why);
+        ASSERT_TRUE(folder.valid());
+        std::vector<DoorSetFile> files;
+        for (const std::string& name : names) {
+            std::ofstream(top + name, std::ios::binary) << "earlier " << name;
+            files.push_back({name, "new"});
+        }
+        std::set<std::string> before = NamesIn(top);
+        // Create: a folder under the journal's name; Write: the journal's
+        // bytes past the largest file this process may write.
+        if (failing == DoorSetSave::Create) fs::create_directory(top + DoorSetJournalName("m.spg"));
+        rlimit was {};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
+        const auto sigxfsz = std::signal(SIGXFSZ, SIG_IGN);
+        if (failing == DoorSetSave::Write) {
+            rlimit small = was;
+            small.rlim_cur = 64;
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        }
+        bool moved = false;
+        const DoorSetSave saved = DoorSaveSet(folder, files, {}, [&] { moved = true; });
+        setrlimit(RLIMIT_FSIZE, &was);
+        std::signal(SIGXFSZ, sigxfsz);
+
+        EXPECT_EQ(saved.step, failing);
+        EXPECT_TRUE(saved.onJournal);
+        EXPECT_FALSE(saved.left);
+        EXPECT_FALSE(moved);
+        if (failing == DoorSetSave::Write) EXPECT_EQ(saved.why.error, EFBIG);
+        for (const std::string& name : names) EXPECT_EQ(ReadAll(top + name), "earlier " + name) << name;
+        if (failing == DoorSetSave::Create) before.insert(DoorSetJournalName("m.spg"));
+        EXPECT_EQ(NamesIn(top), before);
     }
 }
 
