@@ -2,6 +2,7 @@
 
 #include "common/Messages.h"
 #include "common/RunState.h"
+#include "platform/FileRights.h"
 #include "platform/WholeFile.h"
 
 #include <QBuffer>
@@ -13,7 +14,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <grp.h>
 #include <unistd.h>
 
 namespace {
@@ -94,12 +94,7 @@ QString UnkeptFilesText(const std::vector<DoorUnkept>& unkept)
 {
     QStringList lines;
     for (const DoorUnkept& u : unkept) {
-        struct group entry {};
-        struct group* found = nullptr;
-        char buffer[4096];
-        const QString group = ::getgrgid_r(u.group, &entry, buffer, sizeof buffer, &found) == 0 && found
-                                  ? QString::fromLocal8Bit(found->gr_name)
-                                  : QString::number(u.group);
+        const QString group = GroupNameOf(u.group);
         lines << QStringLiteral("Il file «%1» ha preso il posto di un file del gruppo «%2» con i permessi %3, ma non "
                                 "ha potuto riceverli (%4): gli altri utenti del gruppo potrebbero non poterlo usare. "
                                 "L'amministratore del sistema può ridarglieli.")

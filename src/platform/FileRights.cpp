@@ -5,15 +5,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// The reentrant lookups: the saves tell these names from any thread.
 QString UserNameOf(uid_t uid)
 {
-    if (const passwd* user = ::getpwuid(uid); user && user->pw_name) return QString::fromLocal8Bit(user->pw_name);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_name)
+        return QString::fromLocal8Bit(found->pw_name);
     return QString::number(uid);
 }
 
 QString GroupNameOf(gid_t gid)
 {
-    if (const group* g = ::getgrgid(gid); g && g->gr_name) return QString::fromLocal8Bit(g->gr_name);
+    struct group entry {};
+    struct group* found = nullptr;
+    char buffer[4096];
+    if (::getgrgid_r(gid, &entry, buffer, sizeof buffer, &found) == 0 && found && found->gr_name)
+        return QString::fromLocal8Bit(found->gr_name);
     return QString::number(gid);
 }
 

@@ -18,8 +18,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -261,19 +259,8 @@ QString GroupOrModeNotKept(const QString& path, const std::vector<DoorUnkept>& u
                          .arg(QDir::toNativeSeparators(path), QString::number(u.mode, 8), reason);
             continue;
         }
-        struct group entry {};
-        struct group* found = nullptr;
-        char buffer[4096];
-        const QString group = ::getgrgid_r(u.group, &entry, buffer, sizeof buffer, &found) == 0 && found
-                                  ? QString::fromLocal8Bit(found->gr_name)
-                                  : QString::number(u.group);
-        struct passwd account {};
-        struct passwd* me = nullptr;
-        char accountBuffer[4096];
-        const uid_t uid = ::geteuid();
-        const QString user = ::getpwuid_r(uid, &account, accountBuffer, sizeof accountBuffer, &me) == 0 && me
-                                 ? QString::fromLocal8Bit(me->pw_name)
-                                 : QString::number(uid);
+        const QString group = GroupNameOf(u.group);
+        const QString user = UserNameOf(::geteuid());
         const QString why = u.error == EPERM
                                 ? QStringLiteral("l'utente «%1» non fa parte di quel gruppo").arg(user)
                                 : QStringLiteral("l'utente «%1» non ha potuto darglielo: %2").arg(user, reason);
