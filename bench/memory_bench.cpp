@@ -17,33 +17,18 @@
 // beside are empty files named as other companies' and years' archives
 // ("2010QQ00001.ISD" …), made once, kept for every run of that half. The
 // median of the runs of each half is printed; each run goes to stderr.
+#include "bench_launch.h"
+
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <filesystem>
 #include <fstream>
-#include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <utility>
-#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-volatile pid_t g_child = 0;
-constexpr unsigned kTimeoutSeconds = 60;
-
-void KillChild(int)
-{
-    if (g_child > 0)
-        kill(g_child, SIGKILL);
-}
+using namespace bench_launch;
 
 struct Held {
     bool ended = false;  // ended well (status 0)
@@ -66,43 +51,18 @@ long StatusField(pid_t pid, const char* field)
 // itself, its memory then, the process let go on to its end.
 Held Run(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& log)
 {
-    const pid_t pid = fork();
+    const pid_t pid = Start(argv, env, log);
     if (pid < 0)
         return {};
-    if (pid == 0) {
-        const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd >= 0) {
-            dup2(fd, 1);
-            dup2(fd, 2);
-            close(fd);
-        }
-        for (const std::string& e : env) {
-            const auto eq = e.find('=');
-            setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
-        }
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    g_child = pid;
-    alarm(kTimeoutSeconds);
     Held held;
-    int status = 0;
-    while (waitpid(pid, &status, WUNTRACED) < 0 && errno == EINTR) {
-    }
+    int status = Wait(pid, WUNTRACED);
     if (WIFSTOPPED(status)) {
         held.rss = StatusField(pid, "VmRSS:");
         held.anon = StatusField(pid, "RssAnon:");
         kill(pid, SIGCONT);
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        status = Wait(pid, 0);
     }
-    alarm(0);
-    g_child = 0;
-    held.ended = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    held.ended = Finish(status);
     return held;
 }
 
@@ -112,17 +72,6 @@ long Median(std::vector<long> v)
     return v.empty() ? -1 : v[v.size() / 2];
 }
 
-void ShowLog(const fs::path& log)
-{
-    if (FILE* f = std::fopen(log.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-            std::fwrite(buffer, 1, n, stderr);
-        std::fclose(f);
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -130,27 +79,11 @@ int main(int argc, char** argv)
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const int files = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20000;
     const std::string built = argc > 3 ? argv[3] : ZUNDO_PROGRAM;
-    std::signal(SIGALRM, KillChild);
 
     const fs::path work = fs::temp_directory_path() / ("memory_bench_" + std::to_string(getpid()));
-    fs::remove_all(work);
-    fs::create_directories(work / "program");
-    fs::create_directories(work / "data");
-    const fs::path program = work / "program" / "zundo8";
-    fs::copy_file(built, program);
+    const fs::path program = Prepare(work, built, ZUNDO_SETUP);
     const fs::path log = work / "log";
-    int code = 0;
-    if (!Run({ZUNDO_SETUP, (work / "data").string() + "/", (work / "program").string()}, {}, log).ended) {
-        std::fprintf(stderr, "zundo8-setup failed:\n");
-        ShowLog(log);
-        code = 1;
-    }
-    for (const auto& [name, answer] : {std::pair{"sugg8.dat", "n"}, std::pair{"sugg5y.dat", "nn"}}) {
-        if (FILE* f = std::fopen((work / "data" / name).c_str(), "w")) {
-            std::fprintf(f, "%s\r\n", answer);
-            std::fclose(f);
-        }
-    }
+    int code = program.empty() ? 1 : 0;
     const std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "ZUNDO_QUIT_WHEN_SHOWN=stop"};
     std::vector<long> rss[2], anon[2];
     for (int half = 0; code == 0 && half < 2; ++half) {

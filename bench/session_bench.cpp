@@ -109,23 +109,6 @@ protected:
     }
 };
 
-// The company and year choice answered with the company it offers (the one
-// used last, else the first), as the program's own bench aid does.
-void TakeOfferedCompany()
-{
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        auto* choice = w->objectName() == QLatin1String("SCELTA") ? w : w->findChild<QWidget*>(QStringLiteral("SCELTA"));
-        if (!choice || !choice->isVisible())
-            continue;
-        auto* companies = choice->findChild<QComboBox*>(QStringLiteral("Combo1"));
-        if (companies && companies->currentIndex() < 0 && companies->count() > 0)
-            companies->setCurrentIndex(0);
-        if (auto* ok = choice->findChild<QPushButton*>(QStringLiteral("command1")))
-            ok->click();
-        return;
-    }
-}
-
 void Keys(const QString& text)
 {
     QTest::keyClicks(static_cast<QWidget*>(nullptr), text);

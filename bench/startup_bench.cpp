@@ -18,34 +18,18 @@
 // and the bare program ends as soon as its window is shown. Each program
 // runs once unmeasured (disk caches warm), then the two alternate for the
 // given number of runs; the medians are compared. Details go to stderr.
+#include "bench_launch.h"
+
 #include <algorithm>
-#include <utility>
 #include <chrono>
-#include <cerrno>
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <filesystem>
-#include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-volatile pid_t g_child = 0;
-constexpr unsigned kTimeoutSeconds = 60;
-
-void KillChild(int)
-{
-    if (g_child > 0)
-        kill(g_child, SIGKILL);
-}
+using namespace bench_launch;
 
 // Runs argv with the extra environment, its output to log; the seconds it
 // took, or a negative number when it failed; *cpu gets its processor time
@@ -54,40 +38,16 @@ double Run(const std::vector<std::string>& argv, const std::vector<std::string>&
            double* cpu = nullptr)
 {
     const auto start = Clock::now();
-    const pid_t pid = fork();
+    const pid_t pid = Start(argv, env, log);
     if (pid < 0)
         return -1;
-    if (pid == 0) {
-        const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd >= 0) {
-            dup2(fd, 1);
-            dup2(fd, 2);
-            close(fd);
-        }
-        for (const std::string& e : env) {
-            const auto eq = e.find('=');
-            setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
-        }
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    g_child = pid;
-    alarm(kTimeoutSeconds);
-    int status = 0;
     rusage usage{};
-    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-    }
+    const int status = Wait(pid, 0, &usage);
     if (cpu)
         *cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
                (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    alarm(0);
-    g_child = 0;
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (!Finish(status))
         return -1;
     return seconds;
 }
@@ -99,44 +59,17 @@ double Median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-void ShowLog(const fs::path& log)
-{
-    if (FILE* f = std::fopen(log.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-            std::fwrite(buffer, 1, n, stderr);
-        std::fclose(f);
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
-    std::signal(SIGALRM, KillChild);
 
     const fs::path work = fs::temp_directory_path() / ("startup_bench_" + std::to_string(getpid()));
-    fs::remove_all(work);
-    fs::create_directories(work / "program");
-    fs::create_directories(work / "data");
-    const fs::path program = work / "program" / "zundo8";
-    fs::copy_file(ZUNDO_PROGRAM, program);
+    const fs::path program = Prepare(work, ZUNDO_PROGRAM, ZUNDO_SETUP);
     const fs::path log = work / "log";
-    int code = 0;
+    int code = program.empty() ? 1 : 0;
     const std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "ZUNDO_QUIT_WHEN_SHOWN=1"};
-    if (Run({ZUNDO_SETUP, (work / "data").string() + "/", (work / "program").string()}, {}, log) < 0) {
-        std::fprintf(stderr, "zundo8-setup failed:\n");
-        ShowLog(log);
-        code = 1;
-    }
-    for (const auto& [name, answer] : {std::pair{"sugg8.dat", "n"}, std::pair{"sugg5y.dat", "nn"}}) {
-        if (FILE* f = std::fopen((work / "data" / name).c_str(), "w")) {
-            std::fprintf(f, "%s\r\n", answer);
-            std::fclose(f);
-        }
-    }
 
     std::vector<double> ours, bare, oursCpu, bareCpu;
     for (int i = -1; code == 0 && i < runs; ++i) {

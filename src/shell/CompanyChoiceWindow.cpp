@@ -286,3 +286,18 @@ void RegisterStartupWindows()
             LeaveCompany();
         });
 }
+
+void TakeOfferedCompany()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* choice = w->objectName() == QLatin1String("SCELTA") ? w : w->findChild<QWidget*>(QStringLiteral("SCELTA"));
+        if (!choice || !choice->isVisible())
+            continue;
+        auto* companies = choice->findChild<QComboBox*>(QStringLiteral("Combo1"));
+        if (companies && companies->currentIndex() < 0 && companies->count() > 0)
+            companies->setCurrentIndex(0);
+        if (auto* ok = choice->findChild<QPushButton*>(QStringLiteral("command1")))
+            ok->click();
+        return;
+    }
+}

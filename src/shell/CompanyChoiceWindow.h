@@ -61,6 +61,12 @@ bool ShowCompanyChoice();
 // program ends). Nothing when none is open.
 void CloseCompanyChoiceWithoutChoice();
 
+// Answers a SCELTA standing on the screen with what it offers (the company
+// used last, else the first, and its year), as an operator's "OK" does; for
+// the developer aids and the benchmarks that run the whole program.
+// Nothing when none is shown.
+void TakeOfferedCompany();
+
 // Registers the menu entry "a1": closes `pc`, `pr` and `ct` (positions 106,
 // 107, 108), then shows SCELTA modally; guarded.
 void RegisterStartupWindows();

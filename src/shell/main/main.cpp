@@ -30,24 +30,6 @@
 
 namespace {
 
-// The developer aids below answer the company and year choice standing on
-// the screen with the company it offers (the one used last, else the
-// first) and its year.
-void TakeOfferedCompany()
-{
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        auto* choice = w->objectName() == QLatin1String("SCELTA") ? w : w->findChild<QWidget*>(QStringLiteral("SCELTA"));
-        if (!choice || !choice->isVisible())
-            continue;
-        auto* companies = choice->findChild<QComboBox*>(QStringLiteral("Combo1"));
-        if (companies && companies->currentIndex() < 0 && companies->count() > 0)
-            companies->setCurrentIndex(0);
-        if (auto* ok = choice->findChild<QPushButton*>(QStringLiteral("command1")))
-            ok->click();
-        return;
-    }
-}
-
 // Developer aid used by scripts/screenshot.sh: with ZUNDO_SCREENSHOT set to
 // a PNG path, opens the menu named by ZUNDO_SCREENSHOT_MENU (a menu key,
 // "mb" when unset), saves a picture of the screen and ends the program
