@@ -47,6 +47,19 @@ class LockOrderChecked : public ::testing::EmptyTestEventListener {
     }
 };
 
+// The offscreen platform says at every window shown that it cannot raise
+// it or pass its size hints on: hundreds of lines a program, between which
+// a failure's own lines got lost. Those two are dropped; every other
+// message goes where it went.
+QtMessageHandler g_toolkitMessages = nullptr;
+void DropOffscreenChatter(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtWarningMsg && text.startsWith(QLatin1String("This plugin does not support ")) &&
+        (text.endsWith(QLatin1String("raise()")) || text.endsWith(QLatin1String("propagateSizeHints()"))))
+        return;
+    if (g_toolkitMessages) g_toolkitMessages(type, context, text);
+}
+
 }  // namespace
 
 #ifdef ZUNDO_SANITIZE_THREAD
@@ -68,6 +81,7 @@ int main(int argc, char** argv)
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ::testing::InitGoogleTest(&argc, argv);
+    g_toolkitMessages = qInstallMessageHandler(DropOffscreenChatter);
     testsupport::KeepTestFoldersInMemory();
     ::testing::UnitTest::GetInstance()->listeners().Append(new ShardStaysHere);
     ::testing::UnitTest::GetInstance()->listeners().Append(new LockOrderChecked);
