@@ -467,3 +467,51 @@ DoorSetSave DoorSaveSet(const DoorFolder& folder, const std::vector<DoorSetFile>
     DoorSyncFolder(folder);
     return saved;
 }
+
+DoorSetFinish DoorFinishSet(const DoorFolder& folder, const std::vector<std::string>& names,
+                            const DoorWriteStepHook& step, const DoorSetBeforeMoves& beforeMoves, bool oneFolder)
+{
+    DoorSetFinish finish;
+    if (names.empty()) return finish;
+    const std::string journal = DoorSetJournalName(names.back());
+    const DoorSetJournalLook look = DoorLookAtSetJournal(folder, names.back(), names, oneFolder);
+    if (look.state == DoorSetJournalLook::Unreadable) {
+        finish.state = DoorSetFinish::Unreadable;
+        return finish;
+    }
+    if (look.state == DoorSetJournalLook::Damaged) {
+        finish.state = DoorSetFinish::Damaged;
+        return finish;
+    }
+    if (look.state == DoorSetJournalLook::Whole) {
+        if (beforeMoves) beforeMoves();
+        if (!look.moves.empty()) finish.last = look.moves.back().target;
+        finish.completion = DoorSetComplete(folder, look.moves, journal, step);
+        if (finish.completion.journalUnseen) {
+            finish.state = DoorSetFinish::Unreadable;
+            return finish;
+        }
+        if (finish.completion.error != 0) {
+            finish.state = DoorSetFinish::Failed;
+            finish.error = finish.completion.error;
+            finish.on = finish.completion.on;
+            return finish;
+        }
+        DoorSyncFolder(folder);
+        Told(step, "unlink", journal);
+        DoorRefusal why;
+        if (!DoorRemove(folder, journal, &why)) {
+            finish.state = DoorSetFinish::Failed;
+            finish.error = DoorErrorOf(why);
+            finish.on = journal;
+            finish.onJournal = true;
+            return finish;
+        }
+        DoorSyncFolder(folder);
+        finish.state = DoorSetFinish::Completed;
+    }
+    // What killed writes left beside the set's files and its journal.
+    for (const std::string& name : names) DoorRemoveLeftovers(folder, name);
+    DoorRemoveLeftovers(folder, journal);
+    return finish;
+}

@@ -173,3 +173,38 @@ using DoorSetNamed = std::function<void(size_t index, int fd)>;
 //      forced again.
 DoorSetSave DoorSaveSet(const DoorFolder& folder, const std::vector<DoorSetFile>& files, const DoorWriteStepHook& step,
                         const DoorSetBeforeMoves& beforeMoves = {}, const DoorSetNamed& named = {});
+
+// What a completion of the set's switch found and did (DoorFinishSet).
+struct DoorSetFinish {
+    enum State {
+        Nothing,     // no journal: the set stands whole
+        Completed,   // the switch the journal records completed, the journal removed
+        Unreadable,  // the journal could not be read or looked at
+        Damaged,     // the journal is not trusted: nothing renamed or removed
+        Failed,      // `error` stopped it on the name `on`
+    } state = Nothing;
+    int error = 0;
+    std::string on;
+    bool onJournal = false;  // the error is the journal's removal's
+    // What DoorSetComplete gave: a switch of the build before whose files
+    // were set aside (told even when the journal's removal then failed).
+    DoorSetCompletion completion;
+    // The file the journal moves last (the set it names).
+    std::string last;
+};
+
+// The order of a completion, the set's turn held by the caller, in
+// `folder`, of the set whose files are `names` (the marker last;
+// `oneFolder` as DoorLookAtSetJournal takes it):
+//   1. the journal looked at (DoorLookAtSetJournal): unreadable or damaged
+//      is answered so, and nothing is renamed or removed;
+//   2. a whole journal: `beforeMoves` (the caller waits there for its
+//      readers), the switch completed (DoorSetComplete), the folder forced
+//      to the disk, the journal removed ("unlink" on its name told to
+//      `step`), the folder forced again;
+//   3. with no journal, or once it is removed, what killed writes left
+//      under the temporary names of the set's files and of the journal
+//      (DoorRemoveLeftovers).
+DoorSetFinish DoorFinishSet(const DoorFolder& folder, const std::vector<std::string>& names,
+                            const DoorWriteStepHook& step, const DoorSetBeforeMoves& beforeMoves = {},
+                            bool oneFolder = true);

@@ -212,18 +212,27 @@ void WaitForReaders(const SaveFolder& at, const QString& marker)
 using Move = DoorSetMove;
 using JournalLook = DoorSetJournalLook;
 
+// The plain names of the set's files `paths` (the marker last), and whether
+// they are all in the marker's folder.
+std::vector<std::string> NamesOfSet(const QStringList& paths, bool* oneFolder)
+{
+    const QString folder = FolderOf(paths.last());
+    std::vector<std::string> names;
+    *oneFolder = true;
+    for (const QString& path : paths) {
+        *oneFolder = *oneFolder && FolderOf(path) == folder;
+        names.push_back(NameOf(path));
+    }
+    return names;
+}
+
 // What the journal of the set `paths` holds (isam/file_set.h); damaged
 // when the set's files are not all in the marker's folder.
 JournalLook LookAtJournal(const SaveFolder& at, const QStringList& paths)
 {
-    const QString folder = FolderOf(paths.last());
-    std::vector<std::string> names;
     bool oneFolder = true;
-    for (const QString& path : paths) {
-        oneFolder = oneFolder && FolderOf(path) == folder;
-        names.push_back(NameOf(path));
-    }
-    return DoorLookAtSetJournal(at.folder, NameOf(paths.last()), names, oneFolder);
+    const std::vector<std::string> names = NamesOfSet(paths, &oneFolder);
+    return DoorLookAtSetJournal(at.folder, names.back(), names, oneFolder);
 }
 
 bool NotYetMoved(const SaveFolder& at, const Move& move)
@@ -233,8 +242,9 @@ bool NotYetMoved(const SaveFolder& at, const Move& move)
 
 // What the operator is told of a switch of the build before that could
 // not be completed with certainty (DoorSetComplete): the files set aside.
-QString SetAsideText(const SaveFolder& at, const std::vector<Move>& moves, const DoorSetCompletion& done)
+QString SetAsideText(const SaveFolder& at, const DoorSetFinish& finish)
 {
+    const DoorSetCompletion& done = finish.completion;
     QStringList aside;
     for (const auto& [name, target] : done.aside)
         aside << QStringLiteral("%1 (accanto a %2)")
@@ -245,44 +255,39 @@ QString SetAsideText(const SaveFolder& at, const std::vector<Move>& moves, const
                           "sono stati messi da parte:\n%2\nIl file %3 può contenere i dati nuovi o quelli "
                           "di prima, e il file messo da parte accanto ad esso l'altra delle due versioni. "
                           "Controllare i dati e, se occorre, rinominare i file.")
-        .arg(QDir::toNativeSeparators(at.PathOf(moves.back().target)), aside.join(u'\n'),
+        .arg(QDir::toNativeSeparators(at.PathOf(finish.last)), aside.join(u'\n'),
              QDir::toNativeSeparators(at.PathOf(done.uncertain)));
 }
 
-// With the set's turn held, in the set's folder `at`: completes the switch
-// the journal of the set `paths` records, then removes what killed saves
-// left beside the set's files and its journal. Each file written is found
-// by its bytes: one still under its temporary name is moved;
-// one already under its own name stays, and its temporary name, which
-// then holds the earlier file, is cleared. Empty when the set stands
-// whole; a damaged journal is answered as such, and nothing is renamed or
-// removed then.
+// With the set's turn held, in the set's folder `at`: the completion of
+// the switch the journal of the set `paths` records, and the removal of
+// what killed saves left beside the set's files and its journal, are the
+// bottom module's (DoorFinishSet, isam/file_set.h); here the readers are
+// waited for before the first move, each step is told with its full name,
+// and the result is worded. Empty when the set stands whole; a damaged
+// journal is answered as such, and nothing is renamed or removed then.
 QString FinishHeld(const SaveFolder& at, const QStringList& paths, QString* told = nullptr)
 {
     const QString marker = paths.last();
     const QString journal = JournalOf(marker);
-    const JournalLook look = LookAtJournal(at, paths);
-    if (look.state == JournalLook::Unreadable) return ReadFailure(journal);
-    if (look.state == JournalLook::Damaged) return DamagedJournal(journal);
-    if (look.state == JournalLook::Whole) {
-        WaitForReaders(at, marker);
-        // The switch completed at the bottom (isam/file_set.h), each step
-        // told with its full name.
-        const DoorSetCompletion done =
-            DoorSetComplete(at.folder, look.moves, NameOf(journal),
-                            [&at](const char* step, const std::string& name) { Step(step, at.PathOf(name)); });
-        if (done.journalUnseen) return ReadFailure(journal);
-        if (done.error != 0) return DiskWriteFailure(done.error, at.PathOf(done.on));
-        if (done.setAside && told) *told = SetAsideText(at, look.moves, done);
-        DoorSyncFolder(at.folder);
-        Step("unlink", journal);
-        DoorRefusal why;
-        if (!DoorRemove(at.folder, NameOf(journal), &why)) return DiskWriteFailure(ErrorOf(why), journal);
-        DoorSyncFolder(at.folder);
+    const std::string journalName = NameOf(journal);
+    bool oneFolder = true;
+    const std::vector<std::string> names = NamesOfSet(paths, &oneFolder);
+    const DoorSetFinish finish = DoorFinishSet(
+        at.folder, names,
+        [&](const char* step, const std::string& name) {
+            Step(step, name == journalName ? journal : at.PathOf(name));
+        },
+        [&] { WaitForReaders(at, marker); }, oneFolder);
+    if (finish.completion.setAside && told) *told = SetAsideText(at, finish);
+    switch (finish.state) {
+    case DoorSetFinish::Nothing:
+    case DoorSetFinish::Completed: return {};
+    case DoorSetFinish::Unreadable: return ReadFailure(journal);
+    case DoorSetFinish::Damaged: return DamagedJournal(journal);
+    case DoorSetFinish::Failed:
+        return DiskWriteFailure(finish.error, finish.onJournal ? journal : at.PathOf(finish.on));
     }
-    QStringList beside = paths;
-    beside << journal;
-    RemoveLeftoversIn(at, beside);
     return {};
 }
 

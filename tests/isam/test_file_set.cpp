@@ -15,6 +15,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -441,6 +442,104 @@ TEST(DoorSaveSet, AFailureAtTheJournalLeavesTheEarlierSet)
         for (const std::string& name : names) EXPECT_EQ(ReadAll(top + name), "earlier " + name) << name;
         if (failing == DoorSetSave::Create) before.insert(DoorSetJournalName("m.spg"));
         EXPECT_EQ(NamesIn(top), before);
+    }
+}
+
+// A completion in one call, the set's turn held: a journal left with the
+// files half moved (one moved, one exchanged half way, one waiting) ends
+// with the set whole and new and nothing beside it; a damaged journal, or
+// none, moves nothing; a move refused is told with its name. The readers'
+// wait comes only before the moves of a whole journal.
+TEST(DoorFinishSet, AJournalLeftCompletesTheSetOrLeavesItAsItWas)
+{
+    const std::vector<std::string> names = {"a.dat", "b.dat", "m.spg"};
+    const std::string journal = DoorSetJournalName("m.spg");
+    enum Left { HalfMoved, Damaged, NoJournal, FolderUnderAName };
+    const struct {
+        const char* what;
+        Left left;
+        DoorSetFinish::State state;
+    } cases[] = {
+        {"half moved", HalfMoved, DoorSetFinish::Completed},
+        {"a journal changed by a byte", Damaged, DoorSetFinish::Damaged},
+        {"no journal", NoJournal, DoorSetFinish::Nothing},
+        {"a folder under a name still to be moved", FolderUnderAName, DoorSetFinish::Failed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string top = testsupport::FreshFolder("file_set_finish");
+        DoorRefusal why;
+        const DoorFolder folder = DoorOpenFolder(top, "", &why);
+        ASSERT_TRUE(folder.valid());
+        std::vector<DoorSetMove> moves;
+        for (const std::string& name : names)
+            moves.push_back({DoorTemporaryName(name, 0), name, DoorSha256Hex("new " + name)});
+        // a.dat moved; b.dat exchanged (the earlier file under the
+        // temporary); m.spg waiting under its temporary.
+        std::ofstream(top + "a.dat", std::ios::binary) << "new a.dat";
+        std::ofstream(top + "b.dat", std::ios::binary) << "new b.dat";
+        std::ofstream(top + moves[1].temporary, std::ios::binary) << "earlier b.dat";
+        std::ofstream(top + moves[2].temporary, std::ios::binary) << "new m.spg";
+        if (c.left == FolderUnderAName) fs::create_directory(top + "m.spg");
+        else std::ofstream(top + "m.spg", std::ios::binary) << "earlier m.spg";
+        std::string text = DoorSetJournalText(moves);
+        if (c.left == Damaged) text[text.find("a.dat")] = 'x';
+        if (c.left != NoJournal) std::ofstream(top + journal, std::ios::binary) << text;
+        // What killed writes left beside a file and beside the journal.
+        std::ofstream(top + DoorTemporaryName("a.dat", 3), std::ios::binary) << "killed";
+        std::ofstream(top + DoorTemporaryName(journal, 1), std::ios::binary) << "killed";
+        const std::set<std::string> before = NamesIn(top);
+        std::map<std::string, std::string> bytesBefore;
+        for (const std::string& name : before)
+            if (fs::is_regular_file(top + name)) bytesBefore[name] = ReadAll(top + name);
+
+        std::vector<std::pair<std::string, std::string>> told;
+        int waits = 0;
+        const DoorSetFinish finish = DoorFinishSet(
+            folder, names, [&](const char* step, const std::string& name) { told.emplace_back(step, name); },
+            [&] {
+                ++waits;
+                EXPECT_TRUE(told.empty());
+            });
+        EXPECT_EQ(finish.state, c.state);
+        EXPECT_EQ(waits, c.left == HalfMoved || c.left == FolderUnderAName ? 1 : 0);
+        switch (c.left) {
+        case HalfMoved:
+            EXPECT_EQ(finish.error, 0);
+            EXPECT_EQ(finish.last, "m.spg");
+            for (const std::string& name : names) EXPECT_EQ(ReadAll(top + name), "new " + name) << name;
+            EXPECT_EQ(NamesIn(top), std::set<std::string>(names.begin(), names.end()));
+            EXPECT_EQ(told, (std::vector<std::pair<std::string, std::string>>{
+                                {"unlink", moves[1].temporary}, {"rename", "m.spg"}, {"unlink", journal}}));
+            break;
+        case NoJournal:
+            // Nothing moved: without a journal every temporary file is
+            // what a killed write left, and goes; the files stay as they were.
+            EXPECT_EQ(NamesIn(top), std::set<std::string>(names.begin(), names.end()));
+            for (const std::string& name : names) EXPECT_EQ(ReadAll(top + name), bytesBefore[name]) << name;
+            EXPECT_TRUE(told.empty());
+            break;
+        case Damaged:
+            // Every file as it was, the journal and the leftovers kept.
+            EXPECT_EQ(NamesIn(top), before);
+            for (const auto& [name, bytes] : bytesBefore) EXPECT_EQ(ReadAll(top + name), bytes) << name;
+            EXPECT_TRUE(told.empty());
+            break;
+        case FolderUnderAName: {
+            // Stopped at the refused move: the earlier b.dat already gone,
+            // the rest (journal, waiting file, leftovers) kept for the next
+            // completion.
+            EXPECT_EQ(finish.error, EISDIR);
+            EXPECT_EQ(finish.on, "m.spg");
+            EXPECT_FALSE(finish.onJournal);
+            std::set<std::string> after = before;
+            after.erase(moves[1].temporary);
+            bytesBefore.erase(moves[1].temporary);
+            EXPECT_EQ(NamesIn(top), after);
+            for (const auto& [name, bytes] : bytesBefore) EXPECT_EQ(ReadAll(top + name), bytes) << name;
+            break;
+        }
+        }
     }
 }
 
