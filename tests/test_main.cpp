@@ -83,6 +83,7 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     g_toolkitMessages = qInstallMessageHandler(DropOffscreenChatter);
     testsupport::KeepTestFoldersInMemory();
+    testsupport::KeepUserDataOwn();
     ::testing::UnitTest::GetInstance()->listeners().Append(new ShardStaysHere);
     ::testing::UnitTest::GetInstance()->listeners().Append(new LockOrderChecked);
     testsupport::InstallTestWatchdog();

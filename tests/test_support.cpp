@@ -97,6 +97,20 @@ void KeepTestFoldersInMemory()
     ::setenv("ZUNDO_TEST_TMP", root.c_str(), 1);
 }
 
+void KeepUserDataOwn()
+{
+    // A program this run started has it already: one folder for the run.
+    constexpr const char* kMark = "ZUNDO_TEST_USER_DATA";
+    if (const char* given = std::getenv(kMark); given && *given) {
+        ::setenv("XDG_DATA_HOME", given, 1);
+        return;
+    }
+    std::string folder = FreshFolder("dati-utente");
+    folder.pop_back();
+    ::setenv(kMark, folder.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
+}
+
 void RemoveFreshFolders()
 {
     std::error_code error;

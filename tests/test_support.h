@@ -21,6 +21,14 @@ std::string FreshFolder(const std::string& name);
 // main before the tests.
 void KeepTestFoldersInMemory();
 
+// Points the user's own data folder (XDG_DATA_HOME: what the program keeps
+// for this computer and user, such as the identities it has had) at a fresh
+// folder of this run, taken over by the programs it starts: a test never
+// reads what another build, an earlier clone or the operator's own program
+// left in the user's real folder, nor leaves anything there. Called by the
+// test main before the tests.
+void KeepUserDataOwn();
+
 // Removes the folders FreshFolder made in this process (after a run that
 // passed: those of a failed one stay to be looked at).
 void RemoveFreshFolders();
