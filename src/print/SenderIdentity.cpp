@@ -212,8 +212,10 @@ SenderIdentity FindLocked()
     me.computer = ComputerOf(MachineIdLocked());
     const QString tag = TagOf(me.computer, me.host);
     QString program = TheSettings().programFolder;
+    // A program whose own file it cannot name (deleted under it, or not
+    // readable through /proc) has no folder of its own: never the root.
     if (program.isEmpty() && QCoreApplication::instance())
-        program = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+        program = WithSlash(QCoreApplication::applicationDirPath());
     const QString own = OwnFolderLocked();
     const QString mine = QStringLiteral("zundo-installazione-%1.id").arg(tag);
 
