@@ -176,6 +176,18 @@ Workstation Workstation::Fork(const std::function<int()>& work)
         ADD_FAILURE() << "no pipe for the workstation";
         return w;
     }
+#ifdef ZUNDO_SANITIZE_THREAD
+    // ThreadSanitizer gives each thread one of its 256 slots in turn, and a
+    // slot keeps pointing at the last thread that had it until another
+    // takes it. A child of this process (which has threads) that starts a
+    // thread takes the next slots and reads the state of their last
+    // threads: clang 14's runtime crashed there in such children (SEGV in
+    // SlotAttachAndLock, the child ending on exit code 66), after tests that
+    // had started and ended many threads. Each slot is first taken and given
+    // back here by a thread that ends at once, so that the child finds them
+    // free.
+    for (int i = 0; i < 256; ++i) std::thread([] {}).join();
+#endif
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(fds[0]);

@@ -308,11 +308,16 @@ std::string CommandLine(pid_t pid)
         ::fflush_unlocked(stdout);
         ::funlockfile(stdout);
     }
+    // The child the test waits for and the children are taken first, and
+    // the children stopped where they are: the stacks take a while, and a
+    // child that ended meanwhile would let the test go on past the wait its
+    // stack still shows, the report then naming no child at all.
+    const pid_t awaited = waitingFor.load();
+    const std::vector<Child> children = Descendants();
+    for (const Child& c : children) ::kill(c.pid, SIGSTOP);
     Say("\n*** Test case " + name + " ran past its limit of " + std::to_string(limit.count()) +
         " s: the watchdog ends the program.\n*** Stacks of every thread:\n");
     Say(StacksOfEveryThread());
-    const std::vector<Child> children = Descendants();
-    const pid_t awaited = waitingFor.load();
     if (children.empty()) {
         Say("*** No child process.\n");
     } else {
@@ -324,6 +329,11 @@ std::string CommandLine(pid_t pid)
     }
     if (awaited > 0 && std::none_of(children.begin(), children.end(), [&](const Child& c) { return c.pid == awaited; }))
         Say("*** The test waits for child " + std::to_string(awaited) + ", which is gone.\n");
+    // A wait that ended or began while the report was written: the case
+    // was still moving, slowly, when its time ran out.
+    if (const pid_t now = waitingFor.load(); now != awaited)
+        Say("*** The test went on while this report was written (it waited for child " + std::to_string(awaited) +
+            ", now for child " + std::to_string(now) + "; 0: none): the case was slow, not stuck in that wait.\n");
     Say("*** FAILED: " + name + " (hung)\n");
     _exit(1);
 }

@@ -23,6 +23,7 @@
 #include "isam/vmx_vfs.h"
 #include "platform/PlainFiles.h"
 #include "platform/WholeFile.h"
+#include "test_watchdog.h"
 
 #include <QDirIterator>
 
@@ -242,6 +243,10 @@ bool NewYear()
 // them).
 TEST_P(GroupShareTest, WhateverOneUserDoesTheOtherGoesOnRegistering)
 {
+    // Some forty workstations one after another, each a process of its own:
+    // long by its nature on a busy machine (under the sanitizers, beside
+    // other test programs, past the default limit while still moving on).
+    testsupport::AllowTestTime(std::chrono::minutes(10));
     struct Operation {
         const char* name;
         std::function<bool()> run;

@@ -6,6 +6,7 @@
 #include "shell/ShellPictures.h"
 #include "shell/Startup.h"
 #include "common/WindowSupport.h"
+#include "platform/PoolWork.h"
 #include "shell_fixture.h"
 
 #include <QMdiArea>
@@ -397,7 +398,7 @@ TEST(Beside, ThePoolKeepsItsThreadsOnceTheStartIsOver)
             for (int i = 0; i < pool->maxThreadCount(); ++i) {
                 auto ran = std::make_shared<std::promise<pid_t>>();
                 pieces.push_back(ran->get_future());
-                pool->start([ran] { ran->set_value(gettid()); });
+                StartOnPool([ran] { ran->set_value(gettid()); }, pool);
             }
             for (std::future<pid_t>& piece : pieces)
                 threads.insert(piece.get());
