@@ -335,6 +335,8 @@ std::string CommandLine(pid_t pid)
         Say("*** The test went on while this report was written (it waited for child " + std::to_string(awaited) +
             ", now for child " + std::to_string(now) + "; 0: none): the case was slow, not stuck in that wait.\n");
     Say("*** FAILED: " + name + " (hung)\n");
+    // Stopped above, the children would outlive the program stopped.
+    for (const Child& c : children) ::kill(c.pid, SIGKILL);
     _exit(1);
 }
 
