@@ -20,14 +20,7 @@ PlainFileRead whole_file::ReadPlainIn(const DoorFolder& folder, const std::strin
     std::string read;
     const DoorPlainRead got = DoorReadPlain(folder, name, &read, limit);
     bytes = QByteArray::fromStdString(read);
-    switch (got) {
-    case DoorPlainRead::Read: return PlainFileRead::Read;
-    case DoorPlainRead::Missing: return PlainFileRead::Missing;
-    case DoorPlainRead::NotPlain: return PlainFileRead::NotPlain;
-    case DoorPlainRead::TooLarge: return PlainFileRead::TooLarge;
-    case DoorPlainRead::Failed: break;
-    }
-    return PlainFileRead::Failed;
+    return got;
 }
 
 PlainFileRead ReadPlainFile(const QString& path, QByteArray& bytes, qint64 limit)

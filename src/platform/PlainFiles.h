@@ -2,6 +2,8 @@
 // Reading a plain file of the data folder, or beside the program, by its
 // path (reached through isam/file_door.h), and the rules for the names that
 // come from outside the program.
+#include "isam/file_write.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -13,14 +15,8 @@
 // followed, and a FIFO, a device or a folder is never opened (it could hold
 // the reading, or answer to being opened); a file past `limit` bytes (-1:
 // no limit) is not read either. `bytes` holds the file on Read, nothing
-// otherwise.
-enum class PlainFileRead {
-    Read,      // read whole
-    Missing,   // no file under that name
-    NotPlain,  // a link, a folder, a FIFO, a device
-    TooLarge,  // a plain file past the limit
-    Failed,    // there, but the system refused to read it (rights, a disk error)
-};
+// otherwise. The answers are the door's own (isam/file_write.h).
+using PlainFileRead = DoorPlainRead;
 PlainFileRead ReadPlainFile(const QString& path, QByteArray& bytes, qint64 limit = -1);
 
 // The bytes of a small file of the data folder or beside the program (a

@@ -130,12 +130,6 @@ SaveFolder SaveFolderOf(const QString& path)
     return at;
 }
 
-// The system's error a refusal of the door stands for.
-int ErrorOf(const DoorRefusal& why)
-{
-    return DoorErrorOf(why);
-}
-
 bool MayWrite(const SaveFolder& at)
 {
     return at.valid() && ::faccessat(at.fd(), ".", W_OK, 0) == 0;
@@ -154,7 +148,7 @@ QString BusyFailure(const QString& path)
 
 QString FolderFailure(const DoorRefusal& why, const QString& path)
 {
-    return DiskWriteFailure(ErrorOf(why), path);
+    return DiskWriteFailure(DoorErrorOf(why), path);
 }
 
 // A save whose temporary file was no longer under its name when it was to
@@ -218,7 +212,7 @@ QString SlotsTaken(const QString& target, const std::string& name)
 QString CreateRefusal(const DoorRefusal& why, const QString& target, const std::string& name)
 {
     if (why.fault == DoorFault::Exists) return SlotsTaken(target, name);
-    return DiskWriteFailure(why.fault == DoorFault::NotPlainFile ? EISDIR : ErrorOf(why), target);
+    return DiskWriteFailure(why.fault == DoorFault::NotPlainFile ? EISDIR : DoorErrorOf(why), target);
 }
 
 QString NameRefusal(const DoorRefusal& why, const QString& target, const std::string& name,
@@ -228,7 +222,7 @@ QString NameRefusal(const DoorRefusal& why, const QString& target, const std::st
         why.name == temporary && (why.fault == DoorFault::Link || why.fault == DoorFault::NotPlainFile);
     if (replaced) return TemporaryReplaced(target);
     if (why.name == name && why.fault == DoorFault::Failed && why.error == EAGAIN) return EarlierPutBack(target);
-    return DiskWriteFailure(why.fault == DoorFault::NotPlainFile && why.name == name ? EISDIR : ErrorOf(why), target);
+    return DiskWriteFailure(why.fault == DoorFault::NotPlainFile && why.name == name ? EISDIR : DoorErrorOf(why), target);
 }
 
 QString GateRefusal(const QString& path)

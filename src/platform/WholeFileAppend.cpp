@@ -30,7 +30,7 @@ int OpenLogFile(const QString& path, int flags, int& error, QString& why)
     why.clear();
     const Place place = PlaceOf(path);
     if (!place.valid()) {
-        error = ErrorOf(place.why);  // ELOOP for a link on the way: told by DiskWriteFailure
+        error = DoorErrorOf(place.why);  // ELOOP for a link on the way: told by DiskWriteFailure
         return -1;
     }
     return OpenTurnFileIn(place.folder, place.name, flags, error, why);

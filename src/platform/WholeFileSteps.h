@@ -96,8 +96,6 @@ SaveFolder SaveFolderOf(const QString& path);
 
 // Reads the plain file `name` of `folder` as ReadPlainFile reads a path.
 PlainFileRead ReadPlainIn(const DoorFolder& folder, const std::string& name, QByteArray& bytes, qint64 limit = -1);
-// The system's error a refusal of the door stands for.
-int ErrorOf(const DoorRefusal& why);
 // Whether this process may create, rename and remove files in the folder.
 bool MayWrite(const SaveFolder& at);
 // The kind of lock another open file description holds on the plain file

@@ -132,7 +132,7 @@ int OpenTurnFileIn(const DoorFolder& folder, const std::string& name, int flags,
             return fd;
         }
         if (made.fault != DoorFault::Exists) {
-            error = ErrorOf(made);
+            error = DoorErrorOf(made);
             if (made.fault == DoorFault::Link) why = OddKind(S_IFLNK);
             return -1;
         }
