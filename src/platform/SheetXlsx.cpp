@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <xlsxwriter.h>
 #include <zip.h>
@@ -106,7 +107,9 @@ uint8_t VAlignToLxw(int align)
 }
 
 // The formula in the workbook's notation: upper case outside quotes, "," as
-// argument separator, SUM for SOMMA.
+// argument separator, SUM for SOMMA (the one function the sheet computes).
+// A formula the sheet computes holds nothing else to translate: numbers with
+// a decimal point, references, + - * / and parentheses.
 QString WorkbookFormula(const QString& formula)
 {
     QString out;
@@ -121,7 +124,8 @@ QString WorkbookFormula(const QString& formula)
         }
         out += ch;
     }
-    out.replace(QStringLiteral("SOMMA("), QStringLiteral("SUM("));
+    static const QRegularExpression somma(QStringLiteral("\\bSOMMA\\s*\\("));
+    out.replace(somma, QStringLiteral("SUM("));
     return QLatin1Char('=') + out;
 }
 
@@ -242,12 +246,18 @@ QString WriteWorkbookFile(const SheetData& sheet, const QString& temporary, cons
                 result = worksheet_write_number(ws, row, col, cell.number, format);
                 break;
             case SheetCell::Formula: {
+                // A formula the sheet computes goes with the value it showed;
+                // one it cannot compute (a function or a notation it does not
+                // know, a division by zero) with the text it showed in place
+                // of a value, never as a number: a reader that shows the
+                // stored values shows the error, not 0.
                 const QByteArray formula = WorkbookFormula(cell.formula).toUtf8();
                 double value = 0;
                 if (sheet.NumberAt(pos.first, pos.second, value))
                     result = worksheet_write_formula_num(ws, row, col, formula.constData(), format, value);
                 else
-                    result = worksheet_write_formula(ws, row, col, formula.constData(), format);
+                    result = worksheet_write_formula_str(ws, row, col, formula.constData(), format,
+                                                         sheet.Text(pos.first, pos.second).toUtf8().constData());
                 break;
             }
             }

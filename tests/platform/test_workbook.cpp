@@ -13,11 +13,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QXmlStreamReader>
 
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <tuple>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -490,5 +492,86 @@ TEST(Workbook, AMissingLibraryIsToldAndLeavesEverythingAsItWas)
                 _exit(!done && same && sheet.Text(1, 1) == "Intatto" && told ? 0 : 1);
             },
             testing::ExitedWithCode(0), "done 0 same 1 sheet Intatto told 1");
+    }
+}
+
+namespace {
+
+// The cells of a written worksheet as the file holds them: its type
+// attribute, its formula and its stored value, by reference ("B2").
+struct StoredCell {
+    QString type;
+    QString formula;
+    QString value;
+};
+
+std::map<QString, StoredCell> StoredCells(const QString& sheetXml)
+{
+    std::map<QString, StoredCell> cells;
+    QXmlStreamReader r(sheetXml);
+    QString ref;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (!r.isStartElement()) continue;
+        if (r.name() == u"c") {
+            ref = r.attributes().value(QLatin1String("r")).toString();
+            cells[ref].type = r.attributes().value(QLatin1String("t")).toString();
+        } else if (r.name() == u"f") {
+            cells[ref].formula = r.readElementText();
+        } else if (r.name() == u"v") {
+            cells[ref].value = r.readElementText();
+        }
+    }
+    EXPECT_FALSE(r.hasError()) << r.errorString().toStdString();
+    return cells;
+}
+
+}  // namespace
+
+// Formulas as an Italian user writes them: what the sheet computes is stored
+// in the file's notation with its value; what it shows as "#VALORE!" is
+// stored with that text as its value, never as a number (a reader showing
+// the stored values would show 0,00, and a column's total would be wrong
+// without a sign). Read back, each cell shows what the sheet showed.
+TEST(Workbook, AFormulaTheSheetCannotComputeIsNotStoredAsANumber)
+{
+    SheetData sheet;
+    sheet.SetNumber(2, 5, 100);
+    sheet.SetNumber(2, 6, 30);
+    struct Case {
+        const char* ref;
+        int col;
+        const char* typed;
+        const char* stored;  // the formula in the file
+        const char* value;   // its stored value
+        const char* type;    // the cell's type attribute
+    };
+    const std::vector<Case> cases = {
+        {"G2", 7, "=ARROTONDA(F2/3;2)", "ARROTONDA(F2/3,2)", "#VALORE!", "str"},
+        {"H2", 8, "=E2*1,22", "E2*1,22", "#VALORE!", "str"},
+        {"I2", 9, "=MEDIA(E2:F2)", "MEDIA(E2:F2)", "#VALORE!", "str"},
+        {"J2", 10, "=SE(E2>0;1;0)", "SE(E2>0,1,0)", "#VALORE!", "str"},
+        {"K2", 11, "=E2/0", "E2/0", "#VALORE!", "str"},
+        {"L2", 12, "=SOMMA(G2:K2)", "SUM(G2:K2)", "#VALORE!", "str"},
+        {"M2", 13, "=somma (E2;F2)", "SUM(E2,F2)", "130", ""},
+        {"N2", 14, "=E2*1.22+F2/4", "E2*1.22+F2/4", "129.5", ""},
+    };
+    for (const Case& c : cases) sheet.SetEntry(2, c.col, QString::fromUtf8(c.typed));
+    const QString path = QString::fromStdString(testsupport::FreshFolder("workbook-errors")) + "errori.xlsx";
+    QString error;
+    ASSERT_TRUE(WriteSheetWorkbook(sheet, path, &error)) << error.toStdString();
+
+    const std::map<QString, StoredCell> cells = StoredCells(Unzip({"-p", path, "xl/worksheets/sheet1.xml"}));
+    SheetData read;
+    ASSERT_TRUE(ReadSheetWorkbook(read, path, &error)) << error.toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(cells.count(c.ref));
+        const StoredCell& cell = cells.at(c.ref);
+        EXPECT_EQ(cell.formula, QString::fromUtf8(c.stored));
+        EXPECT_EQ(cell.value, QString::fromUtf8(c.value));
+        EXPECT_EQ(cell.type, QString::fromUtf8(c.type));
+        EXPECT_EQ(read.Text(2, c.col), sheet.Text(2, c.col));
+        EXPECT_EQ(read.KindAt(2, c.col), SheetCell::Formula);
     }
 }
