@@ -44,7 +44,6 @@
     X(worksheet_write_blank) \
     X(worksheet_write_formula) \
     X(worksheet_write_formula_num) \
-    X(worksheet_write_formula_str) \
     X(worksheet_write_number) \
     X(worksheet_write_string)
 
@@ -282,12 +281,6 @@ lxw_error worksheet_write_formula(lxw_worksheet* a0, lxw_row_t a1, lxw_col_t a2,
 lxw_error worksheet_write_formula_num(lxw_worksheet* a0, lxw_row_t a1, lxw_col_t a2, const char* a3, lxw_format* a4, double a5)
 {
     ZUNDO_XLSX_PASS(worksheet_write_formula_num, LXW_ERROR_CREATING_XLSX_FILE, a0, a1, a2, a3, a4, a5);
-}
-
-lxw_error worksheet_write_formula_str(lxw_worksheet* a0, lxw_row_t a1, lxw_col_t a2, const char* a3, lxw_format* a4,
-                                     const char* a5)
-{
-    ZUNDO_XLSX_PASS(worksheet_write_formula_str, LXW_ERROR_CREATING_XLSX_FILE, a0, a1, a2, a3, a4, a5);
 }
 
 lxw_error worksheet_write_number(lxw_worksheet* a0, lxw_row_t a1, lxw_col_t a2, double a3, lxw_format* a4)
