@@ -8,6 +8,7 @@
 #include "documents/DocumentPosting.h"
 #include "documents/DocumentViewText.h"
 #include "einvoice/FatturaPaCodes.h"
+#include "common/Currency.h"
 
 #include <cmath>
 
@@ -25,6 +26,11 @@ double FourDecimalsEven(double v)
     const double scaled = v * 10000.0;
     return std::nearbyint(scaled) / 10000.0;  // default rounding mode: to nearest, ties to even
 }
+
+// A stored double amount as the currency type holds it.
+Currency StoredAmount(double v) { return Currency::FromDouble(v); }
+
+QString AmountText(Currency v) { return WindowAmountText(v, 2); }
 
 }  // namespace
 }  // namespace einvoice_load
@@ -96,7 +102,62 @@ std::optional<RegisteredInvoice> FindRegisteredInvoice(bool creditNote, int numb
             const ArchiveRead<ArticleRecord> article = ArticleByKey(ma.handle(), ArticleKey::Code, code);
             if (article.found()) l.Unit = QString::fromStdString(article.record->Unit);
         }
+        l.SubjectToWithholding = r.WithholdingFlag == 1;
         out.lines << l;
     }
+
+    // The registered amounts: per VAT code with a taxable amount its rate,
+    // taxable and VAT; the withholding; the total.
+    out.figures.creditNote = creditNote;
+    out.figures.number = number;
+    Currency taxableTotal, vatTotal;
+    for (int s = 0; s < DocumentRecord::kVatSlotCount; ++s) {
+        const Currency taxable = StoredAmount(r.VatSummaryTaxable[size_t(s)]);
+        const Currency vat = StoredAmount(r.VatSummaryVat[size_t(s)]);
+        const QString rate = CommaText(r.VatSummaryRates[size_t(s)], 2);
+        if (!taxable.IsZero() || !vat.IsZero()) {
+            taxableTotal += taxable;
+            vatTotal += vat;
+            EInvoiceSummary row;
+            row.VatRate = rate;
+            row.Taxable = AmountText(taxable);
+            row.Tax = AmountText(vat);
+            out.figures.vatRows << row;
+        }
+
+        // The cash discount of the code: what the registration took off the
+        // sum of its lines (the discount, and the cut to the cent after it;
+        // the whole of a few cents that it took to 0).
+        const std::string& slotCode = r.VatSummaryCodes[size_t(s)];
+        if (r.CashDiscountPercent == 0 || slotCode.empty()) continue;
+        Currency lines;
+        for (int i = 1; i < DocumentRecord::kLineCount; ++i)
+            if (r.LineVatCodes[size_t(i)] == slotCode) lines += StoredAmount(r.LineAmounts[size_t(i)]);
+        const Currency discount = lines - taxable;
+        if (discount.IsZero()) continue;
+        EInvoiceLine d;
+        d.Description = QStringLiteral("Sconto cassa %1%").arg(r.CashDiscountPercent);
+        d.UnitPrice = AmountText(-discount);
+        d.Amount = AmountText(-discount);
+        d.VatRate = rate;
+        d.TypeEntry = QStringLiteral("SC sconto");
+        d.SubjectToWithholding = r.WithholdingFlag == 1;
+        out.lines << d;
+    }
+    out.withholding = r.WithholdingFlag == 1;
+    const Currency withholding = out.withholding ? StoredAmount(r.WithholdingTaxAmount) : Currency();
+    if (out.withholding) {
+        out.figures.withholding = AmountText(withholding);
+        out.figures.withholdingRate = CommaText(r.WithholdingTaxRate, 2);
+    }
+    out.figures.total = AmountText(taxableTotal + vatTotal - withholding);
     return out;
+}
+
+std::optional<RegisteredFigures> RegisteredFiguresOf(const EInvoiceData& data)
+{
+    const std::optional<RegisteredInvoice> found =
+        FindRegisteredInvoice(SearchesCreditNotes(data.Document.TypeEntry), data.Document.Number, 2);
+    if (!found || found->date != data.Document.Date.trimmed()) return std::nullopt;
+    return found->figures;
 }

@@ -1509,7 +1509,10 @@ void FATTELETTR::BuildSummaryFromLines()
     QList<EInvoiceLine> lines;
     for (const QStringList& r : fattelettr_window::Rows(list("XPLV4"))) lines << fattelettr_window::LineOf(r);
     l->clear();
-    for (const EInvoiceSummary& s : ::BuildSummaryFromLines(lines, invoiceData().PensionFund)) fattelettr_window::AppendRow(l, fattelettr_window::SummaryCells(s), fattelettr_window::kSummaryNumeric);
+    const EInvoiceData d = invoiceData();
+    QList<EInvoiceSummary> rows = ::BuildSummaryFromLines(lines, d.PensionFund);
+    if (const std::optional<RegisteredFigures> registered = RegisteredFiguresOf(d)) TakeRegisteredVat(rows, *registered);
+    for (const EInvoiceSummary& s : rows) fattelettr_window::AppendRow(l, fattelettr_window::SummaryCells(s), fattelettr_window::kSummaryNumeric);
     recomputeSummaryTotals();
     clearSummaryFields();
 }
@@ -1669,6 +1672,15 @@ bool FATTELETTR::GenerateFile()
         showProblem(problem.Field, problem.Message);
         return false;
     }
+    // The file of a registered invoice says what was registered, or is not
+    // written.
+    if (const std::optional<RegisteredFigures> registered = RegisteredFiguresOf(d)) {
+        const QString differs = RegisteredFiguresProblem(d, *registered);
+        if (!differs.isEmpty()) {
+            showProblem(QStringLiteral("XPLV6"), differs);
+            return false;
+        }
+    }
     const QString question = PaymentRowsQuestion(d);
     if (!question.isEmpty() && ShowMessage(question, 292, QStringLiteral("Attenzione")) != 6) return false;
     const FatturaPaFile file = WriteFatturaPa(d);
@@ -1800,9 +1812,12 @@ void FATTELETTR::LoadRegisteredInvoiceLines()
                     QString()) != 6)
         return;
     ShowMessage(QStringLiteral("Non tutti i dati richiesti possono essere caricati. Non vengono caricate le righe con "
-                               "codice asterisco, le righe senza descrizione, le righe senza importo, ulteriori sconti "
-                               "oltre al primo, le spese di trasporto imballo varie. Nel caso d'importo con aliquota "
-                               "iva=0 si deve indicare anche la natura. Verificare i dati ed integrarli con altri "
+                               "codice asterisco e le righe senza descrizione; degli sconti di riga viene riportato "
+                               "solo il primo. Lo sconto cassa viene riportato con una riga di sconto per aliquota IVA; "
+                               "la ritenuta d'acconto con il suo importo e la sua aliquota (tipo e causale vanno "
+                               "indicati). Nel caso d'importo con aliquota iva=0 si deve indicare anche la natura. "
+                               "Il file viene generato solo se imponibile e IVA per aliquota, ritenuta, totale e "
+                               "pagamenti corrispondono a quelli registrati. Verificare i dati ed integrarli con altri "
                                "richiesti."),
                 64, QStringLiteral("Attenzione"));
     const std::optional<RegisteredInvoice> found =
@@ -1814,6 +1829,11 @@ void FATTELETTR::LoadRegisteredInvoiceLines()
     }
     l->clear();
     for (const EInvoiceLine& line : found->lines) fattelettr_window::AppendRow(l, fattelettr_window::LineCells(line), fattelettr_window::kLineNumeric);
+    if (found->withholding) {
+        check("Check3")->setChecked(true);
+        edit("Text300")->setText(found->figures.withholding);
+        edit("text301")->setText(found->figures.withholdingRate);
+    }
     if (found->severalDiscounts)
         ShowMessage(QStringLiteral("Nella fattura registrata sono presenti più sconti per riga, è stato riportato solo il "
                                    "primo sconto."),

@@ -3,8 +3,11 @@
 #include "einvoice/FatturaPaCodes.h"
 
 #include <QRegularExpression>
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <set>
 
 namespace fattelettr_rules {
 namespace {
@@ -242,4 +245,82 @@ QString CheckSummaryEntry(const EInvoiceSummary& s)
     if (rate > 0 && tax == 0) return QStringLiteral("Se aliquota iva>0 si deve inserire l'imposta");
     if (rate == 0 && tax != 0) return QStringLiteral("Se aliquota iva=0 non si deve inserire l'imposta");
     return QString();
+}
+
+namespace fattelettr_rules {
+namespace {
+
+struct RateFigures {
+    Currency taxable;
+    Currency vat;
+};
+
+std::map<Currency, RateFigures> ByRate(const QList<EInvoiceSummary>& rows)
+{
+    std::map<Currency, RateFigures> out;
+    for (const EInvoiceSummary& row : rows) {
+        RateFigures& f = out[WindowAmount(row.VatRate)];
+        f.taxable += WindowAmount(row.Taxable);
+        f.vat += WindowAmount(row.Tax);
+    }
+    return out;
+}
+
+QString Differs(const QString& what, Currency file, Currency registered)
+{
+    return QStringLiteral("%1 %2 invece di %3").arg(what, WindowAmountText(file, 2), WindowAmountText(registered, 2));
+}
+
+}  // namespace
+}  // namespace fattelettr_rules
+
+QString RegisteredFiguresProblem(const EInvoiceData& d, const RegisteredFigures& r)
+{
+    using namespace fattelettr_rules;
+    QStringList parts;
+    const std::map<Currency, RateFigures> file = ByRate(d.Summaries), registered = ByRate(r.vatRows);
+    std::set<Currency> rates;
+    for (const auto& [rate, f] : file) rates.insert(rate);
+    for (const auto& [rate, f] : registered) rates.insert(rate);
+    Currency registeredVat;
+    for (const auto& [rate, f] : registered) registeredVat += f.vat;
+    for (const Currency& rate : rates) {
+        const auto inFile = file.find(rate), inRegistration = registered.find(rate);
+        const RateFigures f = inFile == file.end() ? RateFigures{} : inFile->second;
+        const RateFigures g = inRegistration == registered.end() ? RateFigures{} : inRegistration->second;
+        const QString label = QStringLiteral("aliquota %1: ").arg(WindowAmountText(rate, 2));
+        if (f.taxable != g.taxable) parts << label + Differs(QStringLiteral("imponibile"), f.taxable, g.taxable);
+        if (f.vat != g.vat) parts << label + Differs(QStringLiteral("IVA"), f.vat, g.vat);
+    }
+    const Currency withholding = d.Withholding.Present ? WindowAmount(d.Withholding.Amount) : Currency();
+    if (withholding != WindowAmount(r.withholding))
+        parts << Differs(QStringLiteral("ritenuta d'acconto"), withholding, WindowAmount(r.withholding));
+    const Currency total = WindowAmount(d.Totals.Invoice), registeredTotal = WindowAmount(r.total);
+    if (total != registeredTotal) parts << Differs(QStringLiteral("totale fattura"), total, registeredTotal);
+    Currency payments;
+    for (const EInvoicePayment& p : d.Payments) payments += WindowAmount(p.Amount);
+    const Currency due = d.Document.SplitPayment ? registeredTotal - registeredVat : registeredTotal;
+    if (payments != due) parts << Differs(QStringLiteral("pagamenti"), payments, due);
+    if (parts.isEmpty()) return QString();
+    return QStringLiteral("Gli importi del file non corrispondono a quelli registrati per %1 n. %2: %3. Il file non "
+                          "può essere generato: caricare i dati e il riepilogo del documento registrato e "
+                          "verificarli.")
+        .arg(r.creditNote ? QStringLiteral("la nota di credito") : QStringLiteral("la fattura"))
+        .arg(r.number)
+        .arg(parts.join(QStringLiteral("; ")));
+}
+
+void TakeRegisteredVat(QList<EInvoiceSummary>& rows, const RegisteredFigures& r)
+{
+    using namespace fattelettr_rules;
+    const std::map<Currency, RateFigures> registered = ByRate(r.vatRows);
+    // Only a rate that one summary row carries whole.
+    std::map<Currency, int> rowsOfRate;
+    for (const EInvoiceSummary& row : rows) ++rowsOfRate[WindowAmount(row.VatRate)];
+    for (EInvoiceSummary& row : rows) {
+        const Currency rate = WindowAmount(row.VatRate);
+        const auto it = registered.find(rate);
+        if (it == registered.end() || rowsOfRate[rate] != 1 || rate.IsZero()) continue;
+        if (WindowAmount(row.Taxable) == it->second.taxable) row.Tax = WindowAmountText(it->second.vat, 2);
+    }
 }

@@ -68,3 +68,27 @@ QString PaymentRowsQuestion(const EInvoiceData& data);
 QString CheckInvoiceLineEntry(const EInvoiceLine& line);
 // The same for a VAT summary row.
 QString CheckSummaryEntry(const EInvoiceSummary& row);
+
+// What the registration of an invoice or credit note stored of its amounts,
+// in the window's notation: one row per VAT code with a taxable amount (its
+// rate, taxable and VAT, no nature), the withholding ("" for none) with its
+// rate, and the document's total (taxable + VAT - withholding).
+struct RegisteredFigures {
+    bool creditNote = false;
+    int number = 0;
+    QList<EInvoiceSummary> vatRows;
+    QString withholding;
+    QString withholdingRate;
+    QString total;
+};
+
+// The figures of the invoice that differ from what its registration stored:
+// per VAT rate the taxable amount and the VAT of the summary rows, the
+// withholding, the document total and the payment rows against the amount
+// due. "" when the file would say what was registered.
+QString RegisteredFiguresProblem(const EInvoiceData& data, const RegisteredFigures& r);
+
+// Summary rows built from the lines take the VAT the registration stored for
+// their rate, where their taxable amount is the registered one: the
+// registration rounded it, and the file carries it as it stands.
+void TakeRegisteredVat(QList<EInvoiceSummary>& rows, const RegisteredFigures& r);

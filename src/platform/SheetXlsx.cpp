@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <xlsxwriter.h>
 #include <zip.h>
@@ -106,7 +107,9 @@ uint8_t VAlignToLxw(int align)
 }
 
 // The formula in the workbook's notation: upper case outside quotes, "," as
-// argument separator, SUM for SOMMA.
+// argument separator, SUM for SOMMA (the one function the sheet computes).
+// A formula the sheet computes holds nothing else to translate: numbers with
+// a decimal point, references, + - * / and parentheses.
 QString WorkbookFormula(const QString& formula)
 {
     QString out;
@@ -121,7 +124,8 @@ QString WorkbookFormula(const QString& formula)
         }
         out += ch;
     }
-    out.replace(QStringLiteral("SOMMA("), QStringLiteral("SUM("));
+    static const QRegularExpression somma(QStringLiteral("\\bSOMMA\\s*\\("));
+    out.replace(somma, QStringLiteral("SUM("));
     return QLatin1Char('=') + out;
 }
 
@@ -242,15 +246,37 @@ QString WriteWorkbookFile(const SheetData& sheet, const QString& temporary, cons
                 result = worksheet_write_number(ws, row, col, cell.number, format);
                 break;
             case SheetCell::Formula: {
-                const QByteArray formula = WorkbookFormula(cell.formula).toUtf8();
+                // A formula the sheet computes goes in the file's notation
+                // with the value it showed. One it cannot compute (a function
+                // other than SOMMA, a decimal comma, a division by zero) is
+                // no formula of the file: a reader would compute it its own
+                // way (MEDIA is no function there, "1,22" two arguments) or
+                // show a stored 0. It goes as the text the operator typed,
+                // "=" included, which the reading below takes back as the
+                // formula, as the sheet takes a typed "=...".
                 double value = 0;
-                if (sheet.NumberAt(pos.first, pos.second, value))
+                if (sheet.NumberAt(pos.first, pos.second, value)) {
+                    const QByteArray formula = WorkbookFormula(cell.formula).toUtf8();
                     result = worksheet_write_formula_num(ws, row, col, formula.constData(), format, value);
-                else
-                    result = worksheet_write_formula(ws, row, col, formula.constData(), format);
+                    break;
+                }
+                const QString typed = QLatin1Char('=') + cell.formula;
+                result = worksheet_write_string(ws, row, col, typed.toUtf8().constData(), format);
+                if (result == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED) {
+                    // Longer than a text of the file holds: cut, it would
+                    // come back as another formula; kept as a formula, a
+                    // reader could compute what the sheet did not.
+                    ok = false;
+                    failure = QStringLiteral("Il file %1 non è stato scritto: la formula della cella %2%3, che "
+                                             "il foglio non calcola, è più lunga dei 32.767 caratteri di un "
+                                             "testo della cartella di lavoro")
+                                  .arg(path, ColumnLetters(pos.second), QString::number(pos.first));
+                }
                 break;
             }
             }
+            if (!ok)
+                break;
             if (result != LXW_NO_ERROR) {
                 ok = false;
                 failure = QString::fromUtf8(lxw_strerror(result));
@@ -552,6 +578,17 @@ bool ReadSharedStrings(const QByteArray& xml, QStringList& strings)
     return true;
 }
 
+// A text cell of the file. One beginning with "=" is read as its formula,
+// as the sheet takes such a text typed or pasted: a formula the sheet
+// cannot compute is saved so, and no text beginning with "=" is typed in.
+void SetTextOrFormula(SheetData& sheet, int row, int col, const QString& text)
+{
+    if (text.size() > 1 && text.startsWith(QLatin1Char('=')))
+        sheet.SetFormula(row, col, text);
+    else
+        sheet.SetText(row, col, text);
+}
+
 QString ResolveTarget(const QString& target)
 {
     if (target.startsWith(QLatin1Char('/')))
@@ -686,10 +723,12 @@ bool ReadSheetWorkbook(SheetData& sheet, const QString& path, QString* error, Sh
                 } else if (type == u"s") {
                     const int index = value.toInt();
                     if (index >= 0 && index < strings.size())
-                        loaded.SetText(row, col, strings[index]);
+                        SetTextOrFormula(loaded, row, col, strings[index]);
                 } else if (type == u"inlineStr") {
-                    loaded.SetText(row, col, inlineText);
-                } else if (type == u"str" || type == u"e") {
+                    SetTextOrFormula(loaded, row, col, inlineText);
+                } else if (type == u"str") {
+                    SetTextOrFormula(loaded, row, col, value);
+                } else if (type == u"e") {
                     loaded.SetText(row, col, value);
                 } else if (type == u"b") {
                     loaded.SetNumber(row, col, value.toDouble());

@@ -4,6 +4,7 @@
 // the same file; the window refuses what the exchange system would reject.
 #include "common/EntryWidgets.h"
 #include "common/TabRows.h"
+#include "documents/DocumentComputations.h"
 #include "documents/registration_fixture.h"
 #include "einvoice/EInvoiceLoad.h"
 #include "einvoice/EInvoiceSaved.h"
@@ -28,6 +29,11 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
+#include <QXmlStreamReader>
+
+#include <cmath>
+#include <map>
+#include <optional>
 
 void RegisterEInvoiceWindows();
 
@@ -204,7 +210,31 @@ TEST_F(EInvoiceWindowTest, ARegisteredInvoiceIsLoadedWrittenAndValid)
     ASSERT_GE(messages->Count(), 1);
     EXPECT_EQ(Child<QTabWidget>(w, "TabPro1")->currentIndex(), 1);  // back to the recipient code
 
+    // The hand-typed line is not in the registered invoice: its file would
+    // say other figures than the registration, and is not written.
     Type(w, "Text250", "KRRH6B9");
+    messages->Clear();
+    EXPECT_FALSE(w->GenerateFile());
+    EXPECT_TRUE(messages->Texts().join('\n').contains("aliquota 22,00: imponibile 60,50 invece di 55,50"))
+        << messages->Texts().join('\n').toStdString();
+    Child<QTabWidget>(w, "TabPro1")->setCurrentIndex(2);
+    lines->setCurrentItem(lines->topLevelItem(2));
+    messages->Answer(6);
+    Click(w, "XPButton206");  // "Elimina riga"
+    ASSERT_EQ(lines->topLevelItemCount(), 2);
+    Child<QTabWidget>(w, "TabPro1")->setCurrentIndex(5);
+    messages->Answer(6);
+    Click(w, "XPButton2013");  // "Carica riepilogo"
+    EXPECT_EQ(Child<QLineEdit>(w, "Text966")->text(), "67,71");
+    Child<QTabWidget>(w, "TabPro1")->setCurrentIndex(6);
+    auto* payments = Child<QTreeWidget>(w, "XPLV7");
+    payments->setCurrentItem(payments->topLevelItem(0));
+    messages->Answer(6);
+    Click(w, "XPButton2015");  // "Elimina riga"
+    Type(w, "Text854", "67,71");
+    Click(w, "XPButton2016");
+    ASSERT_EQ(payments->topLevelItemCount(), 1);
+    Child<QTabWidget>(w, "TabPro1")->setCurrentIndex(8);
     messages->Clear();
     ASSERT_TRUE(w->GenerateFile()) << messages->Texts().join('\n').toStdString();
     const QString path = w->writtenFile();
@@ -229,7 +259,7 @@ TEST_F(EInvoiceWindowTest, ARegisteredInvoiceIsLoadedWrittenAndValid)
     Type(w, "Text990", "1");
     messages->Answer(6);
     w->LoadSavedSet("000012");
-    EXPECT_EQ(lines->topLevelItemCount(), 3);
+    EXPECT_EQ(lines->topLevelItemCount(), 2);
     EXPECT_EQ(Child<QTabWidget>(w, "TabPro1")->currentIndex(), 0);
     ASSERT_TRUE(w->GenerateFile());
     QFile second(w->writtenFile());
@@ -1054,4 +1084,260 @@ TEST_F(EInvoiceWindowTest, ASavedFileThatIsNotReadIsNamedAndASaveOverItAsksFirst
             EXPECT_EQ(testsupport::FolderFiles(folder)[it.key()], it.value()) << it.key().toStdString();
     }
     QDir(second).removeRecursively();
+}
+
+namespace {
+
+// What a written file says of its amounts, in cents: per rate (the file's
+// "22.00") the taxable amount and the VAT of its summary blocks, the
+// document total, the withholding and the payments.
+struct FileFigures {
+    std::map<QString, std::pair<qint64, qint64>> byRate;
+    qint64 total = 0;
+    qint64 withholding = 0;
+    qint64 payments = 0;
+    int discountLines = 0;  // lines of kind "SC" with a negative amount
+};
+
+qint64 FileCents(const QString& text) { return std::llround(text.toDouble() * 100); }
+
+FileFigures ReadFileFigures(const QString& path)
+{
+    FileFigures f;
+    QXmlStreamReader r(FileBytes(path));
+    QString rate, kind;
+    qint64 taxable = 0, vat = 0;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement()) {
+            const QStringView n = r.name();
+            if (n == u"DatiRiepilogo") rate.clear(), taxable = vat = 0;
+            else if (n == u"DettaglioLinee") kind.clear();
+            else if (n == u"AliquotaIVA") rate = r.readElementText();
+            else if (n == u"ImponibileImporto") taxable = FileCents(r.readElementText());
+            else if (n == u"Imposta") vat = FileCents(r.readElementText());
+            else if (n == u"ImportoTotaleDocumento") f.total = FileCents(r.readElementText());
+            else if (n == u"ImportoRitenuta") f.withholding = FileCents(r.readElementText());
+            else if (n == u"ImportoPagamento") f.payments += FileCents(r.readElementText());
+            else if (n == u"TipoCessionePrestazione") kind = r.readElementText();
+            else if (n == u"PrezzoTotale" && kind == "SC" && r.readElementText().startsWith('-')) ++f.discountLines;
+        } else if (r.isEndElement() && r.name() == u"DatiRiepilogo") {
+            f.byRate[rate].first += taxable;
+            f.byRate[rate].second += vat;
+        }
+    }
+    EXPECT_FALSE(r.hasError()) << r.errorString().toStdString();
+    // A rate whose lines add up to nothing (a cent the cash discount took
+    // whole) keeps its summary block at 0, as the format asks: nothing at that
+    // rate, as registered.
+    std::erase_if(f.byRate, [](const auto& rate) { return rate.second == std::pair<qint64, qint64>{0, 0}; });
+    return f;
+}
+
+// The same figures as the registration stored them.
+FileFigures FiguresOfRegistration(const DocumentRecord& r)
+{
+    FileFigures f;
+    qint64 sum = 0;
+    for (int s = 0; s < DocumentRecord::kVatSlotCount; ++s) {
+        const qint64 taxable = Currency::FromDouble(r.VatSummaryTaxable[size_t(s)]).raw() / 100;
+        const qint64 vat = Currency::FromDouble(r.VatSummaryVat[size_t(s)]).raw() / 100;
+        if (taxable == 0 && vat == 0) continue;
+        auto& row = f.byRate[QString::number(r.VatSummaryRates[size_t(s)], 'f', 2)];
+        row.first += taxable;
+        row.second += vat;
+        sum += taxable + vat;
+    }
+    f.withholding = r.WithholdingFlag == 1 ? Currency::FromDouble(r.WithholdingTaxAmount).raw() / 100 : 0;
+    f.total = sum - f.withholding;
+    f.payments = f.total;
+    return f;
+}
+
+struct RegisteredLine {
+    const char* code;
+    double quantity;
+    double price;
+    const char* vat;
+    std::int16_t discount1 = 0;
+    std::int16_t discount2 = 0;
+};
+
+struct RegisteredCase {
+    const char* name;
+    DocumentKind kind;
+    int number;
+    std::int16_t cashDiscount;
+    bool withholding;
+    std::vector<RegisteredLine> lines;
+};
+
+}  // namespace
+
+// Every kind of invoice the document issue registers (accompanying invoice,
+// credit note) with every cash discount, line discount, rate and withholding
+// its window offers: after "Carica dati" and "Carica riepilogo" the file's
+// taxable amount and VAT per rate, its withholding, its total and its
+// payment are what the registration stored; the file passes the schema and
+// the exchange system's total checks. (The document issue offers no pension
+// fund and no stamp duty: an invoice registered there has none to carry.)
+TEST_F(EInvoiceWindowTest, TheFileOfARegisteredInvoiceCarriesTheRegisteredFigures)
+{
+    const std::vector<RegisteredCase> cases = {
+        {"the 3 % cash discount of 54,90 at 22 %: 53,25 + 11,72 = 64,97", DocumentKind::AccompanyingInvoice, 31, 3,
+         false, {{"A1", 1, 54.9, "22"}}},
+        {"20 % on two rates, a line discount, an exempt line", DocumentKind::AccompanyingInvoice, 32, 20, false,
+         {{"A1", 3, 12.5, "22"}, {"A1", 2, 10, "22", -10}, {"A1", 7, 3.33, "10"}, {"A1", 1, 15.01, "0"}}},
+        {"5 % with withholding", DocumentKind::AccompanyingInvoice, 33, 5, true,
+         {{"A1", 1, 1000, "22"}, {"A1", 4, 2.49, "22", 5}}},
+        {"withholding without a cash discount, two rates", DocumentKind::AccompanyingInvoice, 34, 0, true,
+         {{"A1", 1, 100.01, "22"}, {"A1", 3, 9.99, "04"}}},
+        {"no cash discount, a surcharge", DocumentKind::AccompanyingInvoice, 35, 0, false,
+         {{"A1", 2.5, 3.99, "10", 5}}},
+        {"credit note with a 2 % cash discount on two rates", DocumentKind::CreditNote, 36, 2, false,
+         {{"A1", 1, 99.99, "22"}, {"A1", 6, 1.15, "04"}}},
+        {"credit note with the highest cash discount on one cent", DocumentKind::CreditNote, 37, 20, false,
+         {{"A1", 1, 0.07, "22"}, {"A1", 1, 0.01, "10"}}},
+    };
+    FATTELETTR* w = OpenWindow();
+    ASSERT_NE(w, nullptr);
+    auto* tabs = Child<QTabWidget>(w, "TabPro1");
+    tabs->setCurrentIndex(0);
+    Type(w, "text4", "47121");
+    Type(w, "text6", "FC");
+    for (const RegisteredCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DocumentDraft d = Draft(c.kind, c.number, "ROSSI MARIO SRL");
+        for (size_t i = 0; i < c.lines.size(); ++i) {
+            const RegisteredLine& l = c.lines[i];
+            Line(d, int(i) + 1, l.code, l.quantity, l.price, l.vat);
+            d.Lines[i + 1].Discount1 = l.discount1;
+            d.Lines[i + 1].Discount2 = l.discount2;
+            ComputeLineAmount(d.Lines[i + 1]);
+        }
+        d.CashDiscountPercent = c.cashDiscount;
+        d.Withholding = c.withholding;
+        d.WithholdingRate = 20;
+        d.Totals.GoodsTotal = GoodsTotalOf(d.Lines);
+        ComputeTotals(d.Lines, d.VatTable, c.cashDiscount, c.withholding, 20, d.Totals);
+        const DocumentRegistrationResult registered = Register(d);
+        ASSERT_TRUE(registered.written) << registered.status;
+        std::optional<DocumentRecord> record;
+        for (const auto& [key, r] : Documents())
+            if ((c.kind == DocumentKind::CreditNote ? r.NumberSlot9 : r.NumberSlot6) ==
+                QStringLiteral("%1").arg(c.number, 5, 10, QLatin1Char('0')).toStdString())
+                record = r;
+        ASSERT_TRUE(record.has_value());
+
+        messages->Answer(6);
+        w->NewDocument();
+        tabs->setCurrentIndex(1);
+        auto* type = Child<QComboBox>(w, "Combo4");
+        for (int i = 0; i < type->count(); ++i)
+            if (DocumentTypeCode(type->itemText(i)) == (c.kind == DocumentKind::CreditNote ? "TD04" : "TD01"))
+                type->setCurrentIndex(i);
+        Type(w, "Text1n", QString::number(c.number));
+        QTest::keyClick(Child<QLineEdit>(w, "Text1n"), Qt::Key_Tab);
+        Type(w, "Text250", "KRRH6B9");
+        tabs->setCurrentIndex(2);
+        messages->Clear();
+        Click(w, "XPButton205");  // "Carica dati"
+        EXPECT_TRUE(messages->Texts().join('\n').contains("sconto cassa viene riportato")) << messages->Texts().join('\n').toStdString();
+        auto* lines = Child<QTreeWidget>(w, "XPLV4");
+        for (int i = 0; i < lines->topLevelItemCount(); ++i)
+            if (lines->topLevelItem(i)->text(6) == "0,00")
+                lines->topLevelItem(i)->setText(7, EntryForCode(NatureEntries(), "N2.2"));
+        if (c.withholding) {
+            tabs->setCurrentIndex(4);
+            EXPECT_TRUE(Child<QCheckBox>(w, "Check3")->isChecked());
+            Choose(w, "Combo5", "RT02");
+            Type(w, "Text302", "A");
+        }
+        tabs->setCurrentIndex(5);
+        Click(w, "XPButton2013");  // "Carica riepilogo"
+        tabs->setCurrentIndex(6);
+        Choose(w, "Combo12", "MP05");
+        Click(w, "XPButton2016");  // the payment the window proposes
+        tabs->setCurrentIndex(8);
+        Type(w, "Text990", "1");
+        messages->Clear();
+        ASSERT_TRUE(w->GenerateFile()) << messages->Texts().join('\n').toStdString();
+        const QString path = w->writtenFile();
+        EXPECT_EQ(einvoice_test::SchemaErrors(path), QString());
+        EXPECT_EQ(einvoice_test::TotalErrors(path), QString());
+        const FileFigures file = ReadFileFigures(path), expected = FiguresOfRegistration(*record);
+        EXPECT_EQ(file.byRate, expected.byRate);
+        EXPECT_EQ(file.withholding, expected.withholding);
+        EXPECT_EQ(file.total, expected.total);
+        EXPECT_EQ(file.payments, expected.payments);
+        EXPECT_EQ(file.discountLines > 0, c.cashDiscount != 0);
+    }
+}
+
+// The registered invoice changed in the window after its load: the file is
+// not written, and the message names each figure that differs from the
+// registration.
+TEST_F(EInvoiceWindowTest, AFileThatWouldNotSayWhatWasRegisteredIsNotWritten)
+{
+    DocumentDraft d = Draft(DocumentKind::AccompanyingInvoice, 41, "ROSSI MARIO SRL");
+    Line(d, 1, "A1", 1, 54.9, "22");
+    d.CashDiscountPercent = 3;
+    d.Totals.GoodsTotal = GoodsTotalOf(d.Lines);
+    ComputeTotals(d.Lines, d.VatTable, 3, false, 0, d.Totals);
+    ASSERT_TRUE(Register(d).written);
+    FATTELETTR* w = OpenWindow();
+    ASSERT_NE(w, nullptr);
+    auto* tabs = Child<QTabWidget>(w, "TabPro1");
+    tabs->setCurrentIndex(0);
+    Type(w, "text4", "47121");
+    Type(w, "text6", "FC");
+    tabs->setCurrentIndex(1);
+    Type(w, "Text1n", "41");
+    QTest::keyClick(Child<QLineEdit>(w, "Text1n"), Qt::Key_Tab);
+    Type(w, "Text250", "KRRH6B9");
+    tabs->setCurrentIndex(2);
+    Click(w, "XPButton205");  // "Carica dati"
+    auto* lines = Child<QTreeWidget>(w, "XPLV4");
+    ASSERT_EQ(lines->topLevelItemCount(), 2);
+    EXPECT_EQ(lines->topLevelItem(1)->text(0), "Sconto cassa 3%");
+    EXPECT_EQ(lines->topLevelItem(1)->text(5), "-1,65");
+    EXPECT_EQ(lines->topLevelItem(1)->text(6), "22,00");
+    EXPECT_EQ(EntryCode(lines->topLevelItem(1)->text(11)), "SC");
+
+    // The discount line taken out: the summary of the lines is 54,90 / 12,08.
+    lines->setCurrentItem(lines->topLevelItem(1));
+    messages->Answer(6);
+    Click(w, "XPButton206");  // "Elimina riga"
+    ASSERT_EQ(lines->topLevelItemCount(), 1);
+    tabs->setCurrentIndex(5);
+    Click(w, "XPButton2013");  // "Carica riepilogo"
+    EXPECT_EQ(Child<QLineEdit>(w, "Text966")->text(), "66,98");
+    tabs->setCurrentIndex(6);
+    Choose(w, "Combo12", "MP05");
+    Click(w, "XPButton2016");
+    tabs->setCurrentIndex(8);
+    Type(w, "Text990", "1");
+    messages->Clear();
+    EXPECT_FALSE(w->GenerateFile());
+    const QString text = messages->Texts().join('\n');
+    EXPECT_TRUE(text.contains("aliquota 22,00: imponibile 54,90 invece di 53,25")) << text.toStdString();
+    EXPECT_TRUE(text.contains("aliquota 22,00: IVA 12,08 invece di 11,72")) << text.toStdString();
+    EXPECT_TRUE(text.contains("totale fattura 66,98 invece di 64,97")) << text.toStdString();
+    EXPECT_TRUE(text.contains("pagamenti 66,98 invece di 64,97")) << text.toStdString();
+    EXPECT_EQ(tabs->currentIndex(), 5);  // the summary, where the figures are
+    EXPECT_TRUE(w->writtenFile().isEmpty());
+
+    // Loaded again, it is written with the registered figures.
+    tabs->setCurrentIndex(2);
+    messages->Answer(6);
+    Click(w, "XPButton205");
+    tabs->setCurrentIndex(5);
+    messages->Answer(6);
+    Click(w, "XPButton2013");
+    EXPECT_EQ(Child<QLineEdit>(w, "Text960")->text(), "53,25");
+    EXPECT_EQ(Child<QLineEdit>(w, "Text961")->text(), "11,72");
+    EXPECT_EQ(Child<QLineEdit>(w, "Text966")->text(), "64,97");
+    EXPECT_EQ(Child<QTreeWidget>(w, "XPLV7")->topLevelItem(0)->text(5), "64,97");  // the proposed row follows
+    messages->Clear();
+    EXPECT_TRUE(w->GenerateFile()) << messages->Texts().join('\n').toStdString();
 }

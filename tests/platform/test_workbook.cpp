@@ -13,12 +13,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QXmlStreamReader>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <tuple>
+#include <vector>
 #include <unistd.h>
+#include <zip.h>
 
 namespace {
 
@@ -405,12 +410,34 @@ QString NestedFormula(int levels)
     return QString(levels, u'(') + u'1' + QString(levels, u')');
 }
 
+// A workbook of one sheet made by hand, as another program may write it:
+// the workbook part and the sheet's XML, nothing else.
+void WriteHandMadeWorkbook(const QString& path, const QString& sheetXml)
+{
+    int error = 0;
+    zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(zip, nullptr);
+    auto add = [&](const char* name, const QByteArray& text) {
+        auto* copy = static_cast<char*>(std::malloc(size_t(text.size())));
+        std::memcpy(copy, text.constData(), size_t(text.size()));
+        zip_source_t* source = zip_source_buffer(zip, copy, zip_uint64_t(text.size()), 1);
+        ASSERT_NE(source, nullptr);
+        ASSERT_GE(zip_file_add(zip, name, source, ZIP_FL_OVERWRITE), 0);
+    };
+    add("xl/workbook.xml", "<workbook><sheets><sheet name=\"Foglio1\"/></sheets></workbook>");
+    add("xl/worksheets/sheet1.xml", sheetXml.toUtf8());
+    ASSERT_EQ(zip_close(zip), 0);
+}
+
 }  // namespace
 
 // A cell nested past any sheet a person writes (60,000 parentheses), read
 // from a CSV file and from a workbook: the cell shows the sheet's error
 // value, its neighbours their values, and nothing overflows; a formula as
-// deep as people write still computes.
+// deep as people write still computes. The sheet does not save such a cell
+// in a workbook (the formula it cannot compute would go as its text, and the
+// text is longer than a workbook's text holds): the save is refused naming
+// the cell, and the workbook read is one that holds the formula as such.
 TEST(Workbook, AFormulaNestedTooDeepIsAnErrorOfItsCell)
 {
     const QString folder = QString::fromStdString(testsupport::FreshFolder("workbook-deep"));
@@ -418,7 +445,17 @@ TEST(Workbook, AFormulaNestedTooDeepIsAnErrorOfItsCell)
     written.SetFormula(1, 1, NestedFormula(60000));
     written.SetFormula(2, 1, "-" + NestedFormula(60) + "*2");
     written.SetNumber(3, 1, 4);
-    ASSERT_TRUE(WriteSheetWorkbook(written, folder + "profonda.xlsx"));
+    QString why;
+    EXPECT_FALSE(WriteSheetWorkbook(written, folder + "profonda.xlsx", &why));
+    EXPECT_TRUE(why.contains("la formula della cella A1, che il foglio non calcola")) << why.toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{});
+    ASSERT_NO_FATAL_FAILURE(WriteHandMadeWorkbook(
+        folder + "profonda.xlsx",
+        "<worksheet><sheetData>"
+        "<row r=\"1\"><c r=\"A1\"><f>" + NestedFormula(60000) + "</f><v>1</v></c></row>"
+        "<row r=\"2\"><c r=\"A2\"><f>-" + NestedFormula(60) + "*2</f><v>-2</v></c></row>"
+        "<row r=\"3\"><c r=\"A3\"><v>4</v></c></row>"
+        "</sheetData></worksheet>"));
     {
         QFile csv(folder + "profonda.csv");
         ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
@@ -490,5 +527,116 @@ TEST(Workbook, AMissingLibraryIsToldAndLeavesEverythingAsItWas)
                 _exit(!done && same && sheet.Text(1, 1) == "Intatto" && told ? 0 : 1);
             },
             testing::ExitedWithCode(0), "done 0 same 1 sheet Intatto told 1");
+    }
+}
+
+namespace {
+
+// The cells of a written worksheet as the file holds them, by reference
+// ("B2"): its type attribute, its formula if it has one and its value, a
+// shared text's ("s") or an inline text's taken from where the file keeps it.
+struct StoredCell {
+    QString type;
+    bool hasFormula = false;
+    QString formula;
+    QString value;
+};
+
+std::map<QString, StoredCell> StoredCells(const QString& sheetXml, const QString& sharedXml)
+{
+    QStringList shared;
+    {
+        QXmlStreamReader r(sharedXml);
+        while (!r.atEnd()) {
+            r.readNext();
+            if (r.isStartElement() && r.name() == u"si") shared << QString();
+            else if (r.isStartElement() && r.name() == u"t" && !shared.isEmpty()) shared.last() += r.readElementText();
+        }
+        EXPECT_FALSE(r.hasError()) << r.errorString().toStdString();
+    }
+    std::map<QString, StoredCell> cells;
+    QXmlStreamReader r(sheetXml);
+    QString ref;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (!r.isStartElement()) continue;
+        if (r.name() == u"c") {
+            ref = r.attributes().value(QLatin1String("r")).toString();
+            cells[ref].type = r.attributes().value(QLatin1String("t")).toString();
+        } else if (r.name() == u"f") {
+            cells[ref].hasFormula = true;
+            cells[ref].formula = r.readElementText();
+        } else if (r.name() == u"v") {
+            cells[ref].value = r.readElementText();
+            if (cells[ref].type == u"s") {
+                const int index = cells[ref].value.toInt();
+                cells[ref].value = index >= 0 && index < shared.size() ? shared[index] : QStringLiteral("?");
+            }
+        } else if (r.name() == u"t") {
+            cells[ref].value += r.readElementText();
+        }
+    }
+    EXPECT_FALSE(r.hasError()) << r.errorString().toStdString();
+    return cells;
+}
+
+}  // namespace
+
+// Formulas as an Italian user writes them. What the sheet computes is stored
+// as a formula in the file's notation with its value. What it shows as
+// "#VALORE!" is no formula of the file, which a reader would compute its own
+// way (MEDIA is no function there, "1,22" two arguments, a stored value 0):
+// it is a text cell holding the formula as typed, so no reader makes a
+// number of it. Read back by the program, each is the formula typed again
+// and shows what the sheet showed.
+TEST(Workbook, AFormulaTheSheetCannotComputeIsNotStoredAsANumber)
+{
+    SheetData sheet;
+    sheet.SetNumber(2, 5, 100);
+    sheet.SetNumber(2, 6, 30);
+    struct Case {
+        const char* ref;
+        int col;
+        const char* typed;
+        const char* formula;  // the file's formula, none for a text cell
+        const char* value;    // its value, a text cell's text
+    };
+    const std::vector<Case> cases = {
+        {"G2", 7, "=ARROTONDA(F2/3;2)", "", "=ARROTONDA(F2/3;2)"},
+        {"H2", 8, "=E2*1,22", "", "=E2*1,22"},
+        {"I2", 9, "=MEDIA(E2:F2)", "", "=MEDIA(E2:F2)"},
+        {"J2", 10, "=se(E2>0;\"sì; no\";0)", "", "=se(E2>0;\"sì; no\";0)"},
+        {"K2", 11, "=E2/0", "", "=E2/0"},
+        {"L2", 12, "=SOMMA(G2:K2)", "", "=SOMMA(G2:K2)"},
+        {"M2", 13, "=somma (E2;F2)", "SUM(E2,F2)", "130"},
+        {"N2", 14, "=E2*1.22+F2/4", "E2*1.22+F2/4", "129.5"},
+        {"O2", 15, "=MAX(E2;F2)", "", "=MAX(E2;F2)"},
+        {"P2", 16, "=G2+1", "", "=G2+1"},
+    };
+    for (const Case& c : cases) sheet.SetEntry(2, c.col, QString::fromUtf8(c.typed));
+    const QString path = QString::fromStdString(testsupport::FreshFolder("workbook-errors")) + "errori.xlsx";
+    QString error;
+    ASSERT_TRUE(WriteSheetWorkbook(sheet, path, &error)) << error.toStdString();
+
+    const std::map<QString, StoredCell> cells = StoredCells(Unzip({"-p", path, "xl/worksheets/sheet1.xml"}),
+                                                            Unzip({"-p", path, "xl/sharedStrings.xml"}));
+    SheetData read;
+    ASSERT_TRUE(ReadSheetWorkbook(read, path, &error)) << error.toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(cells.count(c.ref));
+        const StoredCell& cell = cells.at(c.ref);
+        const bool computed = *c.formula != 0;
+        if (!computed) EXPECT_EQ(sheet.Text(2, c.col), "#VALORE!");
+        EXPECT_EQ(cell.hasFormula, computed);
+        EXPECT_EQ(cell.formula, QString::fromUtf8(c.formula));
+        EXPECT_EQ(cell.value, QString::fromUtf8(c.value));
+        if (computed)
+            EXPECT_EQ(cell.type, "");
+        else
+            EXPECT_TRUE(cell.type == "s" || cell.type == "inlineStr") << cell.type.toStdString();
+        EXPECT_EQ(read.KindAt(2, c.col), SheetCell::Formula);
+        EXPECT_EQ(read.Text(2, c.col), sheet.Text(2, c.col));
+        if (!computed) EXPECT_EQ(read.Entry(2, c.col), QString::fromUtf8(c.typed));
     }
 }
