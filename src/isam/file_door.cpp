@@ -3,6 +3,7 @@
 #include "isam/file_door_inner.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -716,8 +717,27 @@ DoorKind DoorKindOf(const DoorFolder& folder, std::string_view name)
     return KindAt(folder.fd(), std::string(name).c_str());
 }
 
+namespace {
+
+std::atomic<int>& FailedFolderSyncs()
+{
+    static std::atomic<int> error{0};
+    return error;
+}
+
+}  // namespace
+
+void DoorFailFolderSyncs(int error)
+{
+    FailedFolderSyncs() = error;
+}
+
 bool DoorSyncFolder(const DoorFolder& folder)
 {
+    if (const int error = FailedFolderSyncs(); error != 0) {
+        errno = error;
+        return false;
+    }
     return ::fsync(folder.fd()) == 0;
 }
 
