@@ -348,7 +348,9 @@ int OpenWorkstationLockFile(const QString& path, QString& reason)
     bool notPlain = false;
     const int fd = VmxOpenLockFile(path.toLocal8Bit().toStdString(), true, error, notPlain);
     if (fd < 0) {
-        reason = notPlain ? QStringLiteral("non è un file normale") : ReasonText(error);
+        reason = !notPlain        ? ReasonText(error)
+                 : error == EMLINK ? QStringLiteral("è un secondo nome (un collegamento fisico) di un altro file")
+                                   : QStringLiteral("non è un file normale");
         return -1;
     }
     struct stat st {};
