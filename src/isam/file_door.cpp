@@ -82,12 +82,22 @@ bool NamesIn(int fd, std::vector<std::string>* names)
         ::close(copy);
         return false;
     }
-    while (dirent* e = ::readdir(dir)) {
+    // A read error is no end of the folder: a tree half read is never
+    // taken for one read whole.
+    int error = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* e = ::readdir(dir);
+        if (!e) {
+            error = errno;
+            break;
+        }
         const std::string_view name(e->d_name);
         if (name != "." && name != "..") names->emplace_back(name);
     }
     ::closedir(dir);
-    return true;
+    errno = error;
+    return error == 0;
 }
 
 // Walks the folder open on `fd` before anything in it is removed: every
@@ -130,7 +140,15 @@ bool Empty(int fd, const Mount& mount, int depth, DoorRefusal* why)
     }
     bool ok = true;
     std::vector<std::string> names;
-    while (dirent* e = ::readdir(dir)) {
+    for (;;) {
+        errno = 0;
+        const dirent* e = ::readdir(dir);
+        if (!e) {
+            // A read error is no end of the folder: what was read is
+            // removed, the folder then stays, refused.
+            if (errno != 0) ok = Refuse(why, "", DoorFault::Failed, errno);
+            break;
+        }
         const std::string_view name(e->d_name);
         if (name == "." || name == "..") continue;
         names.emplace_back(name);
