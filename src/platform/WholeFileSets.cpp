@@ -3,6 +3,7 @@
 #include "isam/file_door.h"
 #include "isam/file_set.h"
 #include "isam/file_write.h"
+#include "platform/EarlierBuildLeftovers.h"
 #include "platform/OperatorWait.h"
 #include "platform/PlainFiles.h"
 #include "platform/WholeFileSteps.h"
@@ -603,4 +604,7 @@ void FinishWholeFileSetsIn(const QString& folder, const WholeFileSetOf& setOf)
         SetTurn turn(at, paths.last());
         if (turn.Take() == 0) FinishHeld(at, paths);
     }
+    // What killed saves of the build before left in the sets' folder, the
+    // journals completed first (while one waits, its temporaries stay).
+    SettleEarlierBuildLeftovers(at.path);
 }

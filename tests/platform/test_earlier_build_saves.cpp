@@ -306,6 +306,15 @@ TEST(EarlierBuildSaves, TheLeftoversOfKilledSavesAreSettledByName)
     EXPECT_EQ(EarlierBuildBytes(folder + "nuovo.txt"), "mai arrivato al suo nome");
     ::close(running);
 
+    // The listing of a folder of sets settles them there too, once no
+    // journal waits.
+    const QString sets = QString::fromStdString(testsupport::FreshFolder("earlier-leftovers-sets"));
+    ASSERT_TRUE(EarlierBuildPut(sets + "CE.spg", "marcatore"));
+    ASSERT_TRUE(EarlierBuildPut(sets + ".CE1.dat.k3x9q1a2b.set.tmp", "insieme ucciso prima del registro"));
+    ASSERT_TRUE(EarlierBuildPut(sets + ".CE.spg.k3x9q1a2c.tmp", "salvataggio ucciso"));
+    FinishWholeFileSetsIn(sets, [&](const QString&) { return QStringList{sets + "CE1.dat", sets + "CE.spg"}; });
+    EXPECT_EQ(EarlierBuildNames(sets), QStringList{"CE.spg"});
+
     // A set's journal waiting: the temporaries of sets are its completion's.
     ASSERT_TRUE(EarlierBuildPut(folder + ".CE.spg.journal", "ZUNDO CAMBIO INSIEME 2\n"));
     ASSERT_TRUE(EarlierBuildPut(folder + ".CE1.dat.k3x9q1a2b.set.tmp", "insieme in attesa"));
