@@ -209,7 +209,8 @@ void WaitForReaders(const SaveFolder& at, const QString& marker)
 // renamed or removed. (An earlier file with the very bytes of the new one
 // may be taken for it: the set reads the same either way.) A journal of the
 // build before (no sums of the files, temporary names of their own kind) is
-// completed as that build completed it.
+// completed from what its files tell, or its files not yet in place set
+// aside where they cannot tell (DoorSetComplete).
 using Move = DoorSetMove;
 using JournalLook = DoorSetJournalLook;
 

@@ -242,8 +242,9 @@ TEST(EarlierBuildSaves, FilesThatCannotBeToldApartAreSetAsideAndTold)
     set.folder = QString::fromStdString(testsupport::FreshFolder("earlier-set-told"));
     set.Stage(true);
     set.Moved(0);
-    // The journal written in the very moment the file under the second
-    // name last changed: its move may or may not have begun.
+    // Both names of the second file stand, with different bytes: its move
+    // may or may not have begun, whatever the times say (here the journal's
+    // the very moment the file under the second name last changed).
     struct stat target {};
     ASSERT_EQ(::stat((set.folder + set.names[1]).toLocal8Bit().constData(), &target), 0);
     struct timespec times[2] = {target.st_ctim, target.st_ctim};
