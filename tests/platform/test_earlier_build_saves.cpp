@@ -8,6 +8,7 @@
 // it has not proved its own.
 #include <gtest/gtest.h>
 
+#include "fuse_share.h"
 #include "platform/EarlierBuildLeftovers.h"
 #include "platform/WholeFile.h"
 #include "test_support.h"
@@ -124,17 +125,18 @@ QSet<QByteArray> EarlierBuildContents(const QString& folder)
     return contents;
 }
 
-// A set switch of the build before killed at every point of both its ways
-// of moving a file (names exchanged; a second name kept, then a rename),
-// and at a first save, met as the folder was left and after what an office
-// does to a folder: the group given write (chmod -R), the folder copied
-// keeping its times (cp -a), every file touched. What the files themselves
-// tell decides, alike whatever their times say: the set reads whole and
-// new where they tell the cut; where they cannot (both names of a file
-// standing, either may hold the earlier one) the files not yet in place
-// are set aside and the operator told, and every version that stood is
-// still there. No version is ever removed in doubt.
-TEST(EarlierBuildSaves, ASetSwitchOfTheBuildBeforeKilledAtEachPointIsDecidedByItsFiles)
+// A set switch of the build before killed at every point of its ways of
+// moving a file (names exchanged, where `exchanges`; a second name kept,
+// then a rename) and at a first save, in folders made by `fresh`, met as
+// the folder was left and after what an office does to a folder: the
+// group given write (chmod -R), the folder copied keeping its times
+// (cp -a), every file touched. What the files themselves tell decides,
+// alike whatever their times say: the set reads whole and new where they
+// tell the cut; where they cannot (both names of a file standing, either
+// may hold the earlier one) the files not yet in place are set aside and
+// the operator told, and every version that stood is still there. No
+// version is ever removed in doubt.
+void ExpectEarlierSetsDecidedByTheirFiles(const std::function<QString(const char* name)>& fresh, bool exchanges)
 {
     struct KillPoint {
         QString point;
@@ -149,13 +151,16 @@ TEST(EarlierBuildSaves, ASetSwitchOfTheBuildBeforeKilledAtEachPointIsDecidedByIt
         };
         // Names exchanged: before the move of file i and within it the two
         // names hold the same two files, the other way round.
-        points.push_back({QStringLiteral("exchange, before move %1").arg(i), [=](EarlierSet& s) { done(s, true); }, false});
-        points.push_back({QStringLiteral("exchange, within move %1").arg(i),
-                          [=](EarlierSet& s) {
-                              done(s, true);
-                              s.Exchange(i);
-                          },
-                          false});
+        if (exchanges) {
+            points.push_back(
+                {QStringLiteral("exchange, before move %1").arg(i), [=](EarlierSet& s) { done(s, true); }, false});
+            points.push_back({QStringLiteral("exchange, within move %1").arg(i),
+                              [=](EarlierSet& s) {
+                                  done(s, true);
+                                  s.Exchange(i);
+                              },
+                              false});
+        }
         // A second name kept, then a rename.
         points.push_back({QStringLiteral("link, before move %1").arg(i), [=](EarlierSet& s) { done(s, false); }, false});
         points.push_back({QStringLiteral("link, earlier file kept, move %1").arg(i),
@@ -179,11 +184,12 @@ TEST(EarlierBuildSaves, ASetSwitchOfTheBuildBeforeKilledAtEachPointIsDecidedByIt
                           },
                           true, true});
     }
-    points.push_back({QStringLiteral("exchange, after every move"),
-                      [](EarlierSet& s) {
-                          for (int j = 0; j < 3; ++j) s.Moved(j);
-                      },
-                      true});
+    if (exchanges)
+        points.push_back({QStringLiteral("exchange, after every move"),
+                          [](EarlierSet& s) {
+                              for (int j = 0; j < 3; ++j) s.Moved(j);
+                          },
+                          true});
     points.push_back({QStringLiteral("link, after every move"),
                       [](EarlierSet& s) {
                           for (int j = 0; j < 3; ++j) s.LinkMoved(j);
@@ -196,13 +202,13 @@ TEST(EarlierBuildSaves, ASetSwitchOfTheBuildBeforeKilledAtEachPointIsDecidedByIt
         for (const KillPoint& p : points) {
             SCOPED_TRACE((p.point + QStringLiteral(", ") + after).toStdString());
             EarlierSet set;
-            set.folder = QString::fromStdString(testsupport::FreshFolder("earlier-set"));
+            set.folder = fresh("earlier-set");
             set.Stage(true, !p.fresh);
             p.left(set);
             if (after == QStringLiteral("chmod -R g+w")) {
                 ASSERT_EQ(QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("g+w"), set.folder}), 0);
             } else if (after == QStringLiteral("cp -a")) {
-                const QString copy = QString::fromStdString(testsupport::FreshFolder("earlier-set-copy"));
+                const QString copy = fresh("earlier-set-copy");
                 ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), set.folder + u'.', copy}), 0);
                 set.folder = copy;
             } else if (after == QStringLiteral("touch")) {
@@ -235,6 +241,36 @@ TEST(EarlierBuildSaves, ASetSwitchOfTheBuildBeforeKilledAtEachPointIsDecidedByIt
         }
     }
 }
+
+TEST(EarlierBuildSaves, ASetSwitchOfTheBuildBeforeKilledAtEachPointIsDecidedByItsFiles)
+{
+    ExpectEarlierSetsDecidedByTheirFiles(
+        [](const char* name) { return QString::fromStdString(testsupport::FreshFolder(name)); }, true);
+}
+
+// The same on a share that exchanges no names (fuse_share.h), with and
+// without its attribute cache: the build before moved there by a second
+// name and a rename.
+class EarlierBuildShare : public ::testing::TestWithParam<testsupport::ShareCache> {};
+
+TEST_P(EarlierBuildShare, ASetSwitchOfTheBuildBeforeKilledAtEachPointIsDecidedByItsFiles)
+{
+    testsupport::FuseShare share("earlier-share", GetParam());
+    if (!share.mounted()) GTEST_SKIP() << share.why();
+    ExpectEarlierSetsDecidedByTheirFiles(
+        [&](const char* name) {
+            const QString folder = QString::fromStdString(share.path()) + QString::fromLatin1(name) + u'/';
+            QDir(folder).removeRecursively();
+            return QDir().mkpath(folder) ? folder : QString();
+        },
+        false);
+}
+
+INSTANTIATE_TEST_SUITE_P(FuseShares, EarlierBuildShare,
+                         ::testing::Values(testsupport::ShareCache::Kept, testsupport::ShareCache::None),
+                         [](const ::testing::TestParamInfo<testsupport::ShareCache>& info) {
+                             return std::string(testsupport::ShareCacheName(info.param));
+                         });
 
 TEST(EarlierBuildSaves, FilesThatCannotBeToldApartAreSetAsideAndTold)
 {
