@@ -44,7 +44,9 @@ public:
             m_why = "bindfs is not installed (scripts/deps.sh): the share is not tried";
             return;
         }
-        const std::string top = FreshFolder(name);
+        // A folder of its own for each kind of share: the instances of a
+        // test with and without the cache never meet at one mount.
+        const std::string top = FreshFolder(name + (cache == ShareCache::None ? "-sans-cache" : "-cache"));
         m_backing = top + "backing";
         m_path = top + "share";
         if (::mkdir(m_backing.c_str(), 0777) != 0 || ::mkdir(m_path.c_str(), 0777) != 0) {
@@ -57,6 +59,7 @@ public:
         const std::string reach = users == ShareUsers::Everyone ? " -o allow_other" : " --no-allow-other";
         const std::string command = "timeout 30 bindfs" + reach + options + " '" + m_backing + "' '" + m_path +
                                     "' >/dev/null 2>&1";
+        m_tried = true;
         if (std::system(command.c_str()) != 0 || !OnAMountOfItsOwn()) {
             m_why = "bindfs could not mount " + m_path;
             Unmount();
@@ -83,18 +86,21 @@ private:
     }
     void Unmount()
     {
-        if (m_path.empty()) return;
+        // Once a mount was tried it is undone whatever stat answers (a
+        // mount whose folder stat cannot read still stands).
+        if (m_path.empty() || !m_tried) return;
         std::string at = m_path;
         if (at.back() == '/') at.pop_back();
-        if (!OnAMountOfItsOwn()) return;
         const std::string command = "timeout 30 fusermount -u -z '" + at + "' >/dev/null 2>&1 || timeout 30 fusermount3 -u -z '" +
                                     at + "' >/dev/null 2>&1 || timeout 30 umount -l '" + at + "' >/dev/null 2>&1";
         std::system(command.c_str());
         m_mounted = false;
+        m_tried = false;
     }
 
     std::string m_backing, m_path, m_why;
     bool m_mounted = false;
+    bool m_tried = false;
 };
 
 }  // namespace testsupport

@@ -10,6 +10,7 @@
 #include "common/DataFolderDoor.h"
 #include "common/RunState.h"
 #include "common/StayAlive.h"
+#include "isam/file_door.h"
 #include "platform/DeflateLibrary.h"
 #include "platform/PlainFiles.h"
 #include "platform/WholeFile.h"
@@ -25,7 +26,6 @@
 #include <zip.h>
 #include <zlib.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -169,23 +169,20 @@ bool WildcardMatch(const QString& pattern, const QString& fileName)
 namespace {
 
 // The names of the data folder's files (links too, never followed: the
-// door refuses them by name when the backup opens them), as their bytes.
+// door refuses them by name when the backup opens them), as their bytes,
+// read by the door's one walk of a folder: nothing when the folder cannot
+// be read whole (a listing cut short by a read error makes no backup).
 std::vector<QByteArray> DataFolderFiles()
 {
     std::vector<QByteArray> names;
     const DoorFolder data = OpenDoorFolder(DataFolder, nullptr);
-    const int fd = data.valid() ? ::fcntl(data.fd(), F_DUPFD_CLOEXEC, 0) : -1;
-    DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
-    if (!dir) {
-        if (fd >= 0) ::close(fd);
-        return names;
-    }
-    while (const dirent* e = ::readdir(dir)) {
+    std::vector<std::string> entries;
+    if (!data.valid() || !DoorListEntries(data, &entries, nullptr)) return names;
+    for (const std::string& name : entries) {
         struct stat st {};
-        if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) names.emplace_back(e->d_name);
+        if (::fstatat(data.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) names.emplace_back(QByteArray::fromStdString(name));
     }
-    ::closedir(dir);
     return names;
 }
 

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <mutex>
 #include <optional>
 #include <cerrno>
 #include <fcntl.h>
@@ -54,6 +55,18 @@ QString g_stationName, g_stationVersion;
 int g_stationFormat = kFolderFormat;
 bool g_aloneActive = false;
 std::vector<std::pair<long long, long long>> g_aloneRanges;
+
+// The state above is the window thread's and, through the save gate, that
+// of saves on threads beside it: read and changed only under this lock
+// (recursive: the calls below call each other). Nothing waits while it is
+// held.
+std::recursive_mutex& UseLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+using HeldUse = std::lock_guard<std::recursive_mutex>;
 
 bool CompanyNumber(const QString& code, long long& number)
 {
@@ -192,6 +205,7 @@ void Forget()
 // Opens the lock file when needed; "" when it is open.
 QString EnsureOpen()
 {
+    const HeldUse useHeld(UseLock());
     const QString path = CompanyUseFileName();
     const QByteArray native = path.toLocal8Bit();
     bool replaced = false, wasInInstallation = false;
@@ -301,6 +315,7 @@ QString AloneStepText(AloneStep step)
 
 bool CompanyHeldAloneElsewhere(const CompanyUseScope& scope)
 {
+    const HeldUse useHeld(UseLock());
     const long long byte = ScopeByte(scope);
     if (byte < 0 || !EnsureOpen().isEmpty()) return false;
     short held = F_UNLCK;
@@ -321,6 +336,7 @@ QString CompanyHeldAloneText(const CompanyUseScope& scope)
 
 CompanyLook::CompanyLook(const QString& code, const QString& year)
 {
+    const HeldUse useHeld(UseLock());
     const long long byte = ScopeByte({code, year});
     if (byte < 0 || !EnsureOpen().isEmpty()) return;  // looked into as before: nothing to keep out
     if (byte == CompanyByte() || InsideAlone(byte)) return;
@@ -331,6 +347,7 @@ CompanyLook::CompanyLook(const QString& code, const QString& year)
 
 CompanyLook::~CompanyLook()
 {
+    const HeldUse useHeld(UseLock());
     if (m_byte >= 0 && g_fd >= 0 && g_owner == ::getpid() && m_byte != CompanyByte() && !InsideAlone(m_byte))
         SetLock(F_UNLCK, m_byte, 1);
 }
@@ -348,7 +365,9 @@ int OpenWorkstationLockFile(const QString& path, QString& reason)
     bool notPlain = false;
     const int fd = VmxOpenLockFile(path.toLocal8Bit().toStdString(), true, error, notPlain);
     if (fd < 0) {
-        reason = notPlain ? QStringLiteral("non è un file normale") : ReasonText(error);
+        reason = !notPlain        ? ReasonText(error)
+                 : error == EMLINK ? QStringLiteral("è un secondo nome (un collegamento fisico) di un altro file")
+                                   : QStringLiteral("non è un file normale");
         return -1;
     }
     struct stat st {};
@@ -436,6 +455,7 @@ QString InstallationInUseMessage(bool running)
 
 QString EnterInstallation(bool* busy)
 {
+    const HeldUse useHeld(UseLock());
     if (busy) *busy = false;
     if (QString refusal = EnsureOpen(); !refusal.isEmpty()) return refusal;
     if (g_inInstallation) return QString();
@@ -456,7 +476,9 @@ QString EnterInstallation(bool* busy)
         if (busy) *busy = true;
         return OtherFormatEntryRefusal(others);
     }
+    // Asked by saves on any thread: under the lock of the state it reads.
     SetWholeFileSaveGate([](const QString& path) -> QString {
+        const HeldUse useHeld(UseLock());
         if (!g_inInstallation || g_owner != ::getpid() || !path.startsWith(DataFolder)) return QString();
         const std::vector<WorkstationBuild> others = WorkstationsOfOtherFormat();
         return others.empty() ? QString() : OtherFormatSaveRefusal(path, others);
@@ -466,6 +488,7 @@ QString EnterInstallation(bool* busy)
 
 void LeaveInstallation()
 {
+    const HeldUse useHeld(UseLock());
     if (g_fd < 0 || g_owner != ::getpid()) return;
     if (g_inInstallation && !InsideAlone(PresenceByte())) SetLock(F_UNLCK, PresenceByte(), 1);
     if (g_slot >= 0 && !InsideAlone(kSlotMarks + g_slot)) SetLock(F_UNLCK, kSlotMarks + g_slot, 1);
@@ -476,6 +499,7 @@ void LeaveInstallation()
 
 void SetWorkstationBuild(const QString& name, const QString& version, int format)
 {
+    const HeldUse useHeld(UseLock());
     g_stationName = name;
     g_stationVersion = version;
     g_stationFormat = format > 0 && format < kFormats ? format : kFolderFormat;
@@ -527,6 +551,7 @@ bool PresenceIn(long long start, long long length)
 
 std::vector<WorkstationBuild> WorkstationsOfOtherFormat()
 {
+    const HeldUse useHeld(UseLock());
     std::vector<WorkstationBuild> found;
     if (!EnsureOpen().isEmpty()) return found;
     // The build before: its presence on byte 0, which no later build holds.
@@ -604,6 +629,7 @@ QString Capitalized(QString text)
 
 QString OtherFormatEntryRefusal(const std::vector<WorkstationBuild>& others)
 {
+    const HeldUse useHeld(UseLock());
     QStringList lines;
     for (const WorkstationBuild& other : others) {
         const bool newer = !other.earlier && other.format > g_stationFormat;
@@ -625,6 +651,7 @@ QString OtherFormatEntryRefusal(const std::vector<WorkstationBuild>& others)
 
 QString OtherFormatSaveRefusal(const QString& path, const std::vector<WorkstationBuild>& others)
 {
+    const HeldUse useHeld(UseLock());
     QStringList lines;
     lines << QStringLiteral("Il file %1 non è stato salvato e resta com'era.").arg(QDir::toNativeSeparators(path));
     for (const WorkstationBuild& other : others) {
@@ -641,6 +668,7 @@ QString OtherFormatSaveRefusal(const QString& path, const std::vector<Workstatio
 
 QString EnterCompany(const QString& code, const QString& year)
 {
+    const HeldUse useHeld(UseLock());
     LeaveCompany();
     long long number = 0, slot = 0;
     if (!CompanyNumber(code, number) || !YearSlot(year, slot))
@@ -663,6 +691,7 @@ QString EnterCompany(const QString& code, const QString& year)
 
 void LeaveCompany()
 {
+    const HeldUse useHeld(UseLock());
     if (g_fd < 0 || g_owner != ::getpid()) {
         g_code.clear();
         g_year.clear();
@@ -676,11 +705,13 @@ void LeaveCompany()
 
 QString EnteredCompanyCode()
 {
+    const HeldUse useHeld(UseLock());
     return (g_fd >= 0 && g_owner == ::getpid()) ? g_code : QString();
 }
 
 QString EnteredCompanyYear()
 {
+    const HeldUse useHeld(UseLock());
     return (g_fd >= 0 && g_owner == ::getpid()) ? g_year : QString();
 }
 
@@ -714,6 +745,7 @@ CompanyUseAlone::~CompanyUseAlone()
 
 void CompanyUseAlone::Take(const std::vector<CompanyUseScope>& scopes, bool installation, AloneStep step)
 {
+    const HeldUse useHeld(UseLock());
     if (QString refusal = EnsureOpen(); !refusal.isEmpty()) {
         m_refusal = refusal;
         return;
@@ -774,6 +806,7 @@ void CompanyUseAlone::Take(const std::vector<CompanyUseScope>& scopes, bool inst
 
 void CompanyUseAlone::Release()
 {
+    const HeldUse useHeld(UseLock());
     if (!m_granted) return;
     m_granted = false;
     if (g_fd >= 0 && g_owner == ::getpid()) {

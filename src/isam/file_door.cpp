@@ -3,6 +3,7 @@
 #include "isam/file_door_inner.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -81,12 +82,22 @@ bool NamesIn(int fd, std::vector<std::string>* names)
         ::close(copy);
         return false;
     }
-    while (dirent* e = ::readdir(dir)) {
+    // A read error is no end of the folder: a tree half read is never
+    // taken for one read whole.
+    int error = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* e = ::readdir(dir);
+        if (!e) {
+            error = errno;
+            break;
+        }
         const std::string_view name(e->d_name);
         if (name != "." && name != "..") names->emplace_back(name);
     }
     ::closedir(dir);
-    return true;
+    errno = error;
+    return error == 0;
 }
 
 // Walks the folder open on `fd` before anything in it is removed: every
@@ -129,7 +140,15 @@ bool Empty(int fd, const Mount& mount, int depth, DoorRefusal* why)
     }
     bool ok = true;
     std::vector<std::string> names;
-    while (dirent* e = ::readdir(dir)) {
+    for (;;) {
+        errno = 0;
+        const dirent* e = ::readdir(dir);
+        if (!e) {
+            // A read error is no end of the folder: what was read is
+            // removed, the folder then stays, refused.
+            if (errno != 0) ok = Refuse(why, "", DoorFault::Failed, errno);
+            break;
+        }
         const std::string_view name(e->d_name);
         if (name == "." || name == "..") continue;
         names.emplace_back(name);
@@ -716,8 +735,27 @@ DoorKind DoorKindOf(const DoorFolder& folder, std::string_view name)
     return KindAt(folder.fd(), std::string(name).c_str());
 }
 
+namespace {
+
+std::atomic<int>& FailedFolderSyncs()
+{
+    static std::atomic<int> error{0};
+    return error;
+}
+
+}  // namespace
+
+void DoorFailFolderSyncs(int error)
+{
+    FailedFolderSyncs() = error;
+}
+
 bool DoorSyncFolder(const DoorFolder& folder)
 {
+    if (const int error = FailedFolderSyncs(); error != 0) {
+        errno = error;
+        return false;
+    }
     return ::fsync(folder.fd()) == 0;
 }
 

@@ -250,7 +250,8 @@ bool DoorListNamed(const DoorFolder& folder, DoorKind kind, const std::function<
                    std::vector<std::string>* names, DoorRefusal* why);
 // What stands under `name` of `folder`, not followed.
 DoorKind DoorKindOf(const DoorFolder& folder, std::string_view name);
-// Forces the folder's entries to the disk.
+// Forces the folder's entries to the disk: false, errno set, when the disk
+// reported an error (the entries may not be there after a crash).
 bool DoorSyncFolder(const DoorFolder& folder);
 
 // A file outside the folders the program owns (a picture, a label file the
@@ -321,6 +322,10 @@ void DoorRefuseLocks(bool refuse);
 // exchange with (ENOENT) and a name that stands where none may
 // (EEXIST) before the flags (EINVAL).
 void DoorRefuseRenameFlags(bool refuse);
+// For tests: every forcing of a folder to the disk (DoorSyncFolder) fails
+// with `error`, as a disk or share that reports a write error; 0 lets them
+// be done again.
+void DoorFailFolderSyncs(int error);
 
 // A file that took the place of another (a replacing move, a whole write)
 // keeps the other's group and permission bits (on a folder a group of

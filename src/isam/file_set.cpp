@@ -276,8 +276,13 @@ DoorSetJournalLook DoorLookAtSetJournal(const DoorFolder& folder, std::string_vi
                 look.state = DoorSetJournalLook::Damaged;
             if (!move.identity.empty() && DoorSetWhereWritten(folder, move) != DoorSetWritten::UnderTemporary)
                 continue;
-            struct stat st {};
-            if (DoorStatOf(folder, move.temporary, &st) == 0 && (!S_ISREG(st.st_mode) || st.st_nlink != 1))
+            struct stat st {}, under {};
+            if (DoorStatOf(folder, move.temporary, &st) != 0) continue;
+            // The build before's move by a link, cut before the temporary
+            // name went, leaves one file under both names: it has its name.
+            const bool oneFileUnderBoth = move.identity.empty() && S_ISREG(st.st_mode) &&
+                                          DoorStatOf(folder, move.target, &under) == 0 && DoorSameFile(st, under);
+            if ((!S_ISREG(st.st_mode) || st.st_nlink != 1) && !oneFileUnderBoth)
                 look.state = DoorSetJournalLook::Damaged;
         }
         look.moves = std::move(*moves);
@@ -287,18 +292,60 @@ DoorSetJournalLook DoorLookAtSetJournal(const DoorFolder& folder, std::string_vi
 
 namespace {
 
-bool EarlierThan(const struct timespec& a, const struct timespec& b)
-{
-    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
-}
-
-
 void Told(const DoorWriteStepHook& step, const char* what, const std::string& name)
 {
     if (step) step(what, name);
 }
 
-// The switch of a set the build before left (see DoorSetComplete).
+// Whether `name` is a second name the build before's door gave the file
+// under `fileName` while it moved another file there without exchanging
+// the names (".<fileName>.<eight letters or digits>").
+bool IsEarlierSecondNameOf(std::string_view name, std::string_view fileName)
+{
+    const std::string prefix = "." + std::string(fileName) + ".";
+    if (name.size() != prefix.size() + 8 || !name.starts_with(prefix)) return false;
+    const std::string_view tag = name.substr(prefix.size());
+    return std::all_of(tag.begin(), tag.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); });
+}
+
+// Whether the file under `target` is also under one of the build before's
+// second names of it: the first step of its move without an exchange (the
+// earlier file kept by a hard link) was taken, the second (the temporary
+// renamed over the name) not yet.
+bool KeptUnderSecondName(const DoorFolder& folder, const std::string& target, const struct stat& under)
+{
+    std::vector<std::string> names;
+    if (!DoorListFiles(folder, &names, nullptr, "." + target + ".")) return false;
+    for (const std::string& name : names) {
+        struct stat kept {};
+        if (IsEarlierSecondNameOf(name, target) && DoorStatOf(folder, name, &kept) == 0 && S_ISREG(kept.st_mode) &&
+            DoorSameFile(kept, under))
+            return true;
+    }
+    return false;
+}
+
+// Whether the plain files `a` and `b` of `folder` hold the same bytes.
+bool SameBytes(const DoorFolder& folder, const std::string& a, const std::string& b)
+{
+    std::string first, second;
+    return DoorReadPlain(folder, a, &first) == DoorPlainRead::Read &&
+           DoorReadPlain(folder, b, &second) == DoorPlainRead::Read && first == second;
+}
+
+// The switch of a set the build before left (see DoorSetComplete). That
+// build moved the files in the journal's order, each move done before the
+// next began, in one of three ways:
+//   - names exchanged, then the earlier file, left under the temporary
+//     name, removed;
+//   - where names cannot be exchanged: the earlier file kept under a second
+//     name (a hard link), the temporary renamed over the name, the second
+//     name removed;
+//   - to a name where no file stood: renamed, or linked to the name and
+//     its temporary name removed.
+// Its journal holds no sums of the files, so what a kill left is read from
+// which names stand and which are one file; the files' times (changed by a
+// chmod -R, a cp -a, a touch) are never looked at.
 DoorSetCompletion CompleteEarlier(const DoorFolder& folder, const std::vector<DoorSetMove>& moves,
                                   std::string_view journal, const DoorWriteStepHook& step)
 {
@@ -309,27 +356,34 @@ DoorSetCompletion CompleteEarlier(const DoorFolder& folder, const std::vector<Do
         return done;
     }
     const size_t n = moves.size();
+    // A temporary name that is a second name of the file under its own
+    // name: the move by a link was cut before the temporary name went. The
+    // file has its name; only the temporary name goes.
+    for (const DoorSetMove& move : moves) {
+        struct stat temporary {}, target {};
+        if (DoorStatOf(folder, move.temporary, &temporary) == 0 && DoorStatOf(folder, move.target, &target) == 0 &&
+            S_ISREG(temporary.st_mode) && DoorSameFile(temporary, target)) {
+            Told(step, "unlink", move.temporary);
+            DoorRemove(folder, move.temporary, nullptr);
+        }
+    }
     size_t k = 0;
     while (k < n && !ExistsIn(folder, moves[k].temporary)) ++k;
     if (k == n) return done;  // every file moved
+    // Every move after the first one still waiting waits too: none had begun.
     bool known = true;
-    for (size_t i = k; i < n; ++i)
+    for (size_t i = k + 1; i < n; ++i)
         if (!ExistsIn(folder, moves[i].temporary)) known = false;
-    bool exchanged = false;
-    struct stat temporary {}, target {};
-    const bool targetThere = DoorStatOf(folder, moves[k].target, &target) == 0;
-    if (DoorStatOf(folder, moves[k].temporary, &temporary) != 0) known = false;
-    if (known && targetThere) {
-        // The file under the name changes only by the exchange: untouched
-        // since before the journal, it is the earlier one; changed after
-        // it, the new one. The same moment as the journal cannot tell.
-        const timespec& journalTime = written.st_mtim;
-        if (EarlierThan(target.st_ctim, journalTime) && !EarlierThan(journalTime, temporary.st_ctim))
-            exchanged = false;
-        else if (EarlierThan(journalTime, target.st_ctim) && !EarlierThan(temporary.st_ctim, journalTime))
-            exchanged = true;
-        else
-            known = false;
+    struct stat target {};
+    if (known && DoorStatOf(folder, moves[k].target, &target) == 0) {
+        // Both names of the first file still waiting stand: before its move
+        // the name holds the earlier file and the temporary the new one;
+        // killed within an exchange, the other way round. Only the files
+        // can tell: the same bytes under both (either way the same), or the
+        // file under the name still kept under the build before's second
+        // name of it (the move without an exchange had not yet renamed).
+        known = S_ISREG(target.st_mode) && (SameBytes(folder, moves[k].temporary, moves[k].target) ||
+                                            KeptUnderSecondName(folder, moves[k].target, target));
     }
     if (!known) {
         for (size_t i = k; i < n; ++i) {
@@ -344,19 +398,11 @@ DoorSetCompletion CompleteEarlier(const DoorFolder& folder, const std::vector<Do
             }
             done.aside.emplace_back(name, moves[i].target);
         }
-        DoorSyncFolder(folder);
         done.setAside = true;
         done.uncertain = moves[k].target;
         return done;
     }
-    size_t from = k;
-    if (exchanged) {
-        // The earlier file, put under the temporary name by the exchange.
-        Told(step, "unlink", moves[k].temporary);
-        DoorRemove(folder, moves[k].temporary, nullptr);
-        from = k + 1;
-    }
-    for (size_t i = from; i < n; ++i) {
+    for (size_t i = k; i < n; ++i) {
         Told(step, "rename", moves[i].target);
         if (const int error = DoorSetMoveWritten(folder, moves[i]); error != 0) {
             done.error = error;
@@ -420,10 +466,15 @@ bool Through(DoorWholeWrite& write, std::string_view bytes, DoorSetSave::Step la
 }  // namespace
 
 DoorSetSave DoorSaveSet(const DoorFolder& folder, const std::vector<DoorSetFile>& files, const DoorWriteStepHook& step,
-                        const DoorSetBeforeMoves& beforeMoves, const DoorSetNamed& named)
+                        const DoorSetBeforeMoves& beforeMoves, const DoorSetNamed& named, const DoorSetGoOn& goOn)
 {
     DoorSetSave saved;
     if (files.empty()) return saved;
+    const auto stopped = [&] {
+        if (!goOn || goOn()) return false;
+        saved.step = DoorSetSave::Stopped;
+        return true;
+    };
     // Every file whole on the disk under its temporary name: a failure up
     // to here leaves the earlier set.
     std::vector<DoorWholeWrite> writes;
@@ -434,6 +485,7 @@ DoorSetSave DoorSaveSet(const DoorFolder& folder, const std::vector<DoorSetFile>
         saved.file = i;
         if (!Through(writes.back(), files[i].bytes, DoorSetSave::Sync, &saved)) return saved;
         moves.push_back({writes.back().temporaryName(), files[i].name, DoorSha256Hex(files[i].bytes)});
+        if (stopped()) return saved;
     }
 
     // The switch: once the journal has its name, the new set is the set.
@@ -444,8 +496,23 @@ DoorSetSave DoorSaveSet(const DoorFolder& folder, const std::vector<DoorSetFile>
             saved.onJournal = true;
             return saved;
         }
+        // Named, the journal is the set's even if its name may not be on
+        // the disk: the switch goes on, and the failure is told with it.
+        saved.folderSyncError = record.folderSyncError();
     }
     if (beforeMoves) beforeMoves();
+    if (stopped()) {
+        // No file moved yet: without its journal the switch never began,
+        // and the temporaries go with their writes.
+        DoorRefusal why;
+        if (step) step("unlink", journal);
+        if (DoorRemove(folder, journal, &why)) {
+            DoorSyncFolder(folder);
+            return saved;
+        }
+        // The journal stays: the switch goes on, to leave no half of it.
+        saved.step = DoorSetSave::Done;
+    }
     for (size_t i = 0; i < writes.size(); ++i) {
         int own = -1;
         saved.file = i;
@@ -461,10 +528,16 @@ DoorSetSave DoorSaveSet(const DoorFolder& folder, const std::vector<DoorSetFile>
         ::close(own);
     }
     saved.temporary.clear();
-    DoorSyncFolder(folder);
+    // The journal goes only once the files' names are on the disk: after a
+    // failure it stays, and the next save or reading completes the set
+    // (every file found in place) and forces the folder again.
+    if (!DoorSyncFolder(folder)) {
+        saved.folderSyncError = errno != 0 ? errno : EIO;
+        return saved;
+    }
     if (step) step("unlink", journal);
     DoorRemove(folder, journal, nullptr);
-    DoorSyncFolder(folder);
+    if (!DoorSyncFolder(folder) && saved.folderSyncError == 0) saved.folderSyncError = errno != 0 ? errno : EIO;
     return saved;
 }
 
@@ -497,7 +570,12 @@ DoorSetFinish DoorFinishSet(const DoorFolder& folder, const std::vector<std::str
             finish.on = finish.completion.on;
             return finish;
         }
-        DoorSyncFolder(folder);
+        // The journal stays until the completion's names are on the disk.
+        if (!DoorSyncFolder(folder)) {
+            finish.state = DoorSetFinish::Completed;
+            finish.folderSyncError = errno != 0 ? errno : EIO;
+            return finish;
+        }
         Told(step, "unlink", journal);
         DoorRefusal why;
         if (!DoorRemove(folder, journal, &why)) {
@@ -507,7 +585,7 @@ DoorSetFinish DoorFinishSet(const DoorFolder& folder, const std::vector<std::str
             finish.onJournal = true;
             return finish;
         }
-        DoorSyncFolder(folder);
+        if (!DoorSyncFolder(folder)) finish.folderSyncError = errno != 0 ? errno : EIO;
         finish.state = DoorSetFinish::Completed;
     }
     // What killed writes left beside the set's files and its journal.

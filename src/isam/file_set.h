@@ -118,14 +118,19 @@ struct DoorSetCompletion {
 //   - Each file written still under its temporary name is moved
 //     (DoorSetMoveWritten); one already under its own name stays, and its
 //     temporary name, which then holds the earlier file, is cleared.
-//   - A journal of the build before (no sums): the first file that still
-//     has its temporary name tells where the cut came, by the times of the
-//     files against the journal's: before its move (the name untouched
-//     since before the journal: the earlier file) or within it (the names
-//     exchanged after the journal: the temporary holds the earlier file,
-//     which goes). The files are moved on from there. Where the times cannot
-//     tell, nothing is moved over a file and nothing removed: the files
-//     still under their temporary names are set aside (DoorSetAsideName).
+//   - A journal of the build before (no sums): what the kill left is read
+//     from the files themselves, never from their times. A temporary name
+//     that is one file with the name goes (its move by a link was cut
+//     there). The first file still under its temporary name tells where
+//     the cut came: with no file under its name, or the same bytes under
+//     both names, or the file under its name still kept under that build's
+//     second name of it (".<name>.<eight letters or digits>", its move
+//     without an exchange not yet renamed), its move had not begun, and
+//     the files are moved on from there. Otherwise (both names standing,
+//     either may hold the earlier file: killed before or within an
+//     exchange) nothing is moved over a file and nothing removed: the
+//     files still under their temporary names are set aside
+//     (DoorSetAsideName) and named in the result.
 DoorSetCompletion DoorSetComplete(const DoorFolder& folder, const std::vector<DoorSetMove>& moves,
                                   std::string_view journal, const DoorWriteStepHook& step);
 
@@ -139,7 +144,9 @@ struct DoorSetFile {
 // What a save of a set did.
 struct DoorSetSave {
     // The step a failure came at (DoorWholeWrite's), or Done.
-    enum Step { Done, Create, Write, Sync, Name } step = Done;
+    // Stopped: the caller's `goOn` said no before the switch began: nothing
+    // of the set changed.
+    enum Step { Done, Create, Write, Sync, Name, Stopped } step = Done;
     bool onJournal = false;  // the failure is the journal's, not a file's
     size_t file = 0;         // the file of the set the failure is on
     DoorRefusal why;         // the refusal
@@ -147,6 +154,10 @@ struct DoorSetSave {
     // The journal had its name when a file's move failed: it stays, and the
     // next save or reading of the set completes the switch from it.
     bool left = false;
+    // Done, but forcing the folder to the disk failed with this error: the
+    // files have their names, and the journal stays when the failure came
+    // before its removal (the next save or reading removes it).
+    int folderSyncError = 0;
 };
 
 // Called once every file and the journal stand whole on the disk, before
@@ -155,6 +166,10 @@ using DoorSetBeforeMoves = std::function<void()>;
 // Called after the file `index` of the set took its name, with its
 // descriptor (still locked; closed after the call).
 using DoorSetNamed = std::function<void(size_t index, int fd)>;
+// Asked after each file is written and once more just before the first
+// move (after `beforeMoves`): false stops the save there, the earlier set
+// left whole (a workstation of another version arrived meanwhile).
+using DoorSetGoOn = std::function<bool()>;
 
 // Saves the set `files` (plain names in `folder`, the marker last), the
 // set's turn held by the caller, each step told to `step` as
@@ -165,14 +180,18 @@ using DoorSetNamed = std::function<void(size_t index, int fd)>;
 //   2. the journal (DoorSetJournalText) written through all of
 //      DoorWholeWrite's steps beside the marker: once it has its name, the
 //      new set is the set;
+//   (`goOn` asked after each file written and after `beforeMoves`: false
+//   stops the save, Stopped, the journal removed and nothing moved;)
 //   3. `beforeMoves`, then each file moved to its name (DoorWholeWrite's
 //      Name, the folder forced once for all) and handed to `named`; a
 //      failure leaves the journal and the temporaries not yet moved, for
 //      a completion (DoorSetComplete);
 //   4. the folder forced to the disk, the journal removed, the folder
-//      forced again.
+//      forced again; a failure to force it is told in folderSyncError,
+//      and when it came before the journal's removal the journal stays.
 DoorSetSave DoorSaveSet(const DoorFolder& folder, const std::vector<DoorSetFile>& files, const DoorWriteStepHook& step,
-                        const DoorSetBeforeMoves& beforeMoves = {}, const DoorSetNamed& named = {});
+                        const DoorSetBeforeMoves& beforeMoves = {}, const DoorSetNamed& named = {},
+                        const DoorSetGoOn& goOn = {});
 
 // What a completion of the set's switch found and did (DoorFinishSet).
 struct DoorSetFinish {
@@ -191,6 +210,11 @@ struct DoorSetFinish {
     DoorSetCompletion completion;
     // The file the journal moves last (the set it names).
     std::string last;
+    // Completed, but forcing the folder to the disk failed with this
+    // error; when it failed before the journal's removal, the journal
+    // stays (and the leftovers are not looked for) until a later
+    // completion forces it.
+    int folderSyncError = 0;
 };
 
 // The order of a completion, the set's turn held by the caller, in
@@ -201,7 +225,8 @@ struct DoorSetFinish {
 //   2. a whole journal: `beforeMoves` (the caller waits there for its
 //      readers), the switch completed (DoorSetComplete), the folder forced
 //      to the disk, the journal removed ("unlink" on its name told to
-//      `step`), the folder forced again;
+//      `step`), the folder forced again (a failure to force it told in
+//      folderSyncError; the journal stays when it came first);
 //   3. with no journal, or once it is removed, what killed writes left
 //      under the temporary names of the set's files and of the journal
 //      (DoorRemoveLeftovers).

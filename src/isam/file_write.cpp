@@ -21,7 +21,8 @@ DoorWholeWrite::DoorWholeWrite(DoorWholeWrite&& other) noexcept
       m_name(std::move(other.m_name)),
       m_step(std::move(other.m_step)),
       m_temporary(std::move(other.m_temporary)),
-      m_fd(other.m_fd)
+      m_fd(other.m_fd),
+      m_folderSyncError(other.m_folderSyncError)
 {
     other.m_fd = -1;
     other.m_temporary.clear();
@@ -76,7 +77,9 @@ bool DoorWholeWrite::Name(DoorRefusal* why, bool syncFolder, int* keep, const st
         m_fd = -1;
     }
     Close();
-    if (syncFolder) DoorSyncFolder(*m_folder);
+    // The file has its name: a failure to force the folder is not undone
+    // but kept for the caller to tell with the save.
+    if (syncFolder && !DoorSyncFolder(*m_folder)) m_folderSyncError = errno != 0 ? errno : EIO;
     return true;
 }
 

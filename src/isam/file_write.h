@@ -58,6 +58,9 @@ public:
     // write began (see DoorRenameOpened). The refusal is the move's: `name`
     // the temporary's or the file's.
     bool Name(DoorRefusal* why, bool syncFolder = true, int* keep = nullptr, const struct stat* earlier = nullptr);
+    // After Name: 0, or the error the disk reported as the folder was
+    // forced to it (the file has its name, but may lose it in a crash).
+    int folderSyncError() const { return m_folderSyncError; }
     // Leaves the temporary file where it is, for a later completion (a set
     // whose journal names it), and lets go of it.
     void Keep();
@@ -79,6 +82,7 @@ private:
     DoorWriteStepHook m_step;
     std::string m_temporary;
     int m_fd = -1;
+    int m_folderSyncError = 0;
 };
 
 // Writes every byte of `bytes` on `fd`, going on after a short write and an

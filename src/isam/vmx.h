@@ -442,10 +442,11 @@ VmxStatus VmxCheckArchive(const std::string& fileName);
 // Opens the file `path` on which processes take byte-range locks, creating
 // it when missing: never through a symbolic link, and never a file that is
 // not a plain one (a FIFO, a device or a folder could hold the opening, or
-// answer to it). Opened for reading and writing, or for reading alone when
+// answer to it), nor a plain file with a second name (a hard link: EMLINK,
+// `notPlain`). Opened for reading and writing, or for reading alone when
 // writing is denied and `readOnlyWhenDenied` says so. The descriptor, or -1
 // with the system's error in `error` and `notPlain` telling that the name
-// holds something else than a plain file.
+// holds something else than a plain file of one name.
 int VmxOpenLockFile(const std::string& path, bool readOnlyWhenDenied, int& error, bool& notPlain);
 
 // --- information used by the administration tools --------------------------

@@ -122,7 +122,10 @@ int OpenArchiveLockFile(const std::string& base, VmxStatus& status)
     bool notPlain = false;
     const int fd = VmxOpenLockFile(base + ".ISF", false, error, notPlain);
     if (fd >= 0) return fd;
-    status = notPlain ? StatusOf(RefuseArchive(base, "il suo file " + ArchiveNameOf(base) + ".ISF non è un file normale"))
+    status = notPlain ? StatusOf(RefuseArchive(base, "il suo file " + ArchiveNameOf(base) +
+                                                         (error == EMLINK ? ".ISF è un secondo nome (un collegamento "
+                                                                            "fisico) di un altro file"
+                                                                          : ".ISF non è un file normale")))
                       : StatusOfErrno(error);
     return -1;
 }
@@ -283,6 +286,16 @@ int VmxOpenLockFile(const std::string& path, bool readOnlyWhenDenied, int& error
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         error = EINVAL;
+        notPlain = true;
+        ::close(fd);
+        return -1;
+    }
+    // A second name of a file elsewhere (a hard link) would carry what is
+    // written here into that file: refused, as every file of the folder
+    // with a second name is (the count looked at again past a share's
+    // cache).
+    if (st.st_nlink > 1 && DoorHasSecondName(fd)) {
+        error = EMLINK;
         notPlain = true;
         ::close(fd);
         return -1;

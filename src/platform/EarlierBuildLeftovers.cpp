@@ -62,7 +62,9 @@ QStringList SettleEarlierBuildLeftovers(const QString& folderPath)
             if (UnheldIn(at.folder, name) && DoorRemove(at.folder, name, nullptr)) settled << path;
             continue;
         }
-        if (tag.size() != 8 || !UnheldIn(at.folder, name)) continue;
+        // While a set's journal waits, a second name may be what tells its
+        // completion where the build before's move stopped (DoorSetComplete).
+        if (tag.size() != 8 || journals || !UnheldIn(at.folder, name)) continue;
         struct stat kept {}, under {};
         if (DoorStatOf(at.folder, name, &kept) != 0 || !S_ISREG(kept.st_mode)) continue;
         const bool standing = DoorStatOf(at.folder, base, &under) == 0;

@@ -10,5 +10,7 @@
 // holds go; its door's second names and temporaries (".<file>.<eight
 // letters or digits>") go where they are a second name of the file under
 // the name or the file under the name stands, and take the name where none
-// stands. The names it removed or moved, for the log.
+// stands (left, as the temporaries of sets, while a set's journal waits in
+// the folder: its completion reads them). The names it removed or moved,
+// for the log.
 QStringList SettleEarlierBuildLeftovers(const QString& folder);

@@ -48,9 +48,16 @@ WholeFileRoot& RootHook()
     return root;
 }
 
-WholeFileSaveGate& SaveGate()
+// The save gate, set on the window's thread and asked by saves on any
+// thread: read and replaced only under its mutex.
+struct GuardedGate {
+    std::mutex mutex;
+    WholeFileSaveGate gate;
+};
+
+GuardedGate& SaveGate()
 {
-    static WholeFileSaveGate gate;
+    static GuardedGate gate;
     return gate;
 }
 
@@ -171,6 +178,15 @@ QString EarlierPutBack(const QString& path)
         .arg(QDir::toNativeSeparators(path));
 }
 
+QString FolderSyncFailure(const QString& path, int error, const QString& what)
+{
+    const QString subject = what.isEmpty() ? QStringLiteral("Il file %1 è stato salvato").arg(QDir::toNativeSeparators(path))
+                                           : what;
+    return QStringLiteral("%1, ma il disco ha segnalato un errore: %2. Dopo un'interruzione di corrente il "
+                          "salvataggio potrebbe mancare: controllare il disco e salvare di nuovo")
+        .arg(subject, QString::fromLocal8Bit(std::strerror(error)));
+}
+
 QString ReadFailure(const QString& path)
 {
     return QStringLiteral("Impossibile leggere il file %1").arg(QDir::toNativeSeparators(path));
@@ -227,7 +243,11 @@ QString NameRefusal(const DoorRefusal& why, const QString& target, const std::st
 
 QString GateRefusal(const QString& path)
 {
-    const WholeFileSaveGate& gate = SaveGate();
+    WholeFileSaveGate gate;
+    {
+        std::lock_guard<std::mutex> lock(SaveGate().mutex);
+        gate = SaveGate().gate;
+    }
     return gate ? gate(path) : QString();
 }
 
@@ -346,7 +366,8 @@ void SetWholeFileWaitHook(WholeFileWaitHook hook)
 
 void SetWholeFileSaveGate(WholeFileSaveGate gate)
 {
-    whole_file::SaveGate() = std::move(gate);
+    std::lock_guard<std::mutex> lock(whole_file::SaveGate().mutex);
+    whole_file::SaveGate().gate = std::move(gate);
 }
 
 void SetWholeFileWorkstationName(const QString& name)
@@ -376,6 +397,46 @@ QString ReplacedRightAfter(const QString& path, const QString& who)
         .arg(QDir::toNativeSeparators(path), by);
 }
 
+// A file that stood under the name of a save, held open from the moment
+// it was seen until the save's last look at the name: while it is open no
+// other file can take its device and inode, so finding them under the name
+// again means this very file.
+class HeldEarlier {
+public:
+    HeldEarlier() = default;
+    HeldEarlier(const HeldEarlier&) = delete;
+    HeldEarlier& operator=(const HeldEarlier&) = delete;
+    ~HeldEarlier()
+    {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+
+    // Holds the plain file standing under `name` of the folder `at`, if any.
+    void Take(const SaveFolder& at, const std::string& name)
+    {
+        struct stat seen {};
+        if (DoorStatOf(at.folder, name, &seen) != 0 || !S_ISREG(seen.st_mode)) return;
+        DoorRefusal why;
+        const int fd = DoorOpenFile(at.folder, name, O_RDONLY, &why);
+        struct stat opened {};
+        if (fd >= 0 && ::fstat(fd, &opened) == 0 && DoorSameFile(opened, seen)) {
+            m_fd = fd;
+            m_identity = opened;
+            return;
+        }
+        if (fd >= 0) ::close(fd);
+        // Not to be opened (no right to read it): known by what was seen.
+        m_identity = seen;
+    }
+    // Whether `now` is this file.
+    bool Is(const std::optional<struct stat>& now) const { return m_identity && now && DoorSameFile(*m_identity, *now); }
+    const struct stat* identity() const { return m_identity ? &*m_identity : nullptr; }
+
+private:
+    int m_fd = -1;
+    std::optional<struct stat> m_identity;
+};
+
 // What stands as a plain file under `name` of the folder `at`; nothing
 // when none does.
 std::optional<struct stat> IdentityUnder(const SaveFolder& at, const std::string& name)
@@ -386,9 +447,12 @@ std::optional<struct stat> IdentityUnder(const SaveFolder& at, const std::string
     return st;
 }
 
-bool SameStanding(const std::optional<struct stat>& a, const std::optional<struct stat>& b)
+// Whether the plain file under `name` of the folder `at` holds `bytes`.
+bool HoldsBytes(const SaveFolder& at, const std::string& name, const QByteArray& bytes)
 {
-    return a && b && DoorSameFile(*a, *b);
+    std::string now;
+    return DoorReadPlain(at.folder, name, &now, bytes.size() + 1) == DoorPlainRead::Read &&
+           now == std::string_view(bytes.constData(), size_t(bytes.size()));
 }
 
 // A save of one file, in the file's turn: two saves of one file are never
@@ -406,16 +470,19 @@ QString SaveOne(const QString& path, const QByteArray& bytes, const SavedFileChe
     if (const int error = turn.Take(); error != 0) return turn.Refusal(error);
     if (QString refusal = GateRefusal(path); !refusal.isEmpty()) return refusal;
     Staged staged(at, path);
-    // The earlier file: what stands under the name as the save begins.
-    const std::optional<struct stat> atStart = IdentityUnder(at, staged.name());
+    // The earlier file: what stands under the name as the save begins, and
+    // just before the move; both held open until the last look at the name.
+    HeldEarlier atStart, beforeMove;
+    atStart.Take(at, staged.name());
     QString reason = staged.Create();
     if (reason.isEmpty()) reason = staged.Write(bytes);
     if (reason.isEmpty()) reason = staged.Sync();
     if (reason.isEmpty() && check) reason = check(staged.temporary(), bytes);
-    const std::optional<struct stat> beforeMove = IdentityUnder(at, staged.name());
+    if (reason.isEmpty() && !atStart.Is(IdentityUnder(at, staged.name()))) beforeMove.Take(at, staged.name());
     int own = -1;
-    if (reason.isEmpty()) reason = staged.Rename(true, &own, atStart ? &*atStart : nullptr);
+    if (reason.isEmpty()) reason = staged.Rename(true, &own, atStart.identity());
     if (!reason.isEmpty()) return reason;
+    const int folderSync = staged.FolderSyncError();
     turn.Release();
     if (held) {
         *held = own;
@@ -425,20 +492,25 @@ QString SaveOne(const QString& path, const QByteArray& bytes, const SavedFileChe
     if (!DoorStillNamed(own, at.folder, staged.name())) {
         // A file found under the name afterwards that is the one standing
         // there before this save (when it began, or just before the move)
-        // was put back by another program: no save stands, and none is
-        // told as made.
+        // was put back by another program: unless it holds this save's
+        // bytes, no save stands, and none is told as made.
         const std::optional<struct stat> now = IdentityUnder(at, staged.name());
-        if (SameStanding(now, atStart) || SameStanding(now, beforeMove)) {
+        if ((atStart.Is(now) || beforeMove.Is(now)) && !HoldsBytes(at, staged.name(), bytes)) {
             ::close(own);
             if (held) *held = -1;
             return EarlierPutBack(path);
         }
-        if (notice) *notice = ReplacedRightAfter(path, turn.Holder());
+        if (notice && !atStart.Is(now) && !beforeMove.Is(now)) *notice = ReplacedRightAfter(path, turn.Holder());
     }
     // The group or the bits of the file it replaced that it could not be
-    // given are told with the save: in its notice, or, for a save that has
-    // none, through the notice hook; never left for a later operation.
-    const QString lost = GroupOrModeNotKept(path, UnkeptToTell(own, notice != nullptr));
+    // given, and a failure of the folder's forcing to the disk, are told
+    // with the save: in its notice, or, for a save that has none, through
+    // the notice hook; never left for a later operation.
+    QString lost = GroupOrModeNotKept(path, UnkeptToTell(own, notice != nullptr));
+    if (folderSync != 0) {
+        const QString synced = FolderSyncFailure(path, folderSync);
+        lost = lost.isEmpty() ? synced : synced + QLatin1Char('\n') + lost;
+    }
     if (!held) ::close(own);
     if (!notice) TellUnkept(lost);
     else if (!lost.isEmpty()) *notice = notice->isEmpty() ? lost : *notice + QLatin1Char('\n') + lost;

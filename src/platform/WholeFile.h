@@ -142,7 +142,8 @@ using WholeFileSetOf = std::function<QStringList(const QString& markerName)>;
 
 // Completes every switch that a killed save left in `folder` (before the
 // sets there are listed), of the sets `setOf` knows; any other journal is
-// left alone.
+// left alone. Then settles what killed saves of the build before left in
+// the folder (SettleEarlierBuildLeftovers).
 void FinishWholeFileSetsIn(const QString& folder, const WholeFileSetOf& setOf);
 
 // Appends `bytes` to the file `path` (created when missing) and forces it to

@@ -3,6 +3,7 @@
 #include "isam/file_door.h"
 #include "isam/file_set.h"
 #include "isam/file_write.h"
+#include "platform/EarlierBuildLeftovers.h"
 #include "platform/OperatorWait.h"
 #include "platform/PlainFiles.h"
 #include "platform/WholeFileSteps.h"
@@ -208,7 +209,8 @@ void WaitForReaders(const SaveFolder& at, const QString& marker)
 // renamed or removed. (An earlier file with the very bytes of the new one
 // may be taken for it: the set reads the same either way.) A journal of the
 // build before (no sums of the files, temporary names of their own kind) is
-// completed as that build completed it.
+// completed from what its files tell, or its files not yet in place set
+// aside where they cannot tell (DoorSetComplete).
 using Move = DoorSetMove;
 using JournalLook = DoorSetJournalLook;
 
@@ -280,6 +282,13 @@ QString FinishHeld(const SaveFolder& at, const QStringList& paths, QString* told
         },
         [&] { WaitForReaders(at, marker); }, oneFolder);
     if (finish.completion.setAside && told) *told = SetAsideText(at, finish);
+    if (finish.folderSyncError != 0 && told) {
+        const QString synced = FolderSyncFailure(
+            marker, finish.folderSyncError,
+            QStringLiteral("Il salvataggio interrotto dei file di %1 è stato completato")
+                .arg(QDir::toNativeSeparators(marker)));
+        *told = told->isEmpty() ? synced : *told + u'\n' + synced;
+    }
     switch (finish.state) {
     case DoorSetFinish::Nothing:
     case DoorSetFinish::Completed: return {};
@@ -438,18 +447,27 @@ QString SaveHeld(const SaveFolder& at, const QList<WholeFileContent>& files, con
     // The order of the save is the bottom module's (isam/file_set.h): the
     // readers are waited for once the journal has its name, and what each
     // file could not keep of the one it replaced is noted as it is named.
+    // The other version is looked for again after each file written and
+    // just before the first move: one arriving meanwhile stops the save
+    // with the set as it was, never between two moves of the switch.
     QStringList lost;
+    QString gateRefusal;
     const DoorSetSave saved = DoorSaveSet(
         at.folder, set, told, [&] { WaitForReaders(at, marker); },
         [&](size_t i, int own) {
             if (const QString text = GroupOrModeNotKept(files[qsizetype(i)].path, UnkeptToTell(own, false));
                 !text.isEmpty())
                 lost << text;
+        },
+        [&] {
+            gateRefusal = GateRefusal(marker);
+            return gateRefusal.isEmpty();
         });
     const QString target = saved.onJournal ? journal : files[qsizetype(saved.file)].path;
     const std::string& name = saved.onJournal ? journalName : set[saved.file].name;
     switch (saved.step) {
     case DoorSetSave::Done: break;
+    case DoorSetSave::Stopped: return gateRefusal;
     case DoorSetSave::Create: return CreateRefusal(saved.why, target, name);
     case DoorSetSave::Write:
     case DoorSetSave::Sync: return DiskWriteFailure(saved.why.error, target);
@@ -457,6 +475,10 @@ QString SaveHeld(const SaveFolder& at, const QList<WholeFileContent>& files, con
     // reading completes the set.
     case DoorSetSave::Name: return NameRefusal(saved.why, target, name, saved.temporary);
     }
+    if (saved.folderSyncError != 0)
+        lost.prepend(FolderSyncFailure(
+            marker, saved.folderSyncError,
+            QStringLiteral("I file di %1 sono stati salvati").arg(QDir::toNativeSeparators(marker))));
     if (unkept) *unkept = lost.join(u'\n');
     return {};
 }
@@ -583,4 +605,7 @@ void FinishWholeFileSetsIn(const QString& folder, const WholeFileSetOf& setOf)
         SetTurn turn(at, paths.last());
         if (turn.Take() == 0) FinishHeld(at, paths);
     }
+    // What killed saves of the build before left in the sets' folder, the
+    // journals completed first (while one waits, its temporaries stay).
+    SettleEarlierBuildLeftovers(at.path);
 }

@@ -120,6 +120,10 @@ QString BusyFailure(const QString& path);
 QString FolderFailure(const DoorRefusal& why, const QString& path);
 QString TemporaryReplaced(const QString& path);
 QString EarlierPutBack(const QString& path);
+// A save done whose folder the disk failed to force (`error`): "Il file …
+// è stato salvato, ma il disco ha segnalato un errore: …"; `what` the
+// subject instead of "Il file …" (a set's).
+QString FolderSyncFailure(const QString& path, int error, const QString& what = {});
 QString ReadFailure(const QString& path);
 QString WithoutLocks(const QString& path, const QString& undone);
 QString SaveWithoutLocks(const QString& path);
@@ -239,6 +243,9 @@ public:
         DoorRefusal why;
         return m_write.Name(&why, syncFolder, keep, earlier) ? QString() : NameRefusal(why, m_target, name(), temporary);
     }
+    // After Rename: 0, or the error the disk reported as the folder was
+    // forced to it.
+    int FolderSyncError() const { return m_write.folderSyncError(); }
 
 private:
     const SaveFolder* m_at;

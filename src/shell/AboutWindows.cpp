@@ -20,6 +20,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <string>
+
 namespace {
 
 const char kLegalNotice[] =
@@ -90,7 +92,7 @@ ABOUT::ABOUT(QWidget* parent) : QDialog(parent)
     setModal(true);
     auto* layout = new QVBoxLayout(this);
     auto* label1 = Label(this, "Label1", "  Filename: Zundo8-Tolvane.exe");
-    auto* label2 = Label(this, "Label2", "  Versione: 8.0.19");
+    auto* label2 = Label(this, "Label2", (std::string("  Versione: ") + kProgramVersion).c_str());
     layout->addWidget(label1);
     layout->addWidget(label2);
     layout->addWidget(ReadOnlyText(this, kLegalNotice), 1);

@@ -5,7 +5,8 @@
 //    four actions: the help, a mail to the help desk, the live update and a
 //    suggestion. Menu key "z1", modal.
 //    Controls: Label1 "  Filename: Zundo8-Tolvane.exe", Label2
-//    "  Versione: 8.0.19", Text1 (the legal notice, read-only), Image1 with
+//    "  Versione: " and the program's version (kProgramVersion), Text1
+//    (the legal notice, read-only), Image1 with
 //    Label6 "Avvia la" and Label7 "GUIDA IN LINEA" (help), Image2 with Label3
 //    "Richiedi Assistenza!" (MailSupportRequest), Image3 with Label5
 //    "   Aggiorna      via Internet  il programma!" (live update), Image4

@@ -183,6 +183,14 @@ InstallationReport CreateInstallation(const QString& dataFolder, const QString& 
     const QString savedFolder = DataFolder;
     DataFolder = InstallFolderWithSlash(dataFolder);
     QDir().mkpath(DataFolder);
+    // A folder of a newer format (or whose format file does not read) is
+    // not this build's to add to: refused as the program refuses it.
+    const FolderFormatLook format = LookAtFolderFormat(FolderHoldsRegistry(), QString::fromLatin1(kProgramVersion));
+    if (format.step == FolderFormatLook::Refused) {
+        report.refused = format.message;
+        DataFolder = savedFolder;
+        return report;
+    }
 
     bool newRegistry = false;
     for (const QString& suffix : InstallationArchives()) {

@@ -62,14 +62,19 @@ struct InstallationReport {
     QStringList created;  // file names (without extension) created now
     QStringList kept;     // installation archives that were there already
     QStringList failed;   // archives that could not be created or filled
-    bool ok() const { return failed.isEmpty(); }
+    // The folder is of a format this build does not write (a newer one, or
+    // a format file that does not read): the program's refusal, nothing made.
+    QString refused;
+    bool ok() const { return failed.isEmpty() && refused.isEmpty(); }
 };
 
 // Creates the missing installation archives in `dataFolder` (ending with
 // "/"; the folder is made when missing) and, with a new registry, the year
 // archives of the sample companies for `sampleYear` (four digits). Failures
 // are listed in the report (those of the sample companies' archives are also
-// reported through ReportArchiveError); DataFolder is left as it was.
+// reported through ReportArchiveError); DataFolder is left as it was. A
+// folder the program would refuse for its format is refused here too, as
+// the program words it, and nothing is made in it.
 InstallationReport CreateInstallation(const QString& dataFolder, const QString& sampleYear);
 
 // True when `dataFolder` holds the company registry.

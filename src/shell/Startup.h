@@ -19,6 +19,8 @@
 // writes "www". When "www" cannot be written, the main window's failure
 // message ("Impossibile caricare il modulo..." with the error number) is
 // shown and the program ends all the same.
+#include "platform/LiveUpdate.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -28,8 +30,10 @@ class MDIForm1;
 class QWidget;
 struct ParameterRecord;
 
-// The program version written into the counter "versione" of each year.
-inline constexpr const char* kProgramVersion = "8.0.18";
+// The program version written into the counter "versione" of each year,
+// into the folder's format file and the workstation's presence, and shown
+// in "Informazioni su": the installed release, named once.
+inline constexpr const char* kProgramVersion = kInstalledRelease;
 
 // --- ending the program ------------------------------------------------------
 

@@ -200,6 +200,29 @@ TEST_F(CompanyUseTest, ALockFileThatIsNoPlainFileIsRefusedNamingIt)
     EXPECT_EQ(EnteredCompanyCode(), QString());
 }
 
+// "postazioni.lck" left by another user as a second name of a file outside
+// the data folder (a hard link): refused by its name, and the file it is
+// a name of gets no entry.
+TEST_F(CompanyUseTest, ALockFileWithASecondNameIsRefusedAndTheOtherFileUntouched)
+{
+    const QString outside = QString::fromStdString(testsupport::FreshFolder("company-use-outside")) + "altro.txt";
+    {
+        QFile f(outside);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write("di un altro"), 11);
+    }
+    ASSERT_EQ(::link(QFile::encodeName(outside).constData(), QFile::encodeName(CompanyUseFileName()).constData()), 0);
+    const QString refusal = EnterCompany("AB", "2024");
+    EXPECT_TRUE(refusal.contains(CompanyUseFileName())) << refusal.toStdString();
+    EXPECT_TRUE(refusal.contains(QStringLiteral("è un secondo nome (un collegamento fisico) di un altro file")))
+        << refusal.toStdString();
+    EXPECT_FALSE(CompanyUseAlone({{"AB", "2024"}}).granted());
+    EXPECT_EQ(EnteredCompanyCode(), QString());
+    QFile f(outside);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "di un altro");
+}
+
 TEST_F(CompanyUseTest, ANameThatIsNoCompanyOrYearIsRefused)
 {
     for (const auto& [code, year] : std::vector<std::pair<QString, QString>>{

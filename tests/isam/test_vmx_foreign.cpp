@@ -529,6 +529,22 @@ TEST(ForeignArchives, LockFileThatIsNoPlainFileIsRefusedByName)
         EXPECT_FALSE(std::filesystem::exists(outside)) << "a file was made outside the data folder";
         EXPECT_EQ(FileBytes(name + ".ISD"), data);
     }
+
+    // A second name of a file outside (a hard link): refused by name, the
+    // other file unchanged.
+    const std::string dir = testsupport::FreshFolder("LinkedLockFile");
+    const std::string outside = dir + "../outside-linked-" + std::to_string(::getpid()) + ".lck";
+    {
+        std::ofstream(outside, std::ios::binary) << "di un altro";
+    }
+    const std::string name = MakeCustomers(dir);
+    std::filesystem::remove(name + ".ISF");
+    ASSERT_EQ(::link(outside.c_str(), (name + ".ISF").c_str()), 0);
+    VmxHandle h = 0;
+    EXPECT_EQ(VmxOpen(name, 0, 3, h, kCustomerPassword), VmxStat::NotAnArchive);
+    EXPECT_EQ(VmxLastRefusal().reason, "il suo file 2026ABcl.ISF è un secondo nome (un collegamento fisico) di un altro file");
+    EXPECT_EQ(FileBytes(outside), "di un altro");
+    std::filesystem::remove(outside);
 }
 
 TEST(ForeignArchives, DataFileThatIsNoPlainFileIsRefusedByName)

@@ -23,6 +23,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -239,6 +240,45 @@ TEST(SavesMeeting, ASaveSavedOverRightAfterIsToldSoAndByWhom)
                   "contiene ora quelli");
     EXPECT_EQ(BytesOf(path), "dall'ufficio\r\n");
     EXPECT_EQ(HiddenNames(folder), QStringList());
+}
+
+// A save whose earlier file went with its move, and that another
+// workstation saved over right after: the earlier file is held open until
+// the save's last look at the name, so no file of the other save can take
+// its device and inode and be taken for it put back. The save is told done
+// and saved over, never "not saved".
+TEST(SavesMeeting, TheNextSavesFileIsNeverTakenForTheEarlierOnePutBack)
+{
+    const QString folder = MeetingFolder("saves-meeting-number");
+    const QString path = folder + "modulo.dat";
+    ASSERT_EQ(SaveWholeFile(path, "primo\r\n"), QString());
+    struct stat earlier {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &earlier), 0);
+    bool numberTaken = false;
+    SetWholeFileStepHook([&](const char* step, const QString&) {
+        if (QByteArray(step) != "told") return;
+        // The other workstation's save: files made until one gets the
+        // earlier file's number (where the file system gives numbers
+        // back), the last one moved over the name.
+        QString last;
+        for (int i = 0; i < 64 && !numberTaken; ++i) {
+            last = folder + QStringLiteral(".altra.%1").arg(i);
+            QFile f(last);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("dall'altra\r\n");
+            f.close();
+            struct stat made {};
+            ASSERT_EQ(::stat(QFile::encodeName(last).constData(), &made), 0);
+            numberTaken = made.st_dev == earlier.st_dev && made.st_ino == earlier.st_ino;
+        }
+        ASSERT_EQ(::rename(QFile::encodeName(last).constData(), QFile::encodeName(path).constData()), 0);
+    });
+    QString notice;
+    EXPECT_EQ(SaveWholeFile(path, "secondo\r\n", {}, &notice), QString());
+    SetWholeFileStepHook({});
+    EXPECT_FALSE(numberTaken);
+    EXPECT_TRUE(notice.contains(QStringLiteral("vi ha salvato sopra i suoi dati"))) << notice.toStdString();
+    EXPECT_EQ(BytesOf(path), "dall'altra\r\n");
 }
 
 namespace saves_meeting {

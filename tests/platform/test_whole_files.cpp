@@ -32,6 +32,7 @@
 #include <csignal>
 #include <functional>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 #include <utility>
 
@@ -575,6 +576,89 @@ TEST(WholeFileSets, AKilledSwitchWaitsForAWorkstationThatMayWrite)
 
 // The log on a full disk: the append that fails is cut back while a second
 // workstation appends its entry; that entry, answered as written, stays.
+// A disk that reports an error as a save forces its folder: the save of a
+// file is told done with the error ("salvato, ma il disco ha segnalato un
+// errore"), in its notice or, for a save with none, through the notice
+// hook; a set's too, and its journal stays until a later forcing of the
+// folder succeeds: the reading that completes it tells the error again and
+// keeps it, the one after, the disk well, removes it.
+TEST(WholeFileSets, AFolderTheDiskFailsToForceIsToldWithTheSaveAndKeepsTheJournal)
+{
+    const QString folder = SetsFolder("platform-set-sync");
+    const QString file = folder + "modulo.dat";
+    const QString journal = folder + ".SPG.spg.journal";
+    ASSERT_EQ(SaveWholeFiles(Set(folder, "vecchio")), QString());
+    QStringList told;
+    SetWholeFileNoticeHook([&](const QString& text) { told << text; });
+    DoorFailFolderSyncs(EIO);
+    const QString error = QString::fromLocal8Bit(std::strerror(EIO));
+
+    QString notice;
+    EXPECT_EQ(SaveWholeFile(file, "uno", {}, &notice), QString());
+    EXPECT_TRUE(notice.startsWith(QStringLiteral("Il file %1 è stato salvato, ma il disco ha segnalato un errore: %2")
+                                      .arg(QDir::toNativeSeparators(file), error)))
+        << notice.toStdString();
+    EXPECT_EQ(FileBytes(file), "uno");
+    EXPECT_EQ(SaveWholeFile(file, "due"), QString());
+    EXPECT_EQ(FileBytes(file), "due");
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains(QStringLiteral("è stato salvato, ma il disco ha segnalato un errore")));
+
+    told.clear();
+    EXPECT_EQ(SaveWholeFiles(Set(folder, "nuovo")), QString());
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].startsWith(QStringLiteral("I file di %1 sono stati salvati, ma il disco ha segnalato un errore")
+                                       .arg(QDir::toNativeSeparators(folder + "SPG.spg"))))
+        << told[0].toStdString();
+    EXPECT_TRUE(QFile::exists(journal));
+
+    QList<std::optional<QByteArray>> read;
+    EXPECT_EQ(ReadWholeFiles(Paths(folder), read, &notice), QString());
+    EXPECT_EQ(read, Contents(Set(folder, "nuovo")));
+    EXPECT_TRUE(notice.contains(QStringLiteral("è stato completato, ma il disco ha segnalato un errore")))
+        << notice.toStdString();
+    EXPECT_TRUE(QFile::exists(journal));
+
+    DoorFailFolderSyncs(0);
+    EXPECT_EQ(ReadWholeFiles(Paths(folder), read, &notice), QString());
+    EXPECT_EQ(read, Contents(Set(folder, "nuovo")));
+    EXPECT_EQ(notice, QString());
+    EXPECT_FALSE(QFile::exists(journal));
+    SetWholeFileNoticeHook({});
+}
+
+// A workstation of another version arriving while a set is saved: the
+// save looks for it after each file written and once more just before the
+// first move, and stops there, the earlier set whole, no journal nor
+// temporary left; never between two moves.
+TEST(WholeFileSets, AnotherVersionArrivingDuringTheSaveStopsItBeforeTheSwitch)
+{
+    const QString folder = SetsFolder("platform-set-gate");
+    ASSERT_EQ(SaveWholeFiles(Set(folder, "vecchio")), QString());
+    const QString refusal = QStringLiteral("Sulla cartella dei dati è arrivata un'altra versione");
+    // Asked once as the save begins, after each of the four files, and
+    // before the first move.
+    for (int arrivesAt = 1; arrivesAt <= 7; ++arrivesAt) {
+        SCOPED_TRACE(arrivesAt);
+        int asked = 0;
+        SetWholeFileSaveGate([&](const QString&) { return ++asked >= arrivesAt ? refusal : QString(); });
+        const QString reason = SaveWholeFiles(Set(folder, "nuovo"));
+        SetWholeFileSaveGate(nullptr);
+        QList<std::optional<QByteArray>> read;
+        ASSERT_EQ(ReadWholeFiles(Paths(folder), read), QString());
+        if (arrivesAt <= 6) {
+            EXPECT_EQ(reason, refusal);
+            EXPECT_EQ(read, Contents(Set(folder, "vecchio")));
+        } else {
+            EXPECT_EQ(reason, QString());
+            EXPECT_EQ(read, Contents(Set(folder, "nuovo")));
+            ASSERT_EQ(SaveWholeFiles(Set(folder, "vecchio")), QString());
+        }
+        for (const QString& name : FolderNames(folder))
+            EXPECT_FALSE(name.endsWith(QStringLiteral(".journal")) || name.endsWith(QStringLiteral(".tmp"))) << name.toStdString();
+    }
+}
+
 TEST(WholeFileLog, FailedAppendKeepsTheEntryOfAnotherWorkstation)
 {
     const QString folder = SetsFolder("platform-log-turns");

@@ -2,6 +2,7 @@
 // the point-of-sale component and report manager, and the registrations of
 // these windows with the dispatcher.
 #include "shell_data_fixture.h"
+#include "shell/Startup.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -83,7 +84,9 @@ TEST_F(AboutTest, AboutBoxTextsAndActions)
     EXPECT_EQ(about.windowTitle(), "Zundo 8 " + ProductSubtitle());
     EXPECT_EQ(ProductTitle(), "Zundo 8 - " + ProductSubtitle());
     EXPECT_EQ(LabelText(&about, "Label1"), "  Filename: Zundo8-Tolvane.exe");
-    EXPECT_EQ(LabelText(&about, "Label2"), "  Versione: 8.0.19");
+    // The one version name: the one recorded in the folder and its years.
+    EXPECT_EQ(LabelText(&about, "Label2"), "  Versione: 8.0.20");
+    EXPECT_EQ(QByteArray(kProgramVersion), "8.0.20");
     EXPECT_EQ(LabelText(&about, "Label3"), "Richiedi Assistenza!");
     EXPECT_EQ(LabelText(&about, "Label4"), "Invia Suggerimento!");
     EXPECT_EQ(LabelText(&about, "Label5"), "   Aggiorna      via Internet  il programma!");
@@ -202,8 +205,8 @@ TEST_F(AboutTest, LiveUpdateAnswersNoNewerReleaseUnlessAFolderAnnouncesOne)
         const char* announced;  // nullptr: no "versione" file
         int answer;
     };
-    const Case cases[] = {{nullptr, 0}, {"8.0.18\r\n", 0}, {"8.0.17", 0}, {"ultima", 0},
-                          {"8.0.19\r\n", 1}, {"8.1", 1}, {"\"9.0.0\",note", 1}};
+    const Case cases[] = {{nullptr, 0}, {"8.0.20\r\n", 0}, {"8.0.19", 0}, {"ultima", 0},
+                          {"8.0.21\r\n", 1}, {"8.1", 1}, {"\"9.0.0\",note", 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.announced ? c.announced : "none");
         QFile::remove(releases + "versione");

@@ -3,6 +3,7 @@
 // choice (archives, run-wide values, labels, "versione", revenue account),
 // the password step, the start-up notices and the menu entry "a1".
 #include "startup_fixture.h"
+#include "shell/Startup.h"
 
 #include <QAction>
 #include <QApplication>
@@ -213,7 +214,7 @@ TEST_F(CompanyChoiceTest, ConfirmedChoiceOpensTheCompanyAndYear)
     std::string key = "versione", key2, primary;
     CounterRecord version;
     ASSERT_EQ(VmxGet(HandlePr, 0, VmxOp::Find, key, key2, primary, version), 0);
-    EXPECT_EQ(version.Text, "8.0.18");
+    EXPECT_EQ(version.Text, kProgramVersion);
     EXPECT_EQ(WriteBufferPr.Text, "");
     key = "1";
     YearStatusRecord status;

@@ -133,6 +133,30 @@ TEST_F(InstallationTest, CreatesEveryArchiveOnceAndNeverOverwrites)
     EXPECT_EQ(ReadRecord<CompanyRecord>(dataFolder + "dataz", "AD").Name, "Rossi SNC");
 }
 
+// A folder written in a newer format, or whose format file does not read,
+// is refused by the installation as the program refuses it: nothing is
+// made in it, an archive lost meanwhile included.
+TEST_F(InstallationTest, AFolderOfAnotherFormatIsRefusedAndNothingMade)
+{
+    ASSERT_TRUE(CreateInstallation(dataFolder, "2017").ok());
+    QFile::remove(dataFolder + "gg.ISD");
+    QFile::remove(dataFolder + "gg.ISM");
+    for (const QByteArray& format : {QByteArray("ZUNDO FORMATO CARTELLA DATI\nformato 9\nversione 9.0.0\n"),
+                                     QByteArray("non si legge\n")}) {
+        SCOPED_TRACE(format.toStdString());
+        {
+            QFile f(dataFolder + ".zundo-formato");
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(f.write(format), format.size());
+        }
+        const InstallationReport refused = CreateInstallation(dataFolder, "2017");
+        EXPECT_FALSE(refused.ok());
+        EXPECT_FALSE(refused.refused.isEmpty());
+        EXPECT_EQ(refused.created, QStringList());
+        EXPECT_FALSE(QFile::exists(dataFolder + "gg.ISD"));
+    }
+}
+
 // Every installation holds "Rimessa diretta a vista": a new one from the
 // start, an existing one that lacks it gets it under its lowest free key, and
 // nothing stored is changed.

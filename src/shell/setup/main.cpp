@@ -51,6 +51,10 @@ int main(int argc, char** argv)
     }
     const InstallationReport report =
         CreateInstallation(realFolder, QString::number(QDate::currentDate().year()));
+    if (!report.refused.isEmpty()) {
+        std::fprintf(stderr, "ERRORE   %s\n", qPrintable(QString(report.refused).replace(QChar(13), QLatin1Char(' '))));
+        return 1;
+    }
     for (const QString& name : report.created)
         std::printf("creato   %s\n", qPrintable(QFileInfo(name).fileName()));
     for (const QString& name : report.kept)
