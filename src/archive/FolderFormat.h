@@ -8,7 +8,7 @@
 //
 //   ZUNDO FORMATO CARTELLA DATI
 //   formato 3
-//   versione 8.0.20
+//   versione 8.0.19
 //
 // read as anyone could have written it: a plain file under its one name,
 // no link followed, no FIFO opened, at most a few hundred bytes, each line

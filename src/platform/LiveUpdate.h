@@ -13,8 +13,8 @@
 // program's one version name, written only here (shell/Startup.h's
 // kProgramVersion is this), shown in "Informazioni su" and recorded in the
 // folder's format file, in the workstation's presence and in the counter
-// "versione". Above 8.0.19, the version the build before showed.
-inline constexpr const char* kInstalledRelease = "8.0.20";
+// "versione".
+inline constexpr const char* kInstalledRelease = "8.0.19";
 
 // The release folder: the one set here, else the environment variable
 // ZUNDO_RELEASE_FOLDER; "" when none is configured.

@@ -85,8 +85,8 @@ TEST_F(AboutTest, AboutBoxTextsAndActions)
     EXPECT_EQ(ProductTitle(), "Zundo 8 - " + ProductSubtitle());
     EXPECT_EQ(LabelText(&about, "Label1"), "  Filename: Zundo8-Tolvane.exe");
     // The one version name: the one recorded in the folder and its years.
-    EXPECT_EQ(LabelText(&about, "Label2"), "  Versione: 8.0.20");
-    EXPECT_EQ(QByteArray(kProgramVersion), "8.0.20");
+    EXPECT_EQ(LabelText(&about, "Label2"), "  Versione: 8.0.19");
+    EXPECT_EQ(QByteArray(kProgramVersion), "8.0.19");
     EXPECT_EQ(LabelText(&about, "Label3"), "Richiedi Assistenza!");
     EXPECT_EQ(LabelText(&about, "Label4"), "Invia Suggerimento!");
     EXPECT_EQ(LabelText(&about, "Label5"), "   Aggiorna      via Internet  il programma!");
@@ -205,8 +205,8 @@ TEST_F(AboutTest, LiveUpdateAnswersNoNewerReleaseUnlessAFolderAnnouncesOne)
         const char* announced;  // nullptr: no "versione" file
         int answer;
     };
-    const Case cases[] = {{nullptr, 0}, {"8.0.20\r\n", 0}, {"8.0.19", 0}, {"ultima", 0},
-                          {"8.0.21\r\n", 1}, {"8.1", 1}, {"\"9.0.0\",note", 1}};
+    const Case cases[] = {{nullptr, 0}, {"8.0.19\r\n", 0}, {"8.0.18", 0}, {"ultima", 0},
+                          {"8.0.20\r\n", 1}, {"8.1", 1}, {"\"9.0.0\",note", 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.announced ? c.announced : "none");
         QFile::remove(releases + "versione");
