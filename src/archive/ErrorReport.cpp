@@ -447,7 +447,9 @@ void ReportArchiveError(int operation, int archiveNumber, int position)
         return;
     }
     // A call refused inside a wait (a timer run while the window waits):
-    // nothing was done and nothing failed; its caller tries again later.
+    // nothing was done and nothing failed, and nothing is answered: a
+    // check of a field left runs again once the wait ends
+    // (RunCheckOutsideWaits, common/WindowSupport.h).
     if (status == VmxStat::InWait) return;
     // An archive whose opening was given up so answers "not open" to the
     // calls of the same operation that follow: the same wait given up, no

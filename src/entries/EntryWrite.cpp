@@ -224,15 +224,16 @@ EntryLookupFailure TakeLookupFailure()
     return std::exchange(g_lookupFailure, EntryLookupFailure{});
 }
 
-// "Il codice IVA «22» della riga 1 non si legge: errore del disco
-// nell'archivio codici iva (errore 14). Nulla è stato registrato."
+// "Il codice IVA «22» della riga 1 non si legge: archivio codici iva,
+// errore 14 (errore del disco). Nulla è stato registrato."
 QString LookupFailureText(const QString& what, int line, const EntryLookupFailure& failure)
 {
     QString text = what;
     if (line > 0) text += QStringLiteral(" della riga %1").arg(line);
-    return text + QStringLiteral(" non si legge: %1 nell'archivio %2 (errore %3). Nulla è stato registrato.")
-                      .arg(ArchiveFailureWords(failure.status), ArchiveNameOf(failure.archive))
-                      .arg(failure.status);
+    return text + QStringLiteral(" non si legge: archivio %1, errore %2 (%3). Nulla è stato registrato.")
+                      .arg(ArchiveNameOf(failure.archive))
+                      .arg(failure.status)
+                      .arg(ArchiveFailureWords(failure.status));
 }
 
 }  // namespace

@@ -1308,6 +1308,10 @@ VmxStatus VmxGroupRewritesInPassing(VmxHandle handle)
     if (!g_group) return VmxStat::GroupError;
     const auto it = g_group->schemas.find(h->file.get());
     if (it == g_group->schemas.end()) return VmxStat::GroupError;
+    // Its records are not kept either (a failed commit is then judged by
+    // the archives' counts of committed writes alone).
+    g_group->logComplete = false;
+    g_group->written.clear();
     const int rc = Exec(g_group->db, "PRAGMA " + it->second + ".cache_size = -" + std::to_string(kPassingCacheKiB));
     return rc == SQLITE_OK ? VmxStat::Ok : StatusOf(rc, sqlite3_system_errno(g_group->db));
 }
