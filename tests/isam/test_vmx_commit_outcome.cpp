@@ -320,3 +320,4 @@ TEST_F(Invoicing, AGroupLostByAFailingWriteWritesNothingMore)
     EXPECT_EQ(Register("ROSSI", status), 1);
     EXPECT_EQ(InvoiceCount(), 1);
 }
+
