@@ -65,11 +65,22 @@ inline int FailingOpenDirectory(const char* path, int* fd)
     return g_realOpenDirectory(path, fd);
 }
 
+// A rollback journal that cannot be made (ENOSPC, as on a full disk): SQLite
+// then tries to open it for reading, where it is missing.
+inline std::atomic<bool> g_failJournalCreation{false};
+
 inline int FailingOpen(const char* path, int flags, mode_t mode)
 {
     if (g_failSuperJournal && IsSuperJournal(path) && (flags & O_CREAT)) {
         errno = EIO;
         return -1;
+    }
+    if (g_failJournalCreation && path && (flags & O_CREAT)) {
+        const std::size_t length = std::strlen(path);
+        if (length >= 8 && std::strcmp(path + length - 8, "-journal") == 0) {
+            errno = ENOSPC;
+            return -1;
+        }
     }
     return g_realOpen(path, flags, mode);
 }
@@ -179,6 +190,7 @@ public:
         g_failReadsAfterCommit = false;
         g_readsFailing = false;
         g_failJournalWrites = false;
+        g_failJournalCreation = false;
     }
     bool installed() const { return m_installed; }
     bool readsFail() const { return m_readsFail; }

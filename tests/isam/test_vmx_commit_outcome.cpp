@@ -321,3 +321,26 @@ TEST_F(Invoicing, AGroupLostByAFailingWriteWritesNothingMore)
     EXPECT_EQ(InvoiceCount(), 1);
 }
 
+
+// A journal that cannot be made: SQLite answers that it cannot open it, with
+// the error of its last try (the journal opened for reading, missing). The
+// write is told as the disk's failure, never as an archive that does not
+// exist (FileMissing); nothing is written.
+TEST_F(Invoicing, AJournalThatCannotBeMadeIsNoMissingArchive)
+{
+    SqliteDiskFaults faults;
+    ASSERT_TRUE(faults.installed());
+    g_failJournalCreation = true;
+    const VmxStatus single = VmxPut(iv, "1", InvoiceRow{"ROSSI", 1.0}, VmxMode::Insert);
+    VmxStatus grouped = VmxStat::Ok;
+    const int number = Register("BIANCHI", grouped);
+    g_failJournalCreation = false;
+    EXPECT_NE(single, VmxStat::Ok);
+    EXPECT_NE(single, VmxStat::FileMissing);
+    EXPECT_TRUE(single == VmxStat::DiskError || single == VmxStat::DiskFull) << single;
+    EXPECT_EQ(number, 0);
+    EXPECT_TRUE(grouped == VmxStat::DiskError || grouped == VmxStat::DiskFull) << grouped;
+    EXPECT_FALSE(VmxInGroup());
+    EXPECT_EQ(InvoiceCount(), 0);
+    EXPECT_EQ(LastNumber(), 0);
+}
