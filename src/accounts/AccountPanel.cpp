@@ -1,4 +1,5 @@
 #include "accounts/AccountPanel.h"
+#include "common/WindowSupport.h"
 
 #include "accounts/NameCompletion.h"
 #include "accounts/SearchLists.h"
@@ -76,7 +77,9 @@ public:
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
             if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
                 auto* widget = qobject_cast<QWidget*>(obj);
-                if (widget && widget->isVisible()) m_left();
+                // Left while a wait processes events: its check waits for
+                // the wait's end (its reads would answer InWait).
+                if (widget && widget->isVisible()) RunCheckOutsideWaits(this, m_left);
             }
         }
         return QObject::eventFilter(obj, event);

@@ -247,10 +247,13 @@ bool RPC::registerEntry()
         m_ledgers->setFocus();
         return false;
     }
+    // Not stored (a failure, reported; or a wait given up with "Annulla"):
+    // what was typed stays, the operator where he was.
+    if (result != ChartEntryResult::Registered) return false;
     // The name as stored, so that the ledger is found when an account is
     // filed under it.
-    if (result == ChartEntryResult::Registered && ledger) m_ledgers->addItem(TrimBlanks(m_name->text()));
+    if (ledger) m_ledgers->addItem(TrimBlanks(m_name->text()));
     m_name->clear();
     m_name->setFocus();
-    return result == ChartEntryResult::Registered;
+    return true;
 }

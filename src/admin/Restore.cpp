@@ -398,6 +398,7 @@ public:
     // the engine's answer.
     QString failedName() const { return m_failedName; }
     VmxStatus failedStatus() const { return m_failedStatus; }
+
     // The share of the checks done, 0..1 (read on any thread).
     double ShareDone() const
     {
@@ -672,6 +673,20 @@ int RestoreBackupZip(const QString& zipPath, bool withRegistry, const std::funct
             if (refusal)
                 *refusal = NotAnArchiveText(QStringLiteral(" del file di backup")) +
                            QStringLiteral(". Il ripristino non è stato effettuato.");
+        } else if (refusal && (checks->failedStatus() == VmxStat::FileBusy ||
+                               checks->failedStatus() == VmxStat::RecordLocked)) {
+            // Archives no other process opens, found busy: the folder's locks
+            // are refused (SQLite takes a refused lock for a busy file). The
+            // check could not run, and the backup is not judged by it.
+            *refusal = QStringLiteral("L'archivio %1 del file di backup non si è potuto controllare: la cartella «%2» "
+                                      "non permette di bloccare i file (i blocchi della condivisione non "
+                                      "funzionano). Il ripristino non è stato effettuato.")
+                           .arg(name.chopped(4), QDir::toNativeSeparators(QDir(RestoreStagingFolder()).absolutePath()));
+        } else if (refusal && checks->failedStatus() != VmxStat::DiskError) {
+            *refusal = QStringLiteral("L'archivio %1 del file di backup non si è potuto controllare: %2 (errore %3). "
+                                      "Il ripristino non è stato effettuato.")
+                           .arg(name.chopped(4), ArchiveFailureWords(checks->failedStatus()))
+                           .arg(checks->failedStatus());
         } else if (refusal) {
             *refusal = QStringLiteral("L'archivio %1 del file di backup è danneggiato: il ripristino non è "
                                       "stato effettuato.")

@@ -17,7 +17,9 @@
 #include <QStringList>
 #include <QThread>
 #include <QTimer>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -202,13 +204,112 @@ QByteArray LogEntryNow()
     return entry.toUtf8();
 }
 
+// What the operator is told of a commit the disk failed after which the
+// archives were read back (VmxSetCommitTroubleHook): stored whole, it is
+// told registered, with the disk's error and the folder, and logged; the
+// caller goes on as after any registration. (Not known: the commit answered
+// VmxStat::CommitUnknown, which the caller reports.)
+void TellCommitTrouble(const VmxCommitTrouble& trouble)
+{
+    if (!trouble.stored) return;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread()) {
+        QMetaObject::invokeMethod(app, [trouble] { TellCommitTrouble(trouble); }, Qt::QueuedConnection);
+        return;
+    }
+    const int status = ArchiveStatus;
+    const QString text = StoredDespiteDiskErrorText(trouble);
+    Beep();
+    ShowMessage(text, MsgWarning, QStringLiteral("Errore del disco"));
+    LogMessage = text;
+    KeepLogEntry(LogFileName(), LogEntryNow(), true);
+    WriteKeptLogEntriesNow();
+    ArchiveStatus = status;
+}
+
 const bool kMessagesKept = [] {
     SetMessagesKeptWhile([] { return VmxHoldsAnything(); });
     VmxSetFreedHook(&ShowKeptOnceFree);
+    VmxSetCommitTroubleHook(&TellCommitTrouble);
     return true;
 }();
 
 }  // namespace
+
+QString ArchiveFailureWords(int status)
+{
+    switch (status) {
+    case VmxStat::DiskFull: return QStringLiteral("disco pieno");
+    case VmxStat::OutOfMemory: return QStringLiteral("memoria insufficiente");
+    case VmxStat::FileMissing: return QStringLiteral("archivio mancante");
+    case VmxStat::DiskError: return QStringLiteral("errore del disco");
+    case VmxStat::NotAnArchive: return QStringLiteral("archivio non valido");
+    case VmxStat::TooManyFiles: return QStringLiteral("troppi file aperti");
+    case VmxStat::RecordLocked:
+    case VmxStat::FileBusy: return QStringLiteral("archivio occupato su un'altra postazione");
+    default: return QStringLiteral("errore");
+    }
+}
+
+QString DiskErrorWords(int systemError)
+{
+    switch (systemError) {
+    case 0: return QStringLiteral("errore non precisato");
+    case EIO: return QStringLiteral("errore di lettura o scrittura sul disco");
+    case ENOSPC:
+    case EFBIG: return QStringLiteral("spazio su disco insufficiente");
+    case EDQUOT: return QStringLiteral("quota del disco esaurita");
+    case EROFS: return QStringLiteral("disco in sola lettura");
+    case EACCES:
+    case EPERM: return QStringLiteral("permesso negato");
+    default:
+        return QStringLiteral("errore di sistema %1 (%2)")
+            .arg(systemError)
+            .arg(QString::fromLocal8Bit(std::strerror(systemError)));
+    }
+}
+
+namespace {
+
+// What the disk did at a failed commit: the system's error where SQLite
+// kept it, else the step SQLite names.
+QString CommitTroubleWords(const VmxCommitTrouble& trouble)
+{
+    if (trouble.systemError != 0) return DiskErrorWords(trouble.systemError);
+    switch (trouble.step) {
+    case VmxDiskStep::FolderSync: return QStringLiteral("la cartella non è stata scritta sul disco (sincronizzazione non riuscita)");
+    case VmxDiskStep::FileSync: return QStringLiteral("un file non è stato scritto sul disco (sincronizzazione non riuscita)");
+    case VmxDiskStep::Write: return QStringLiteral("errore di scrittura sul disco");
+    case VmxDiskStep::Read: return QStringLiteral("errore di lettura dal disco");
+    case VmxDiskStep::Removal: return QStringLiteral("un file di appoggio non è stato rimosso");
+    case VmxDiskStep::Full: return QStringLiteral("spazio su disco insufficiente");
+    case VmxDiskStep::Other: break;
+    }
+    return ArchiveFailureWords(trouble.status);
+}
+
+}  // namespace
+
+QString StoredDespiteDiskErrorText(const VmxCommitTrouble& trouble)
+{
+    return QStringLiteral("Registrata, ma il disco ha segnalato un errore: %1, nella cartella «%2» (archivio %3). "
+                          "I dati sono stati scritti per intero; controllare il disco prima di continuare.")
+        .arg(CommitTroubleWords(trouble), QString::fromStdString(trouble.folder),
+             QString::fromStdString(trouble.archive));
+}
+
+QString CommitUnknownText(const VmxCommitTrouble& trouble)
+{
+    return QStringLiteral("Il disco ha segnalato un errore (%1) nella cartella «%2» e gli archivi non si leggono: "
+                          "non è possibile sapere se la registrazione è stata eseguita. Controllare il disco, poi "
+                          "verificare la registrazione prima di ripeterla.")
+        .arg(CommitTroubleWords(trouble), QString::fromStdString(trouble.folder));
+}
+
+bool CommitOutcomeUnknown(int status)
+{
+    return status == VmxStat::CommitUnknown;
+}
 
 void SetArchiveErrorBeep(std::function<void()> beep)
 {
@@ -346,7 +447,9 @@ void ReportArchiveError(int operation, int archiveNumber, int position)
         return;
     }
     // A call refused inside a wait (a timer run while the window waits):
-    // nothing was done and nothing failed; its caller tries again later.
+    // nothing was done and nothing failed, and nothing is answered: a
+    // check of a field left runs again once the wait ends
+    // (RunCheckOutsideWaits, common/WindowSupport.h).
     if (status == VmxStat::InWait) return;
     // An archive whose opening was given up so answers "not open" to the
     // calls of the same operation that follow: the same wait given up, no
@@ -385,6 +488,9 @@ void ReportArchiveError(int operation, int archiveNumber, int position)
         break;
     case VmxStat::NotAnArchive:
         ShowMessage(NotAnArchiveText() + QLatin1Char('.'), MsgStop, QStringLiteral("Errore"));
+        break;
+    case VmxStat::CommitUnknown:
+        ShowMessage(CommitUnknownText(VmxLastCommitTrouble()), MsgStop, QStringLiteral("Errore"));
         break;
     default: break;
     }

@@ -9,6 +9,8 @@
 // failed); anything else beeps, shows what failed and appends an entry to
 // the operations log of the current company and year. The caller always
 // goes on with its next step.
+#include "isam/vmx.h"
+
 #include <QDateTime>
 #include <QString>
 #include <chrono>
@@ -115,6 +117,28 @@ QString NotAnArchiveText(const QString& where = QString());
 // at the archive the engine named, those of `archiveNumber`, then every
 // archive open. Takes the engine's note.
 QString TakeRightsRefusalText(int archiveNumber = -1);
+
+// An engine status in the operator's words, for a text that names the
+// failure in its sentence: "errore del disco" (14), "disco pieno" (11),
+// "archivio mancante" (13), "archivio occupato su un'altra postazione"
+// (85)...; "errore" for one without words of its own.
+QString ArchiveFailureWords(int status);
+
+// The disk's error `systemError` (errno) in the operator's words ("errore di
+// lettura o scrittura sul disco", "spazio su disco insufficiente", ...).
+QString DiskErrorWords(int systemError);
+// What the operator reads of a group whose commit the disk failed once it
+// was read back stored whole ("Registrata, ma il disco ha segnalato un
+// errore: …, nella cartella «…»"): told, and logged, as the engine finds
+// it (VmxSetCommitTroubleHook, installed here), the registration going on
+// as registered.
+QString StoredDespiteDiskErrorText(const VmxCommitTrouble& trouble);
+// What the operator reads of VmxStat::CommitUnknown (the archives could not
+// be read back): not known whether registered, naming the folder.
+QString CommitUnknownText(const VmxCommitTrouble& trouble);
+// True for a status after which whether the registration stands is not
+// known (VmxStat::CommitUnknown): a window says nothing of "nothing written".
+bool CommitOutcomeUnknown(int status);
 
 // The beep of the reporter; tests install a counter. Empty: the desktop beep.
 void SetArchiveErrorBeep(std::function<void()> beep);

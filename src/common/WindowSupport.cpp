@@ -1,6 +1,7 @@
 #include "common/WindowSupport.h"
 #include "common/ScreenFit.h"
 #include "common/RunState.h"
+#include "isam/vmx.h"
 
 #include <algorithm>
 #include <utility>
@@ -23,6 +24,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTabBar>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -394,6 +396,29 @@ bool IsFocusEnteredByMove(const QEvent* event)
 bool IsFocusLeftByMove(const QEvent* event)
 {
     return event->type() == QEvent::FocusOut && IsFocusMove(static_cast<const QFocusEvent*>(event));
+}
+
+namespace {
+// How often a check held back by a wait looks whether the wait is over.
+constexpr int kCheckAfterWaitMs = 25;
+}  // namespace
+
+void RunCheckOutsideWaits(QObject* context, std::function<void()> check)
+{
+    if (!VmxThreadInsideWait()) {
+        check();
+        return;
+    }
+    QTimer::singleShot(kCheckAfterWaitMs, context, [context, check = std::move(check)]() mutable {
+        RunCheckOutsideWaits(context, std::move(check));
+    });
+}
+
+void QueueCheckOutsideWaits(QObject* context, std::function<void()> check)
+{
+    QTimer::singleShot(0, context, [context, check = std::move(check)]() mutable {
+        RunCheckOutsideWaits(context, std::move(check));
+    });
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <functional>
 
 class QEvent;
+class QObject;
 class QFocusEvent;
 class QWidget;
 
@@ -108,6 +109,19 @@ bool IsFocusMove(const QFocusEvent* event);
 // a field by a move between fields (IsFocusMove).
 bool IsFocusEnteredByMove(const QEvent* event);
 bool IsFocusLeftByMove(const QEvent* event);
+
+// A check of a field left (a look-up in the archives) that runs from the
+// event loop, never inside a wait: a wait's processing of events (the lock
+// wait's, SQLite's wait for another workstation's commit, a file's turn)
+// lets the queued calls run, and there every engine call answers InWait
+// (isam/vmx.h), which is no answer. RunCheckOutsideWaits runs `check` now
+// when this thread is inside no wait, else once the wait is over (tried
+// again every few milliseconds from the event loop, as long as `context`
+// lives); QueueCheckOutsideWaits queues it first, as QTimer::singleShot(0,
+// context, check) does. A check that met InWait all the same (a wait begun
+// within it) runs itself again through RunCheckOutsideWaits.
+void RunCheckOutsideWaits(QObject* context, std::function<void()> check);
+void QueueCheckOutsideWaits(QObject* context, std::function<void()> check);
 
 // The warning sound of a refused key or field.
 void Beep();

@@ -19,7 +19,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -132,7 +131,7 @@ bool ANNDOC::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_number && IsFocusLeftByMove(event)) {
         // Looked up once the focus has arrived: choosing another kind (which
         // empties the number) or "&Annulla" does not wait for it.
-        QTimer::singleShot(0, this, [this] {
+        QueueCheckOutsideWaits(this, [this] {
             if (leftForKindOrClose()) return;
             lookUp();
         });

@@ -17,6 +17,7 @@
 #include "common/RunState.h"
 #include "common/VbFunctions.h"
 #include "common/WindowSupport.h"
+#include "isam/vmx.h"
 #include "documents/DocumentAccount.h"
 #include "documents/DocumentKinds.h"
 #include "documents/DocumentLineTools.h"
@@ -35,6 +36,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QRadioButton>
@@ -730,6 +732,18 @@ bool EMDOC::eventFilter(QObject* watched, QEvent* event)
     if (type == QEvent::FocusIn || type == QEvent::FocusOut) {
         auto* fe = static_cast<QFocusEvent*>(event);
         if (!IsFocusMove(fe)) return WorkWindow::eventFilter(watched, event);
+        // A field left while a wait processes events: its look-ups would
+        // answer InWait there, which is no answer. Its leaving runs once
+        // the wait is over.
+        if (type == QEvent::FocusOut && VmxThreadInsideWait()) {
+            const QPointer<QObject> left(watched);
+            RunCheckOutsideWaits(this, [this, left] {
+                if (!left) return;
+                QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+                eventFilter(left, &out);
+            });
+            return WorkWindow::eventFilter(watched, event);
+        }
         const bool in = type == QEvent::FocusIn;
         if (isRowField(static_cast<QWidget*>(watched))) {
             auto* field = static_cast<QLineEdit*>(watched);

@@ -6,6 +6,7 @@
 #include "archive/Archives.h"
 #include "common/Dates.h"
 #include "common/WindowKit.h"
+#include "common/WindowSupport.h"
 #include "common/EditPopup.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
@@ -28,7 +29,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -192,7 +192,7 @@ bool ANN::eventFilter(QObject* obj, QEvent* event)
             m_list->clear();
             m_entries.clear();
         } else if (event->type() == QEvent::FocusOut && byOperator && isVisible()) {
-            QTimer::singleShot(0, this, [this] { dateLeft(); });
+            QueueCheckOutsideWaits(this, [this] { dateLeft(); });
         }
     }
     return WorkWindow::eventFilter(obj, event);

@@ -677,6 +677,8 @@ bool EntryForm::registerEntry()
     if (!result.written) {
         // Given up while waiting for another workstation: nothing to say.
         if (result.status == VmxStat::WaitCancelled || ArchiveWaitGivenUp()) return false;
+        // Whether it stands is not known (told by the report): nothing more.
+        if (CommitOutcomeUnknown(result.status)) return false;
         // The failure itself has been reported; nothing of the registration
         // was written and what was typed stays in the window.
         ShowMessage(QStringLiteral("La registrazione non è stata eseguita: nessun dato è stato scritto"), MsgWarning,
@@ -730,7 +732,8 @@ bool EntryForm::deleteEntry()
         return false;
     }
     if (!result.written) {
-        if (result.status == VmxStat::WaitCancelled || ArchiveWaitGivenUp()) return false;
+        if (result.status == VmxStat::WaitCancelled || ArchiveWaitGivenUp() || CommitOutcomeUnknown(result.status))
+            return false;
         ShowMessage(QStringLiteral("L'eliminazione non è stata eseguita: nessun dato è stato modificato"), MsgWarning,
                     QStringLiteral("Errore"));
         return false;

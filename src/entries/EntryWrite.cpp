@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 EntryArchive::EntryArchive(const char* suffix, int /*archiveNumber*/, int position)
 {
@@ -101,7 +102,8 @@ bool NamedStillThere(const EntryNamed& named, const VatCodeLocks& vat, const Pay
 }  // namespace
 
 EntryWriteResult RunEntryRegistration(const QStringList& counters, const std::vector<VmxHandle>& handles,
-                                      const std::function<bool(EntryWriteResult&)>& body, const EntryNamed& named)
+                                      const std::function<bool(EntryWriteResult&)>& body, const EntryNamed& named,
+                                      int registerArchive)
 {
     EntryWriteResult result;
     // The counters together, in the one order of the locks; the codes and
@@ -145,13 +147,13 @@ EntryWriteResult RunEntryRegistration(const QStringList& counters, const std::ve
         VmxGroup group(handles);
         if (group.Status() != VmxStat::Ok) {
             ArchiveStatus = group.Status();
-            told.noteFailure(ArchiveOp::Write, SalesVatRecord::kArchiveNumber, 246);
+            told.noteFailure(ArchiveOp::Write, registerArchive, 246);
             result.status = group.Status();
         } else if (NamedStillThere(named, *vatLocks, *conditionLock, result, told) && body(result) &&
                    !result.refusal) {
             ArchiveStatus = group.Commit();
             if (ArchiveStatus != VmxStat::Ok) {
-                told.noteFailure(ArchiveOp::Write, SalesVatRecord::kArchiveNumber, 246);
+                told.noteFailure(ArchiveOp::Write, registerArchive, 246);
                 result.status = ArchiveStatus;
             } else {
                 result.written = true;
@@ -199,14 +201,58 @@ bool EntryAccountsStillThere(const std::vector<EntryNamedAccount>& accounts, Ent
     return true;
 }
 
+namespace {
+
+// The failure of the last look-up of a registration plan (ReadEntryVatCode,
+// ReadEntryAccountByName) that found nothing because its archive could not
+// be read: the archive's number and the status; taken by the texts below.
+struct EntryLookupFailure {
+    int archive = 0;
+    VmxStatus status = VmxStat::Ok;
+};
+EntryLookupFailure g_lookupFailure;
+
+void NoteLookup(int archive, VmxStatus status)
+{
+    g_lookupFailure = status == VmxStat::Ok || status == VmxStat::NotFound ? EntryLookupFailure{}
+                                                                            : EntryLookupFailure{archive, status};
+}
+
+// The failure noted, taken; Ok when the look-up found nothing of itself.
+EntryLookupFailure TakeLookupFailure()
+{
+    return std::exchange(g_lookupFailure, EntryLookupFailure{});
+}
+
+// "Il codice IVA «22» della riga 1 non si legge: archivio codici iva,
+// errore 14 (errore del disco). Nulla è stato registrato."
+QString LookupFailureText(const QString& what, int line, const EntryLookupFailure& failure)
+{
+    QString text = what;
+    if (line > 0) text += QStringLiteral(" della riga %1").arg(line);
+    return text + QStringLiteral(" non si legge: archivio %1, errore %2 (%3). Nulla è stato registrato.")
+                      .arg(ArchiveNameOf(failure.archive))
+                      .arg(failure.status)
+                      .arg(ArchiveFailureWords(failure.status));
+}
+
+}  // namespace
+
 std::optional<VatCodeRecord> ReadEntryVatCode(const QString& code)
 {
+    NoteLookup(VatCodeRecord::kArchiveNumber, VmxStat::Ok);
     if (code.isEmpty()) return std::nullopt;
     VmxHandle h = 0;
     const VmxStatus opened = VmxOpen(EngineName(ArchiveFileName(QStringLiteral("civa"))), 0, 3, h, ArchivePassword);
-    if (opened != VmxStat::Ok) return std::nullopt;
+    // An archive that cannot be opened is no code missing: told as the
+    // failure it is (EntryVatCodeLookupText).
+    if (opened != VmxStat::Ok) {
+        NoteLookup(VatCodeRecord::kArchiveNumber, opened);
+        return std::nullopt;
+    }
     ArchiveRead<VatCodeRecord> read = VatCodeByCode(h, code);
     VmxClose(h);
+    NoteLookup(VatCodeRecord::kArchiveNumber, read.status);
     return std::move(read.record);
 }
 
@@ -228,7 +274,9 @@ std::optional<EntryAccount> EntryAccountOf(const ArchiveRead<AccountRecord>& rea
 
 std::optional<EntryAccount> ReadEntryAccountByName(const QString& name)
 {
-    return EntryAccountOf(AccountByName(HandlePc, name));
+    const ArchiveRead<AccountRecord> read = AccountByName(HandlePc, name);
+    NoteLookup(AccountRecord::kArchiveNumber, name.isEmpty() ? VmxStat::Ok : read.status);
+    return EntryAccountOf(read);
 }
 
 std::optional<EntryAccount> ReadEntryAccountByCode(const QString& code)
@@ -265,12 +313,17 @@ QString EntryAccountLookupText(const std::optional<EntryAccount>& found, const Q
                                int row)
 {
     if (found) return EntryAccountRefusalText(name, kind);
+    if (const EntryLookupFailure failure = TakeLookupFailure(); failure.status != VmxStat::Ok)
+        return LookupFailureText(QStringLiteral("Il conto «%1»").arg(name.trimmed()), row + 1, failure);
     return AccountDeletedMessage(name, kind.toStdString(), row + 1);
 }
 
 QString EntryVatCodeLookupText(const std::optional<VatCodeRecord>& vat, const QString& code, int row)
 {
     if (vat) return EntryVatCodeRefusalText(code, vat);
+    // The VAT table that could not be opened or read: the failure, named.
+    if (const EntryLookupFailure failure = TakeLookupFailure(); failure.status != VmxStat::Ok)
+        return LookupFailureText(QStringLiteral("Il codice IVA «%1»").arg(code.trimmed()), row + 1, failure);
     return VatCodeDeletedMessage(code, row + 1);
 }
 

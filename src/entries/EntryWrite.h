@@ -91,9 +91,12 @@ struct EntryNamed {
 // code or on the account), runs `body` and commits when it answers true;
 // rolls back otherwise. The body reports its own archive failures (and
 // stores a refusal or a status in the result).
+// A group that cannot begin or commit is reported as a write of the
+// register `registerArchive` (its archive number: 5 "iva vendite", 6 "iva
+// acquisti", 7 "iva corrisp.").
 EntryWriteResult RunEntryRegistration(const QStringList& counters, const std::vector<VmxHandle>& handles,
                                       const std::function<bool(EntryWriteResult&)>& body,
-                                      const EntryNamed& named = {});
+                                      const EntryNamed& named = {}, int registerArchive = 5);
 
 // An account of the chart a registration names (its code as the plan read
 // it), and the field that names it.

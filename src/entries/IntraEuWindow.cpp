@@ -444,7 +444,8 @@ bool MCINTRA::registerPurchase()
     const IntraEuOutcome out = RegisterIntraEu(entry, DateMask);
     if (!out.written) {
         // A failure (already reported) or a name not found: nothing was written.
-        if ((!out.refusal || out.refusal->message.isEmpty()) && !ArchiveWaitGivenUp())
+        if ((!out.refusal || out.refusal->message.isEmpty()) && !ArchiveWaitGivenUp() &&
+            !CommitOutcomeUnknown(ArchiveStatus))
             ShowMessage(QStringLiteral("La registrazione non è stata eseguita: nessun dato è stato scritto"), MsgWarning,
                         QStringLiteral("Errore"));
         if (out.refusal) {

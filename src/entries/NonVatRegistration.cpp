@@ -197,7 +197,8 @@ NonVatOutcome RegisterNonVat(const NonVatEntry& entry, bool withoutAccountAccept
         if (revised && !DeleteNonVatOrigin(old ? old->archive.handle : target.archive.handle, *revised)) return false;
         return InsertNonVatEntry(target.archive.handle, entry, accountCode, id, key);
     };
-    const EntryWriteResult written = RunEntryRegistration({QStringLiteral("iv")}, handles, body);
+    const EntryWriteResult written =
+        RunEntryRegistration({QStringLiteral("iv")}, handles, body, {}, NonVatPositionsOf(entry.reg).archive);
     if (written.written) {
         out.written = true;
         out.settledNotice = written.settledNotice;
@@ -267,6 +268,6 @@ bool DeleteNonVat(const NonVatOrigin& origin)
     NonVatArchive archive(origin.reg);
     return RunEntryRegistration({QStringLiteral("iv")}, {archive.archive.handle}, [&](EntryWriteResult&) {
                return DeleteNonVatOrigin(archive.archive.handle, origin);
-           })
+           }, {}, NonVatPositionsOf(origin.reg).archive)
         .written;
 }

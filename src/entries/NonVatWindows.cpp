@@ -177,7 +177,8 @@ bool mcyy::registerAmount()
     }
     if (!out.written) {
         // A failure (already reported) or a name not found: nothing was written.
-        if ((!out.refusal || out.refusal->message.isEmpty()) && !ArchiveWaitGivenUp())
+        if ((!out.refusal || out.refusal->message.isEmpty()) && !ArchiveWaitGivenUp() &&
+            !CommitOutcomeUnknown(ArchiveStatus))
             ShowMessage(QStringLiteral("La registrazione non è stata eseguita: nessun dato è stato scritto"), MsgWarning,
                         QStringLiteral("Errore"));
         if (out.refusal) {
@@ -230,7 +231,7 @@ bool mcyy2::deleteRegistration()
             MsgYes)
             return false;
         if (!DeleteNonVat(m_loaded.origin)) {
-            if (ArchiveWaitGivenUp()) return false;
+            if (ArchiveWaitGivenUp() || CommitOutcomeUnknown(ArchiveStatus)) return false;
             ShowMessage(QStringLiteral("L'eliminazione non è stata eseguita: nessun dato è stato modificato"),
                         MsgWarning, QStringLiteral("Errore"));
             return false;

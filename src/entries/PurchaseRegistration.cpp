@@ -594,7 +594,7 @@ PurchaseOutcome RegisterPurchase(const PurchaseInput& input, const QString& repl
                 return false;
         }
         return true;
-    }, namedCodes);
+    }, namedCodes, PurchaseVatRecord::kArchiveNumber);
     PurchasePlan plan = std::move(out.plan);
     out = PurchaseOutcomeOf(written);
     if (out.registered) out.plan = std::move(plan);
@@ -615,7 +615,7 @@ PurchaseOutcome DeletePurchaseRegistration(const QString& registrationId)
             // of it is left to delete, and saying so is the answer.
             if (!found) result.refusal = RevisedElsewhereRefusal(QString());
             return found;
-        });
+        }, {}, PurchaseVatRecord::kArchiveNumber);
     PurchaseOutcome out = PurchaseOutcomeOf(written);
     out.registered = written.written && found;
     out.registrationId = registrationId;
@@ -657,7 +657,7 @@ PurchaseOutcome RegisterPurchaseNonVatAmount(const QString& registrationDate, co
             const PurchaseVatRecord row = PlanPurchaseNonVatAmount(registrationDate, protocolText, amount,
                                                                    account->code, description, result.registrationId);
             return PostVatRow(ia.handle, row, {244, 245, 268}, n);
-        });
+        }, {}, PurchaseVatRecord::kArchiveNumber);
     return PurchaseOutcomeOf(written);
 }
 

@@ -353,7 +353,7 @@ bool MCFA::registerNonVatAmount()
     }
     if (!out.registered) {
         // The failure has been reported; the panel stays for another try.
-        if (ArchiveWaitGivenUp()) return false;
+        if (ArchiveWaitGivenUp() || CommitOutcomeUnknown(ArchiveStatus)) return false;
         ShowMessage(QString::fromUtf8("La registrazione non è stata eseguita: nessun dato è stato scritto"), MsgWarning,
                     QStringLiteral("Errore"));
         return false;

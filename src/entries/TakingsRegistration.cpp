@@ -228,7 +228,7 @@ TakingsOutcome RegisterTakings(const TakingsEntry& entry, const std::string& rev
                     return false;
             }
             return true;
-        }, plan.named);
+        }, plan.named, TakingsVatRecord::kArchiveNumber);
     out.written = written.written;
     if (written.refusal)  // an account or a VAT code deleted on another workstation meanwhile
         out.refusal = TakingsRefusal{written.refusal->text, written.refusal->title, written.refusal->row,
@@ -275,7 +275,7 @@ EntryWriteResult DeleteTakings(const std::string& registrationId)
         if (ArchiveStatus == VmxStat::Ok) return true;
         ReportArchiveError(ArchiveOp::Delete, TakingsVatRecord::kArchiveNumber, takingsat::RowInsert);
         return false;
-    });
+    }, {}, TakingsVatRecord::kArchiveNumber);
     if (result.written) result.settledNotice = SettledMonthNotice(PostedVatMonths(), SettledMonthChange::Deletion);
     return result;
 }

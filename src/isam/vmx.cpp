@@ -49,6 +49,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -360,6 +361,66 @@ bool KeyValues(const Meta& m, const std::string& d, std::vector<std::string>& va
     return true;
 }
 
+// The status of a failed write on the connection `db`. A rollback journal
+// that could not be made answers SQLITE_CANTOPEN with the error of SQLite's
+// last try, the journal opened for reading, where it is missing (ENOENT,
+// which alone would say "no such archive"): the folder tells why, a disk
+// without room (or without a free entry for a file) or read only; else the
+// disk's error.
+VmxStatus WriteStatusOf(sqlite3* db, int rc, int sysErrno)
+{
+    if ((rc & 0xFF) != SQLITE_CANTOPEN || sysErrno != ENOENT) return StatusOf(rc, sysErrno);
+    struct statvfs room {};
+    const int fd = EngineFileDescriptor(db, "main");
+    if (fd >= 0 && ::fstatvfs(fd, &room) == 0) {
+        if ((room.f_flag & ST_RDONLY) != 0) return StatusOfErrno(EROFS);
+        if (room.f_bavail == 0 || (room.f_files > 0 && room.f_favail == 0)) return VmxStat::DiskFull;
+    }
+    return VmxStat::DiskError;
+}
+
+// The group's transaction as SQLite holds it: after a failing call SQLite
+// may have rolled it back by itself (an I/O error, a full disk), and a
+// write made then would be committed on its own. Such a group is lost:
+// Ok while its transaction stands, else the status of the call that lost
+// it, and every later write answers it without writing.
+VmxStatus GroupStillWhole(VmxStatus failed = VmxStat::DiskError)
+{
+    if (!g_group) return VmxStat::Ok;
+    if (!g_group->lost && sqlite3_get_autocommit(g_group->db)) {
+        g_group->lost = true;
+        g_group->lostStatus = failed == VmxStat::Ok ? VmxStat::DiskError : failed;
+    }
+    return g_group->lost ? g_group->lostStatus : VmxStat::Ok;
+}
+
+// After a write call on `f` answered `status`: a failure inside the group
+// may have lost it (above).
+void NoteGroupCall(const OpenFile* f, VmxStatus status)
+{
+    if (status == VmxStat::Ok || !g_group || !f) return;
+    if (g_group->schemas.count(const_cast<OpenFile*>(f))) GroupStillWhole(status);
+}
+
+// The most records a group keeps what it wrote of, to read them back after
+// a failed commit; past it the outcome is read from the counts alone.
+constexpr std::size_t kGroupWritesKept = 250000;
+
+// A write of the group on `f` done: the record's last state, kept.
+void NoteGroupWrite(OpenFile& f, const Exe& ex, const std::string& primaryKey, const std::string* record)
+{
+    if (!g_group || ex.db != g_group->db || !g_group->logComplete) return;
+    auto& written = g_group->written[&f];
+    auto [it, added] = written.try_emplace(primaryKey);
+    if (added && ++g_group->writtenCount > kGroupWritesKept) {
+        g_group->logComplete = false;
+        g_group->written.clear();
+        return;
+    }
+    it->second.deleted = record == nullptr;
+    it->second.hash = record ? std::hash<std::string_view>{}(*record) : 0;
+}
+
 // A single write's transaction on the archive's own connection: begun with
 // the archive's write lock (BEGIN IMMEDIATE), so that the shape checked
 // inside it holds until the write is committed. Inside a group (or on a
@@ -374,7 +435,8 @@ public:
 
     VmxStatus Begin()
     {
-        if ((g_group && m_ex.db == g_group->db) || !sqlite3_get_autocommit(m_ex.db)) return VmxStat::Ok;
+        if (g_group && m_ex.db == g_group->db) return GroupStillWhole();
+        if (!sqlite3_get_autocommit(m_ex.db)) return VmxStat::Ok;
         const int rc = Run("BEGIN IMMEDIATE");
         if (rc != SQLITE_OK) return StepStatus(m_ex.db, rc);
         m_open = true;
@@ -418,6 +480,19 @@ bool OpenInProcess(const std::string& base)
 {
     auto it = g_files.find(base);
     return it != g_files.end() && !it->second.expired();
+}
+
+// The database header's file change counter (bytes 24 to 27, big-endian),
+// which every commit in rollback-journal mode advances, read through the
+// descriptor `fd` (lent by the engine's file layer); -1 when it cannot be.
+long long CommittedWritesOf(int fd)
+{
+    if (fd < 0) return -1;
+    unsigned char b[4] = {};
+    const ssize_t n = ::pread(fd, b, sizeof b, 24);
+    if (n == 0) return 0;
+    if (n != ssize_t(sizeof b)) return -1;
+    return (static_cast<long long>(b[0]) << 24) | (b[1] << 16) | (b[2] << 8) | b[3];
 }
 
 VmxStatus DoRollbackGroup()
@@ -778,7 +853,7 @@ VmxStatus ReplaceAtRow(const Exe& ex, const Meta& m, VmxRow row, const std::stri
     const int sysErr = sqlite3_system_errno(ex.db);
     sqlite3_reset(s);
     sqlite3_clear_bindings(s);
-    if (err != SQLITE_OK) return StatusOf(err, sysErr);
+    if (err != SQLITE_OK) return WriteStatusOf(ex.db, err, sysErr);
     done = sqlite3_changes(ex.db) == 1;
     return VmxStat::Ok;
 }
@@ -807,8 +882,9 @@ VmxStatus PutEncoded(VmxHandle handle, const std::string& primaryKey, const std:
         if (replaced != VmxStat::Ok) return replaced;
         if (done) {
             ++f.generation;
+            NoteGroupWrite(f, ex, primaryKey, &record);
             if (const int committed = write.End(true); committed != SQLITE_OK)
-                return StatusOf(committed, write.SysErrno());
+                return WriteStatusOf(ex.db, committed, write.SysErrno());
             return VmxStat::Ok;
         }
     }
@@ -855,30 +931,52 @@ VmxStatus PutEncoded(VmxHandle handle, const std::string& primaryKey, const std:
     sqlite3_clear_bindings(s);
     ++f.generation;
     if (err == SQLITE_CONSTRAINT) return VmxStat::DuplicateKey;
-    if (err != SQLITE_OK) return StatusOf(err, sysErr);
+    if (err != SQLITE_OK) return WriteStatusOf(ex.db, err, sysErr);
     if (stored && sqlite3_changes(ex.db) == 0) return VmxStat::KeyMissing;
-    if (const int committed = write.End(true); committed != SQLITE_OK) return StatusOf(committed, write.SysErrno());
+    NoteGroupWrite(f, ex, primaryKey, &record);
+    if (const int committed = write.End(true); committed != SQLITE_OK) return WriteStatusOf(ex.db, committed, write.SysErrno());
     return VmxStat::Ok;
+}
+
+// The file a handle writes to, for NoteGroupCall.
+const OpenFile* WrittenFileOf(VmxHandle handle)
+{
+    const Handle* h = FindHandle(handle);
+    return h ? h->file.get() : nullptr;
 }
 
 VmxStatus VmxPutEncoded(VmxHandle handle, const std::string& primaryKey, const std::string& record, int mode)
 {
     if (vmxwait::InsideWait()) return VmxStat::InWait;
     std::lock_guard lock(g_mutex);
-    return PutEncoded(handle, primaryKey, record, mode, nullptr);
+    const VmxStatus status = PutEncoded(handle, primaryKey, record, mode, nullptr);
+    NoteGroupCall(WrittenFileOf(handle), status);
+    return status;
 }
 
 VmxStatus VmxReplaceAt(VmxHandle handle, VmxRow row, const std::string& primaryKey, const std::string& record)
 {
     if (vmxwait::InsideWait()) return VmxStat::InWait;
     std::lock_guard lock(g_mutex);
-    return PutEncoded(handle, primaryKey, record, VmxMode::Replace, &row);
+    const VmxStatus status = PutEncoded(handle, primaryKey, record, VmxMode::Replace, &row);
+    NoteGroupCall(WrittenFileOf(handle), status);
+    return status;
 }
+
+VmxStatus DeleteEncoded(VmxHandle handle, const std::string& primaryKey);
 
 VmxStatus VmxDelete(VmxHandle handle, const std::string& primaryKey)
 {
     if (vmxwait::InsideWait()) return VmxStat::InWait;
     std::lock_guard lock(g_mutex);
+    const VmxStatus status = DeleteEncoded(handle, primaryKey);
+    NoteGroupCall(WrittenFileOf(handle), status);
+    return status;
+}
+
+// The write of VmxDelete, under the engine's lock.
+VmxStatus DeleteEncoded(VmxHandle handle, const std::string& primaryKey)
+{
     Handle* h = FindHandle(handle);
     if (!h) return VmxStat::BadHandle;
     OpenFile& f = *h->file;
@@ -898,9 +996,10 @@ VmxStatus VmxDelete(VmxHandle handle, const std::string& primaryKey)
     sqlite3_reset(s);
     sqlite3_clear_bindings(s);
     ++f.generation;
-    if (err != SQLITE_OK) return StatusOf(err, sysErr);
+    if (err != SQLITE_OK) return WriteStatusOf(ex.db, err, sysErr);
     if (sqlite3_changes(ex.db) == 0) return VmxStat::NotFound;
-    if (const int committed = write.End(true); committed != SQLITE_OK) return StatusOf(committed, write.SysErrno());
+    NoteGroupWrite(f, ex, primaryKey, nullptr);
+    if (const int committed = write.End(true); committed != SQLITE_OK) return WriteStatusOf(ex.db, committed, write.SysErrno());
     return VmxStat::Ok;
 }
 
@@ -967,7 +1066,17 @@ VmxStatus VmxBeginGroup(const std::vector<VmxHandle>& handles)
             sqlite3_close_v2(g->db);
             return shape;
         }
+        // The count of its committed writes as the group begins: no other
+        // process commits to it before the group ends (its write lock), and
+        // what stands on the disk is committed (a hot journal was rolled
+        // back as the lock was taken).
+        g->writesAtBegin[files[i].get()] =
+            CommittedWritesOf(EngineFileDescriptor(g->db, g->schemas[files[i].get()].c_str()));
     }
+    // An archive written whole aside keeps no record of the group's writes
+    // (its groups may be its whole content; it is checked whole before use).
+    for (const auto& f : files)
+        if (f->deferSync) g->logComplete = false;
     if (rc != SQLITE_OK) {
         int e = sqlite3_system_errno(g->db);
         sqlite3_close_v2(g->db);
@@ -980,18 +1089,142 @@ VmxStatus VmxBeginGroup(const std::vector<VmxHandle>& handles)
     return VmxStat::Ok;
 }
 
-VmxStatus VmxCommitGroup()
+namespace {
+
+// What the last failed commit of a group on this thread found, and whom to
+// tell.
+thread_local VmxCommitTrouble t_commitTrouble;
+void (*g_commitTroubleHook)(const VmxCommitTrouble&) = nullptr;
+
+// A VmxGroup's scope left inside a wait, its rollback refused: done as the
+// wait ends (RollbackGroupLeftInWait).
+thread_local bool t_groupLeftInWait = false;
+
+enum class GroupOutcome { Stored, NotStored, Unknown };
+
+// The step an extended result code of SQLite names.
+VmxDiskStep DiskStepOf(int extended)
 {
-    if (vmxwait::InsideWait()) return VmxStat::InWait;
-    const TellWhenFree tell;
-    std::lock_guard lock(g_mutex);
+    switch (extended) {
+    case SQLITE_IOERR_DIR_FSYNC: return VmxDiskStep::FolderSync;
+    case SQLITE_IOERR_FSYNC: return VmxDiskStep::FileSync;
+    case SQLITE_IOERR_WRITE:
+    case SQLITE_IOERR_TRUNCATE: return VmxDiskStep::Write;
+    case SQLITE_IOERR_READ:
+    case SQLITE_IOERR_SHORT_READ: return VmxDiskStep::Read;
+    case SQLITE_IOERR_DELETE: return VmxDiskStep::Removal;
+    default: return (extended & 0xFF) == SQLITE_FULL ? VmxDiskStep::Full : VmxDiskStep::Other;
+    }
+}
+
+// After a COMMIT that failed leaving no transaction open, whether the group
+// stands: read from each archive through its own connection (a journal the
+// commit left hot is rolled back first, as by every reader). Its count of
+// committed writes unchanged on every archive: nothing committed. Else every
+// record the group wrote as it left it: stored; one that is not: not stored
+// (a commit is whole or absent). A read that fails, or a group whose writes
+// were too many to keep: not known.
+GroupOutcome ReadGroupBack(Group& g)
+{
+    bool changed = false;
+    bool differs = false;
+    for (const auto& file : g.files) {
+        OpenFile& f = *file;
+        if (!f.db || !f.stmts) return GroupOutcome::Unknown;
+        const bool own = sqlite3_get_autocommit(f.db) != 0;
+        if (own && Exec(f.db, "BEGIN") != SQLITE_OK) return GroupOutcome::Unknown;
+        const auto end = [&](GroupOutcome outcome) {
+            if (own && !sqlite3_get_autocommit(f.db)) Exec(f.db, "COMMIT");
+            return outcome;
+        };
+        int rc;
+        sqlite3_stmt* s = f.stmts->Get("SELECT count(*) FROM main.meta", rc);
+        if (!s) return end(GroupOutcome::Unknown);
+        rc = vmxwait::StepWaiting(s);
+        sqlite3_reset(s);
+        if (rc != SQLITE_ROW) return end(GroupOutcome::Unknown);
+        const long long writes = CommittedWritesOf(EngineFileDescriptor(f.db, "main"));
+        if (writes < 0) return end(GroupOutcome::Unknown);
+        const auto at = g.writesAtBegin.find(&f);
+        if (at == g.writesAtBegin.end() || at->second < 0 || at->second != writes) changed = true;
+        if (const auto kept = g.written.find(&f); kept != g.written.end()) {
+            for (const auto& [primaryKey, write] : kept->second) {
+                s = f.stmts->Get("SELECT d FROM main.r WHERE pk = ?1", rc);
+                if (!s) return end(GroupOutcome::Unknown);
+                BindKeptBlob(s, 1, primaryKey);
+                rc = vmxwait::StepWaiting(s);
+                bool same = false;
+                if (rc == SQLITE_ROW) {
+                    const void* p = sqlite3_column_blob(s, 0);
+                    const std::string_view d(p ? static_cast<const char*>(p) : "",
+                                             static_cast<std::size_t>(sqlite3_column_bytes(s, 0)));
+                    same = !write.deleted && std::hash<std::string_view>{}(d) == write.hash;
+                } else if (rc == SQLITE_DONE) {
+                    same = write.deleted;
+                }
+                sqlite3_reset(s);
+                sqlite3_clear_bindings(s);
+                if (rc != SQLITE_ROW && rc != SQLITE_DONE) return end(GroupOutcome::Unknown);
+                if (!same) differs = true;
+            }
+        }
+        end(GroupOutcome::Stored);
+    }
+    if (!changed || differs) return GroupOutcome::NotStored;
+    return g.logComplete ? GroupOutcome::Stored : GroupOutcome::Unknown;
+}
+
+// The commit of the group, under the engine's lock; `trouble` filled and
+// `tell` set when the commit failed and the outcome is to be told.
+VmxStatus CommitGroup(VmxCommitTrouble& trouble, bool& tell)
+{
     if (!g_group) return VmxStat::GroupError;
+    // Lost by a failing call (SQLite rolled it back): nothing of it stands.
+    if (const VmxStatus lost = GroupStillWhole(); lost != VmxStat::Ok) {
+        DoRollbackGroup();
+        t_commitTrouble = VmxCommitTrouble{false, true, {}, {}, 0, VmxDiskStep::Other, lost};
+        return lost;
+    }
     g_group->stmts->Clear();
     int rc = Exec(g_group->db, "COMMIT");
     if (rc != SQLITE_OK) {
-        VmxStatus s = StatusOf(rc, sqlite3_system_errno(g_group->db));
-        DoRollbackGroup();
-        return s;
+        const int sysErrno = sqlite3_system_errno(g_group->db);
+        const bool rightsBefore = t_rightsRefused;
+        const VmxStatus failed = WriteStatusOf(g_group->db, rc, sysErrno);
+        const fs::path first(g_group->files.front()->base);
+        trouble = VmxCommitTrouble{false,    true, first.parent_path().string(), first.filename().string(),
+                                   sysErrno, DiskStepOf(sqlite3_extended_errcode(g_group->db)), failed};
+        // Still open: the commit did not happen, nothing is stored.
+        if (!sqlite3_get_autocommit(g_group->db)) {
+            DoRollbackGroup();
+            t_commitTrouble = trouble;
+            return failed;
+        }
+        // Closed by SQLite: committed past its commit point, or rolled back.
+        // The group's connection goes first (nothing of it is held), then
+        // the archives are read back.
+        std::unique_ptr<Group> g = std::move(g_group);
+        g->stmts.reset();
+        sqlite3_close_v2(g->db);
+        g->db = nullptr;
+        for (auto& f : g->files) ++f->generation;
+        const GroupOutcome outcome = ReadGroupBack(*g);
+        if (outcome == GroupOutcome::Stored) {
+            // Stored whole: no failure to report, the disk's error told.
+            t_rightsRefused = rightsBefore;
+            trouble.stored = true;
+            tell = true;
+            t_commitTrouble = trouble;
+            return VmxStat::Ok;
+        }
+        if (outcome == GroupOutcome::Unknown) {
+            trouble.known = false;
+            tell = true;
+            t_commitTrouble = trouble;
+            return VmxStat::CommitUnknown;
+        }
+        t_commitTrouble = trouble;
+        return failed;
     }
     for (auto& f : g_group->files) {
         ++f->generation;
@@ -1011,6 +1244,41 @@ VmxStatus VmxCommitGroup()
         sqlite3_close_v2(g_group->db);
     g_group.reset();
     return VmxStat::Ok;
+}
+
+}  // namespace
+
+VmxStatus VmxCommitGroup()
+{
+    if (vmxwait::InsideWait()) return VmxStat::InWait;
+    const TellWhenFree tell;
+    VmxCommitTrouble trouble;
+    bool troubleTold = false;
+    VmxStatus status;
+    {
+        std::lock_guard lock(g_mutex);
+        status = CommitGroup(trouble, troubleTold);
+    }
+    if (troubleTold && g_commitTroubleHook) g_commitTroubleHook(trouble);
+    return status;
+}
+
+VmxCommitTrouble VmxLastCommitTrouble()
+{
+    return t_commitTrouble;
+}
+
+void VmxSetCommitTroubleHook(void (*hook)(const VmxCommitTrouble& trouble))
+{
+    std::lock_guard lock(g_mutex);
+    g_commitTroubleHook = hook;
+}
+
+void vmxengine::RollbackGroupLeftInWait()
+{
+    if (!t_groupLeftInWait || vmxwait::InsideWait() || t_engineDepth > 0) return;
+    t_groupLeftInWait = false;
+    VmxRollbackGroup();
 }
 
 VmxStatus VmxRollbackGroup()
@@ -1040,6 +1308,10 @@ VmxStatus VmxGroupRewritesInPassing(VmxHandle handle)
     if (!g_group) return VmxStat::GroupError;
     const auto it = g_group->schemas.find(h->file.get());
     if (it == g_group->schemas.end()) return VmxStat::GroupError;
+    // Its records are not kept either (a failed commit is then judged by
+    // the archives' counts of committed writes alone).
+    g_group->logComplete = false;
+    g_group->written.clear();
     const int rc = Exec(g_group->db, "PRAGMA " + it->second + ".cache_size = -" + std::to_string(kPassingCacheKiB));
     return rc == SQLITE_OK ? VmxStat::Ok : StatusOf(rc, sqlite3_system_errno(g_group->db));
 }
@@ -1053,21 +1325,23 @@ VmxGroup::VmxGroup(const std::vector<VmxHandle>& handles)
 
 VmxGroup::~VmxGroup()
 {
-    if (m_open) VmxRollbackGroup();
+    // Left inside a wait: rolled back as the wait ends.
+    if (m_open && VmxRollbackGroup() == VmxStat::InWait) t_groupLeftInWait = true;
 }
 
 VmxStatus VmxGroup::Commit()
 {
     if (!m_open) return m_status == VmxStat::Ok ? VmxStat::GroupError : m_status;
-    m_open = false;
-    return VmxCommitGroup();
+    // Closed once the engine acted: refused inside a wait, it stays open.
+    const VmxStatus committed = VmxCommitGroup();
+    if (committed != VmxStat::InWait) m_open = false;
+    return committed;
 }
 
 void VmxGroup::Rollback()
 {
     if (!m_open) return;
-    m_open = false;
-    VmxRollbackGroup();
+    if (VmxRollbackGroup() != VmxStat::InWait) m_open = false;
 }
 
 // ---------------------------------------------------------------------------

@@ -75,7 +75,10 @@ constexpr VmxStatus HeldElsewhere = 89;  // a wait made while holding other lock
                                          // stopped): nothing taken; the caller lets go of what it holds and
                                          // waits holding none
 constexpr VmxStatus InWait = 90;         // an engine call made on a thread inside a wait (the wait hook, or what a
-                                         // wait's processing of events lets run): refused, nothing done
+                                         // wait's processing of events lets run): refused, nothing done; the
+                                         // caller's question is not answered yet (asked again once the wait ends)
+constexpr VmxStatus CommitUnknown = 91;  // a group's commit the disk failed, after which the archives could not be
+                                         // read back: whether the group stands is not known (VmxLastCommitTrouble)
 }  // namespace VmxStat
 
 // Operations of VmxGet.
@@ -288,6 +291,10 @@ public:
     VmxInsideWait(const VmxInsideWait&) = delete;
     VmxInsideWait& operator=(const VmxInsideWait&) = delete;
 };
+// Whether this thread is inside a wait now (the hook, or a VmxInsideWait):
+// its engine calls would answer InWait. A check queued on the event loop
+// asks it before it reads, and waits for the wait's end.
+bool VmxThreadInsideWait();
 
 // --- the order of the locks ----------------------------------------------
 //
@@ -374,9 +381,52 @@ void VmxNoteWork(const std::string& work);
 // (or a crash) leaves none of them. At most eleven archives in a group and one
 // group at a time. Writes on archives outside the group stay atomic one by one.
 VmxStatus VmxBeginGroup(const std::vector<VmxHandle>& handles);
+// The group's outcome is read from the archives, not from SQLite's answer
+// alone: a COMMIT may fail after its commit point (the folder's sync after
+// the group's super-journal was removed), the rows stored whole. Where the
+// COMMIT fails, a transaction still open means nothing stored (rolled back
+// here, the error answered); otherwise the archives are read back (each
+// archive's count of committed writes since the group began, and the
+// records the group wrote as it left them): stored whole, the answer is Ok
+// and the commit trouble hook is told (the disk's error, the folder); not
+// stored, the error; not readable, CommitUnknown (and the hook is told).
+// A failing call inside the group after which SQLite rolled the group's
+// transaction back by itself leaves the group lost: every later write of
+// it answers that call's status without writing, and the commit answers it
+// too, nothing stored.
+// Inside a wait the commit and the rollback answer InWait and the group
+// stays open: a VmxGroup's scope rolls it back once outside (see below).
 VmxStatus VmxCommitGroup();
 VmxStatus VmxRollbackGroup();
 bool VmxInGroup();
+
+// The step of a commit the disk failed, as SQLite names it.
+enum class VmxDiskStep {
+    Other,
+    FolderSync,  // a folder's entries forced to the disk (a file made or removed there)
+    FileSync,    // a file forced to the disk
+    Write,
+    Read,
+    Removal,     // a journal removed
+    Full,        // no room
+};
+// What the last commit of a group that the disk failed found (see
+// VmxCommitGroup), on this thread.
+struct VmxCommitTrouble {
+    bool stored = false;      // the group stands whole in the archives
+    bool known = true;        // false: the archives could not be read back (CommitUnknown)
+    std::string folder;       // the folder of the group's archives
+    std::string archive;      // the first of them: its file name without folder and extension
+    int systemError = 0;      // the system's error the failing call met (errno), 0 when not known
+    VmxDiskStep step = VmxDiskStep::Other;  // what the disk failed
+    VmxStatus status = 0;     // the status SQLite's answer alone gives (DiskError, DiskFull, ...)
+};
+VmxCommitTrouble VmxLastCommitTrouble();
+// Called on the committing thread, outside the engine's mutex, when a
+// group's commit the disk failed found the group stored whole (the commit
+// answers Ok) or could not tell (CommitUnknown): for the program to tell
+// the operator what happened. A plain function (nullptr: nothing called).
+void VmxSetCommitTroubleHook(void (*hook)(const VmxCommitTrouble& trouble));
 
 // Inside the group: every record of the archive open on `handle` is read and
 // rewritten once, and none is needed again (a list's prices recalculated).
@@ -390,6 +440,9 @@ bool VmxInGroup();
 VmxStatus VmxGroupRewritesInPassing(VmxHandle handle);
 
 // Scope guard: begins a group, rolls it back when left without Commit().
+// The group is closed once the engine closed it: a Commit() or Rollback()
+// refused inside a wait (InWait) leaves it open, and the scope rolls it back
+// when left; left inside a wait, the rollback is done as the wait ends.
 class VmxGroup {
 public:
     explicit VmxGroup(std::initializer_list<VmxHandle> handles);

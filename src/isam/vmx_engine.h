@@ -108,17 +108,44 @@ struct Handle {
     bool hold = false;  // VmxMarkHold: its locks are not counted as held
 };
 
+// What a group wrote to one record, kept to read the archives back when its
+// commit fails (VmxCommitGroup): the record's bytes as a hash, or that it
+// was deleted.
+struct GroupWrite {
+    std::uint64_t hash = 0;
+    bool deleted = false;
+};
+
 struct Group {
     sqlite3* db = nullptr;
     std::unique_ptr<StatementCache> stmts;
     std::map<OpenFile*, std::string> schemas;
     std::vector<std::shared_ptr<OpenFile>> files;
+    // Each archive's count of committed writes (VmxCommittedWrites) as the
+    // group began, under its write lock; -1 when it could not be read.
+    std::map<OpenFile*, long long> writesAtBegin;
+    // The last state the group gave each record it wrote, by archive and
+    // primary key; `logComplete` false once there were too many to keep
+    // (the outcome is then read from the counts alone).
+    std::map<OpenFile*, std::map<std::string, GroupWrite>> written;
+    std::size_t writtenCount = 0;
+    bool logComplete = true;
+    // SQLite rolled the group's transaction back by itself after a failed
+    // call (an I/O error, a full disk): nothing of it stands, and every
+    // later write of the group answers `lostStatus` without writing.
+    bool lost = false;
+    VmxStatus lostStatus = VmxStat::Ok;
 };
 
 // The engine's mutex (recursive). When the outermost engine call of a
 // thread is over, what SQLite's wait left within it is cleared, and the
-// wait hook, if that wait called it, is told the wait ended.
+// wait hook, if that wait called it, is told the wait ended; a group whose
+// scope was left inside that wait is rolled back then.
 extern thread_local int t_engineDepth;
+// The rollback of a group whose VmxGroup scope was left inside a wait, done
+// once this thread is outside every wait and engine call (nothing when none
+// is pending).
+void RollbackGroupLeftInWait();
 class EngineMutex {
 public:
     void lock()
@@ -138,6 +165,7 @@ public:
         const bool hookCalled = outermost && vmxwait::EndOfEngineCall();
         m_mutex.unlock();
         if (hookCalled) vmxwait::TellWaitEnded();
+        if (outermost) RollbackGroupLeftInWait();
     }
 
 private:

@@ -1,4 +1,5 @@
 #include "isam/vmx_wait.h"
+#include "isam/vmx_engine.h"
 
 #include <algorithm>
 #include <atomic>
@@ -209,4 +210,10 @@ VmxInsideWait::VmxInsideWait()
 VmxInsideWait::~VmxInsideWait()
 {
     --vmxwait::t_hookDepth;
+    vmxengine::RollbackGroupLeftInWait();
+}
+
+bool VmxThreadInsideWait()
+{
+    return vmxwait::InsideWait();
 }

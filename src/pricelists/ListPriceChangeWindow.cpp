@@ -177,8 +177,12 @@ void VARLIST::conferma()
         Beep();
         m_code->setFocus();
         break;
+    case ListPriceChangeOutcome::Failed:
+        // Not stored (a failure, reported; or a wait given up with
+        // "Annulla"): what was typed stays, the operator where he was.
+        m_newPrice->setFocus();
+        break;
     case ListPriceChangeOutcome::Written:
-    case ListPriceChangeOutcome::Failed:  // reported; the window is cleared all the same
         clearArticle();
         break;
     }

@@ -19,7 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 
 namespace statistics_report_window {
 namespace {
@@ -84,7 +83,7 @@ StatisticsReportWindow::StatisticsReportWindow(const char* className, const QStr
             AttachAccountNameSearch(m_subject, [kind] { return kind; });
         }
         m_subject->installEventFilter(this);
-        OnFieldLeft(m_subject, [this] { QTimer::singleShot(0, this, [this] { subjectLeft(); }); });
+        OnFieldLeft(m_subject, [this] { QueueCheckOutsideWaits(this, [this] { subjectLeft(); }); });
         ++row;
     }
     m_from = new DateField(this);

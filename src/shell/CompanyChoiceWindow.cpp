@@ -158,8 +158,12 @@ void SCELTA::confirm()
     if (found && !RestoreLetsIn(code))
         return;
     StartMark("choice confirmed");
+    VmxTakeRightsRefused();  // what an earlier call left is not this opening's
     if (!found || !ArchiveFileOpens(ArchiveFileNameFor(QStringLiteral("ct"), year, code))) {
-        ShowMessage(QString::fromUtf8(kArchivesNotOpen), MsgWarning, QStringLiteral("Errore"));
+        // Archives this user may not use: whose they are and their mode.
+        const QString rights = found ? TakeRightsRefusalText() : QString();
+        ShowMessage(rights.isEmpty() ? QString::fromUtf8(kArchivesNotOpen) : rights, MsgWarning,
+                    QStringLiteral("Errore"));
         return;
     }
 

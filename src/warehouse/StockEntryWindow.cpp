@@ -6,6 +6,8 @@
 #include "accounts/SearchLists.h"
 #include "archive/ArchiveReads.h"
 #include "archive/Archives.h"
+#include "archive/DeletedMeanwhile.h"
+#include "archive/ErrorReport.h"
 #include "common/Dates.h"
 #include "common/Messages.h"
 #include "common/RunState.h"
@@ -29,7 +31,6 @@
 #include <QRegularExpressionValidator>
 #include <QShowEvent>
 #include <QScopedValueRollback>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -178,22 +179,22 @@ REGMOVM::REGMOVM(QWidget* parent) : WorkWindow(parent)
         SearchFromField(m_account, supplier ? AccountSearch::Suppliers : AccountSearch::Customers);
         return true;
     });
-    OnFieldLeft(m_account, [this] { QTimer::singleShot(0, this, [this] { accountLeft(); }); });
+    OnFieldLeft(m_account, [this] { QueueCheckOutsideWaits(this, [this] { accountLeft(); }); });
 
     // The date: the mask with the working year on entering, checked on leaving.
     m_date->installEventFilter(this);
-    OnFieldLeft(m_date, [this] { QTimer::singleShot(0, this, [this] { dateLeft(); }); });
+    OnFieldLeft(m_date, [this] { QueueCheckOutsideWaits(this, [this] { dateLeft(); }); });
 
     // The article: its description emptied on entering, F5, F6, F7, and the
     // lookup on leaving.
     m_article->installEventFilter(this);
     InstallArticleCodeKeys(m_article, ArticleCodeKeys::F5F6F7);
-    OnFieldLeft(m_article, [this] { QTimer::singleShot(0, this, [this] { articleLeft(); }); });
+    OnFieldLeft(m_article, [this] { QueueCheckOutsideWaits(this, [this] { articleLeft(); }); });
 
     for (QWidget* box : {static_cast<QWidget*>(m_quantity), static_cast<QWidget*>(m_price),
                          static_cast<QWidget*>(m_discounts[0]), static_cast<QWidget*>(m_discounts[1]),
                          static_cast<QWidget*>(m_discounts[2])})
-        OnFieldLeft(box, [this] { QTimer::singleShot(0, this, [this] { computeValue(); }); });
+        OnFieldLeft(box, [this] { QueueCheckOutsideWaits(this, [this] { computeValue(); }); });
 
     connect(registerButton, &QPushButton::clicked, this, &REGMOVM::registerStockMovement);
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
@@ -238,6 +239,12 @@ void REGMOVM::accountLeft()
     const QString name = m_account->text();
     if (name.isEmpty()) return;
     const ArchiveRead<AccountRecord> read = AccountByName(HandlePc, name);
+    // Not looked up yet (a wait began meanwhile): looked up once it ends.
+    if (read.status == VmxStat::InWait) {
+        ArchiveStatus = 0;
+        RunCheckOutsideWaits(this, [this] { accountLeft(); });
+        return;
+    }
     const QString code = QString::fromStdString(read.key);
     const AccountRecord account = read.record.value_or(AccountRecord{});
     if (!read.found()) {
@@ -288,6 +295,13 @@ void REGMOVM::articleLeft()
     if (m_lookups[1]->isChecked()) key = ArticleKey::Barcode;
     else if (m_lookups[2]->isChecked()) key = ArticleKey::SupplierCode;
     const std::optional<ArticleRecord> article = FindArticle(key, text);
+    // Not looked up yet (a wait began meanwhile): the article is not taken
+    // for unknown, it is looked up once the wait ends.
+    if (!article && ArchiveStatus == VmxStat::InWait) {
+        ArchiveStatus = 0;
+        RunCheckOutsideWaits(this, [this] { articleLeft(); });
+        return;
+    }
     if (!article) {
         ArchiveStatus = 0;
         Beep();
@@ -343,6 +357,22 @@ void REGMOVM::registerStockMovement()
     const ArchiveRead<AccountRecord> read = AccountByName(HandlePc, m_account->text());
     const QString code = QString::fromStdString(read.key);
     const AccountRecord account = read.record.value_or(AccountRecord{});
+    // The chart could not be read: a failure, told as such; nothing stored.
+    if (!read.found() && read.status != VmxStat::NotFound) {
+        ArchiveStatus = read.status;
+        ReportArchiveError(ArchiveOp::Read, AccountRecord::kArchiveNumber, 0);
+        ArchiveStatus = 0;
+        return;
+    }
+    // Found as the field was left, gone now: deleted on another workstation.
+    if (!read.found() && m_foundAccount &&
+        QString::fromStdString(m_foundAccount->AccountName).trimmed() == m_account->text().trimmed()) {
+        RefuseStockEntry(AccountDeletedMessage(m_account->text(), type.supplier ? "f" : "c"));
+        m_foundAccount.reset();
+        m_foundCode.clear();
+        returnTo(m_account);
+        return;
+    }
     if (!read.found() ||
         !AccountKindAcceptedForRegistration(type, account.AccountKind)) {
         ArchiveStatus = 0;
@@ -356,6 +386,13 @@ void REGMOVM::registerStockMovement()
         return;
     }
     const std::optional<ArticleRecord> article = FindArticle(ArticleKey::Code, m_article->text());
+    if (!article && ArchiveStatus != VmxStat::Ok && ArchiveStatus != VmxStat::NotFound) {
+        // The articles could not be read (the open reported its own failure).
+        if (ArchiveStatus != VmxStat::InWait && ArchiveStatus != VmxStat::WaitCancelled)
+            ReportArchiveError(ArchiveOp::Read, ArticleRecord::kArchiveNumber, 0);
+        ArchiveStatus = 0;
+        return;
+    }
     if (!article) {
         ArchiveStatus = 0;
         Beep();
@@ -384,6 +421,9 @@ void REGMOVM::registerStockMovement()
                                          : m_quantity);
         return;
     }
+    // Not stored (a failure, reported; or a wait given up with "Annulla"):
+    // the operator stays where he was, with what he typed.
+    if (!result.written) return;
 
     m_article->clear();
     m_articleTaken.clear();

@@ -27,7 +27,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <optional>
 
@@ -111,7 +110,7 @@ bool StockDateListWindow::eventFilter(QObject* watched, QEvent* event)
             m_date->setValue(DateMask);
             m_list->clear();
         } else if (IsFocusLeftByMove(event) && isVisible()) {
-            QTimer::singleShot(0, this, [this] {
+            QueueCheckOutsideWaits(this, [this] {
                 if (isVisible()) fillFromDate();
             });
         }
@@ -285,7 +284,7 @@ bool SITMAG::eventFilter(QObject* watched, QEvent* event)
         if (IsFocusEnteredByMove(event)) {
             m_date->setValue(DateMask);
         } else if (IsFocusLeftByMove(event) && isVisible()) {
-            QTimer::singleShot(0, this, [this] {
+            QueueCheckOutsideWaits(this, [this] {
                 if (isVisible() && !TakeListDate(m_date)) m_date->setFocus();
             });
         }

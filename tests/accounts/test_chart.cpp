@@ -115,6 +115,22 @@ TEST_F(ChartEntryTest, TakenCodeLeavesCounterAndChartAsTheyWere)
     EXPECT_TRUE(messages->Texts().front().contains("194"));
 }
 
+// A registration that fails (reported) stored nothing: the window keeps what
+// was typed, as after "Annulla" on a wait, for the operator to try again.
+TEST_F(ChartEntryTest, AFailedRegistrationKeepsWhatWasTyped)
+{
+    AddAccount("00051", "OCCUPANTE", "cc", "00110", "c");
+    RPC window;
+    Child<QRadioButton>(&window, "Option1")->click();
+    auto* name = Child<QLineEdit>(&window, "Text1");
+    name->setText("NUOVO MASTRO");
+    EXPECT_FALSE(window.registerEntry());
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(name->text(), "NUOVO MASTRO");
+    EXPECT_TRUE(Child<QRadioButton>(&window, "Option1")->isChecked());
+    EXPECT_EQ(Counter("conto"), 50);
+}
+
 TEST_F(ChartEntryTest, ALedgerDeletedOnAnotherWorkstationIsRefusedByNameKeepingWhatWasTyped)
 {
     RPC window;

@@ -78,3 +78,26 @@ TEST_F(DocumentEntryTest, OneAnnullaOfTheEnginesWaitLeavesNothingStoredAndNothin
     EXPECT_EQ(Rows<DocumentRecord>("xx").size(), 1u);
     EXPECT_EQ(Counter("fv1"), 1);
 }
+
+// The customer and the number left while a wait processes events (their
+// look-ups would answer InWait there): looked up once the wait ends. The
+// customer is found, not taken for unknown: no beep, its address shown.
+TEST_F(DocumentEntryTest, TheCustomerLeftDuringAWaitIsLookedUpOnceItEnds)
+{
+    EMDOC* w = OpenFromMenu();
+    ASSERT_NE(w, nullptr);
+    Element<QRadioButton>(w, "Option1", 9)->click();  // "Fattura accomp."
+    Enter(Field(w, "Text1"));
+    const int beepsBefore = SoundedBeepCount();
+    {
+        const VmxInsideWait waiting;
+        Type(Field(w, "text7"), QStringLiteral("ROSSI MARIO SRL"));
+        Enter(Field(w, "text2"));
+        EXPECT_EQ(SoundedBeepCount(), beepsBefore);
+        EXPECT_EQ(Field<QLabel>(w, "Label35")->text(), "");  // not looked up yet
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Field<QLabel>(w, "Label35")->text() == "VIA VERDI 7"; }, 10000));
+    EXPECT_EQ(SoundedBeepCount(), beepsBefore);
+    EXPECT_EQ(Field<QLineEdit>(w, "text7")->text(), "ROSSI MARIO SRL");
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+}

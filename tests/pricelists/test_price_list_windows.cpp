@@ -3,6 +3,8 @@
 // VARLIST (sl1a), the price list print STALIST (sl2a) and the computed list
 // CALCLIST (sl4a), with the lines and page breaks of the printed lists.
 #include "pricelists_fixture.h"
+#include "lock_wait_driving.h"
+#include "shell/Startup.h"
 
 #include "pricelists/ListPriceChangeWindow.h"
 #include "pricelists/PriceListPrintWindows.h"
@@ -14,6 +16,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 
 void RegisterStockPrintAndPriceListWindows();
@@ -163,6 +166,38 @@ TEST_F(PriceListWindowTest, RecalculationTypedInAGGLISTChangesTheListAfterTheQue
     EXPECT_EQ(FocusName(), "Text1");
     EXPECT_EQ(messages->Count(), 2);
     EXPECT_EQ(archiveBeeps, 0);
+    CloseMain();
+}
+
+// "Conferma" while another workstation is in the middle of its commit of the
+// articles: "Annulla" on the wait stores nothing and leaves the code and the
+// price typed where they were; "Conferma" again stores the price.
+TEST_F(PriceListWindowTest, AnnullaOnTheWaitOfVARLISTKeepsWhatWasTyped)
+{
+    const LockWaitHookScope lockWaits;
+    ReadBufferParam.UnitPriceDecimals = 3;
+    auto* w = OpenWindow<VARLIST>("sl1a", "VARLIST");
+    ASSERT_NE(w, nullptr);
+    Retype("2");
+    Key(Qt::Key_Tab);
+    Retype("A1");
+    Key(Qt::Key_Tab);
+    ASSERT_EQ(w->findChild<QLabel*>("Label2")->text(), "VITE M6");
+    Retype("12,345");
+    const double before = Article("A1").ListPrices[2];
+
+    auto other = testsupport::HoldArchiveElsewhere("ma");
+    EXPECT_EQ(testsupport::ClickAndAnnullaOnce(w->findChild<QPushButton*>("command1")), 1);
+    EXPECT_EQ(w->findChild<QLineEdit*>("Text1")->text(), "A1");
+    EXPECT_EQ(w->findChild<QLabel*>("Label2")->text(), "VITE M6");
+    EXPECT_EQ(w->findChild<AmountField*>("text2")->text(), "12,345");
+    testsupport::LetTheLockGo();
+    EXPECT_EQ(testsupport::ExitCode(other.Wait(std::chrono::seconds(30))), 0);
+    EXPECT_DOUBLE_EQ(Article("A1").ListPrices[2], before);
+
+    Press(w, "command1");
+    EXPECT_DOUBLE_EQ(Article("A1").ListPrices[2], 12.345);
+    EXPECT_TRUE(w->findChild<QLineEdit*>("Text1")->text().isEmpty());
     CloseMain();
 }
 

@@ -3,6 +3,10 @@
 // totals.
 #include "movement_fixture.h"
 #include "accounts/SearchLists.h"
+#include "archive/ArchiveReads.h"
+#include "common/WindowSupport.h"
+#include "lock_wait_driving.h"
+#include "shell/Startup.h"
 #include "warehouse/StockEntryWindow.h"
 
 #include <QDialog>
@@ -312,6 +316,88 @@ TEST_F(StockEntryWindowTest, ANegativeQuantityIsRefusedWithAMessageAndTheFieldsS
     // What was typed stays to be corrected.
     EXPECT_EQ(Field(w, "text4")->text(), "A1");
     EXPECT_EQ(Field(w, "text5")->text(), "-5,00");
+}
+
+// The account and the article left while a wait processes events (another
+// workstation's commit waited for, a lock): their look-ups would answer
+// InWait there, which is no answer. They wait for the wait's end, then
+// find what they find: nothing taken for unknown, no beep, no description
+// cleared, the customer's discounts and list price taken.
+TEST_F(StockEntryWindowTest, TheLookUpsOfFieldsLeftDuringAWaitRunOnceItEnds)
+{
+    REGMOVM* w = Open();
+    ASSERT_NE(w, nullptr);
+    Field<QRadioButton>(w, "Option2")->click();
+    const int beepsBefore = SoundedBeepCount();
+    {
+        const VmxInsideWait waiting;
+        TypeAndLeave(w, "text1", "VERDI SPA", "text2");
+        TypeAndLeave(w, "text2", "15032024", "text3");
+        TypeAndLeave(w, "text4", "A1", "text5");
+        EXPECT_EQ(SoundedBeepCount(), beepsBefore);
+        EXPECT_EQ(Field(w, "text4")->text(), "A1");
+        EXPECT_EQ(Field<QLabel>(w, "Label6")->text(), "");  // not looked up yet
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Field<QLabel>(w, "Label6")->text() == "ARTICOLO A1"; }, 10000));
+    EXPECT_EQ(Field(w, "sconto1")->text(), "-10");
+    EXPECT_EQ(Field(w, "text6")->text(), "10,00");
+    EXPECT_EQ(SoundedBeepCount(), beepsBefore);
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join('|').toStdString();
+}
+
+// "Registra" while another workstation is in the middle of its commit of the
+// movements: "Annulla" on the wait stores nothing and leaves everything
+// typed where it was; "Registra" again registers it once.
+TEST_F(StockEntryWindowTest, AnnullaOnTheWaitKeepsWhatWasTyped)
+{
+    const LockWaitHookScope lockWaits;
+    REGMOVM* w = Open();
+    ASSERT_NE(w, nullptr);
+    TypeAndLeave(w, "text1", "ROSSI & FIGLI", "text2");
+    TypeAndLeave(w, "text2", "15032024", "text3");
+    TypeAndLeave(w, "text4", "A1", "text5");
+    TypeAndLeave(w, "text5", "3", "text6");
+    ASSERT_EQ(messages->Count(), 0) << messages->Texts().join('|').toStdString();
+
+    auto other = testsupport::HoldArchiveElsewhere("mm");
+    EXPECT_EQ(testsupport::ClickAndAnnullaOnce(Field<QPushButton>(w, "command1")), 1);
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join('|').toStdString();
+    EXPECT_EQ(Field(w, "text1")->text(), "ROSSI & FIGLI");
+    EXPECT_EQ(Field(w, "text4")->text(), "A1");
+    EXPECT_EQ(Field(w, "text5")->text(), "3,00");
+    EXPECT_EQ(Field<QLabel>(w, "Label6")->text(), "ARTICOLO A1");
+    testsupport::LetTheLockGo();
+    EXPECT_EQ(testsupport::ExitCode(other.Wait(std::chrono::seconds(30))), 0);
+    EXPECT_TRUE(Movements().empty());
+    EXPECT_DOUBLE_EQ(Article("A1").StockQuantity, 5);
+
+    QTest::mouseClick(Field<QPushButton>(w, "command1"), Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join('|').toStdString();
+    EXPECT_EQ(Movements().size(), 1u);
+}
+
+// A supplier found as its field was left and deleted on another workstation
+// before "Registra": refused naming it, nothing stored, the fields kept.
+TEST_F(StockEntryWindowTest, ASupplierDeletedElsewhereIsRefusedByName)
+{
+    REGMOVM* w = Open();
+    ASSERT_NE(w, nullptr);
+    TypeAndLeave(w, "text1", "ROSSI & FIGLI", "text2");
+    TypeAndLeave(w, "text2", "15032024", "text3");
+    TypeAndLeave(w, "text4", "A1", "text5");
+    TypeAndLeave(w, "text5", "3", "text6");
+    ASSERT_EQ(messages->Count(), 0) << messages->Texts().join('|').toStdString();
+    const std::string key = AccountByName(HandlePc, QStringLiteral("ROSSI & FIGLI")).key;
+    ASSERT_FALSE(key.empty());
+    ASSERT_EQ(VmxDelete(HandlePc, key), VmxStat::Ok);
+
+    QTest::mouseClick(Field<QPushButton>(w, "command1"), Qt::LeftButton);
+    Settle();
+    ASSERT_EQ(messages->Count(), 1);
+    EXPECT_EQ(messages->Last().text.toStdString(), "Il fornitore «ROSSI & FIGLI» è stato cancellato su un'altra postazione");
+    EXPECT_TRUE(Movements().empty());
+    EXPECT_EQ(Field(w, "text4")->text(), "A1");
 }
 
 }  // namespace
