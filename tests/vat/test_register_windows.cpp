@@ -1596,16 +1596,15 @@ private:
 
 }  // namespace
 
-// Two workstations, each with its own print server whose ids start at 1.
-// A's program is killed while it follows March's final print, whose job
-// stands at A's printer. B enters the company, pointed at its own server,
-// where a job of the same id is another document (printed, or still
-// waiting): B cannot ask A's server, so it asks the operator naming the
-// printer, A's workstation, the time and the month; nothing is recorded
-// unless the operator says the register came out, and no job is cancelled
-// on either server. An entry naming B's own server whose job there is
-// another document is asked about the same way.
-TEST_F(RegisterWindowsTest, APendingPrintOfAnotherServerIsAskedAboutAndNothingCancelled)
+// Two print servers whose ids start at 1. The program is killed while it
+// follows March's final print, whose job stands at A's printer. The
+// workstation, pointed at B since, where a job of the same id is another
+// document (printed, or still waiting), enters the company: the job is
+// read on the server it was sent to, by its uuid and its mark, and told
+// still printing there; nobody is asked whether it came out, nothing is
+// recorded and, on NO, nothing cancelled on either server. An entry
+// naming B whose job there is another document is asked about.
+TEST_F(RegisterWindowsTest, APendingPrintOfAnotherServerIsReadWhereItWasSent)
 {
     MarchFixture();
     Dispatcher::ClearRegistrations();
@@ -1614,10 +1613,7 @@ TEST_F(RegisterWindowsTest, APendingPrintOfAnotherServerIsAskedAboutAndNothingCa
     const struct {
         const char* name;
         bool waitingOnB;
-        int answer;
-        bool recorded;
-    } cases[] = {{"B's job of that id printed, NO", false, MsgNo, false},
-                 {"B's job of that id waiting, SI", true, MsgYes, true}};
+    } cases[] = {{"B's job of that id printed", false}, {"B's job of that id waiting", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SetMark("regiv1", 0, "");
@@ -1648,15 +1644,15 @@ TEST_F(RegisterWindowsTest, APendingPrintOfAnotherServerIsAskedAboutAndNothingCa
         ASSERT_TRUE(TurnUntil([&] { return b.jobState(onB) == standsOnB; })) << b.jobState(onB);
 
         messages->Clear();
-        messages->Answer(c.answer);
+        messages->Answer(MsgNo);
         SettleCompanyPendingFinalPrints();
         ASSERT_EQ(Questions(), 1) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
-        EXPECT_TRUE(NamesPrinterWorkstationAndMonth(LastQuestion())) << LastQuestion().toStdString();
-        EXPECT_TRUE(LastQuestion().contains(QStringLiteral("non è quello di questa postazione")))
-            << LastQuestion().toStdString();
-        EXPECT_TRUE(PendingFinalPrints(QStringLiteral("regiv1")).empty());
-        EXPECT_EQ(Mark("regiv1").monthKey, c.recorded ? "03" : "");
+        EXPECT_TRUE(LastQuestion().contains(QStringLiteral("è ancora in stampa su «Ufficio»"))) << LastQuestion().toStdString();
+        EXPECT_FALSE(LastQuestion().contains(QStringLiteral("è uscito dalla stampante"))) << LastQuestion().toStdString();
+        ASSERT_EQ(PendingFinalPrints(QStringLiteral("regiv1")).size(), 1u);
+        EXPECT_EQ(Mark("regiv1").monthKey, "");
         EXPECT_EQ(b.jobState(onB), standsOnB);
+        ASSERT_EQ(DropPendingFinalPrint(left.front()), QString());
 
         if (!c.waitingOnB) {
             // B's own server, whose job of that id is another document.
