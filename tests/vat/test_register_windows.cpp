@@ -1942,10 +1942,11 @@ TEST_F(RegisterWindowsTest, TheLockWaitGivenUpKeepsThePendingPrintAndTellsIt)
 
 // A final print held in the queue, left there with "Non attendere"; while
 // the operator reads the question another workstation registers a sale of
-// the month. "SI" cannot record pages that miss it: the record is refused,
-// the operator told to print again, and the held job cancelled, so that no
-// stale final page prints once the queue lets it go.
-TEST_F(RegisterWindowsTest, AHeldFinalPrintRecordedWithSiAfterTheMonthChangedIsCancelled)
+// the month. "SI" records nothing while the job is held (none of its pages
+// can have come out): told held, its entry kept. The next settlement tells
+// it still held, with the choice to cancel it: SI cancels it, the entry
+// goes, and nothing prints once the queue lets it go.
+TEST_F(RegisterWindowsTest, AHeldFinalPrintAnsweredSiIsToldHeldAndNeverRecordedUnprinted)
 {
     MarchFixture();
     TestPrintServer server("vatreg-held-changed");
@@ -1990,11 +1991,20 @@ TEST_F(RegisterWindowsTest, AHeldFinalPrintRecordedWithSiAfterTheMonthChangedIsC
     SetMessageResponder(scripted);
     EXPECT_EQ(registered, 0);
     const QString texts = messages->Texts().join(QStringLiteral(" | "));
-    EXPECT_TRUE(texts.contains(QStringLiteral("ripetere la stampa"))) << texts.toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("è trattenuto su «Ufficio»"))) << texts.toStdString();
     EXPECT_EQ(Mark("regiv1").monthKey, "");
-    EXPECT_TRUE(PendingFinalPrints(QStringLiteral("regiv1")).empty());
+    EXPECT_EQ(PendingFinalPrints(QStringLiteral("regiv1")).size(), 1u);
     ASSERT_FALSE(JobsHandedOver().empty());
     const int job = JobsHandedOver().back().id;
+    EXPECT_EQ(server.jobState(job), 4);
+
+    messages->Clear();
+    messages->Answer(MsgYes);
+    VatRegisterPrintWindow::SettlePendingFinalPrints(VatRegisterPrintWindow::Kind::Sales);
+    ASSERT_EQ(Questions(), 1) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(LastQuestion().contains(QStringLiteral("è ancora in coda su «Ufficio»"))) << LastQuestion().toStdString();
+    EXPECT_TRUE(PendingFinalPrints(QStringLiteral("regiv1")).empty());
+    EXPECT_EQ(Mark("regiv1").monthKey, "");
     EXPECT_TRUE(TurnUntil([&] { return server.jobState(job) == 7; })) << server.jobState(job);
     // Released at the printer: there is nothing to print.
     server.releaseJob(job);
@@ -2245,7 +2255,8 @@ TEST_F(RegisterWindowsTest, AServerReinstalledAsksTheSenderAboutItsPrint)
 
 // A register's pending entry whose month was printed and recorded again
 // since (a later month recorded, or the month itself with other numbers) is
-// dropped on any workstation with a word; the counter stays as it is. Its
+// dropped on any workstation with a word once its job is read to wait
+// nowhere (its server knows it no more); the counter stays as it is. Its
 // words are read within the window's limits only.
 TEST_F(RegisterWindowsTest, APendingPrintOfAMonthRecordedAgainIsDroppedWithAWord)
 {
@@ -2268,8 +2279,13 @@ TEST_F(RegisterWindowsTest, APendingPrintOfAMonthRecordedAgainIsDroppedWithAWord
         EXPECT_FALSE(RegisterPendingSuperseded(later, march).contains(QStringLiteral("poi")));
 
     SetMark("regiv1", 9, "04");
+    // Its server answers, and knows no such job.
+    TestPrintServer server("vatreg-recorded-again");
+    ASSERT_TRUE(server.ok()) << server.failure().toStdString();
+    ASSERT_TRUE(server.addQueue(QStringLiteral("Ufficio"), true)) << server.failure().toStdString();
+    server.pointHere();
     const HandedJob job{QStringLiteral("Ufficio"), 7, QStringLiteral("Registro IVA vendite marzo 2024"), {},
-                        QStringLiteral("altro-server:631"), QDateTime::currentSecsSinceEpoch() - 3600};
+                        PrintServerIdentity(), QDateTime::currentSecsSinceEpoch() - 3600};
     PendingFinalPrint pending{QStringLiteral("regiv1"), job, QStringLiteral("la stampa definitiva di ") + MonthName(3),
                               QStringLiteral("3;4;-"), QStringLiteral("cassa-2")};
     pending.user = QStringLiteral("mario");
