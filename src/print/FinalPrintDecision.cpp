@@ -6,6 +6,7 @@
 #include "common/Messages.h"
 #include "common/StayAlive.h"
 #include "platform/PrintSystem.h"
+#include "platform/PrintSystemWords.h"
 
 #include <optional>
 
@@ -74,6 +75,19 @@ QString FinalPrintUnansweredMessage(const HandedJob& job, const QString& what)
 QString FinalPrintSettledWhen()
 {
     return kSettledWhen;
+}
+
+QString CancelRefusedWhy(const PrintJobState& now)
+{
+    if (now.reach != PrintSystemReach::Answered)
+        return QStringLiteral("il sistema di stampa non ha risposto (%1)")
+            .arg(now.reasons.isEmpty() ? QStringLiteral("nessuna spiegazione") : now.reasons);
+    if (!now.known)
+        return QStringLiteral("il sistema di stampa non ha accettato l'annullamento");
+    PrintJobJudge judge;
+    const QString words = judge.judge(now).words;
+    return QStringLiteral("il sistema di stampa non ha accettato l'annullamento (il lavoro risulta %1)")
+        .arg(words.isEmpty() ? PrintJobStateWords(now.state) : words);
 }
 
 FinalPrintFate TellFinalPrintKept(const std::vector<HandedJob>& handed, const QString& what)
@@ -190,8 +204,7 @@ FinalPrintFate CancelUnrecordedJob(const HandedJob& job)
         return FinalPrintFate::Settled;
     ShowMessage(QStringLiteral("Non è stato possibile annullare il lavoro «%1» su «%2»: %3. Le sue pagine non valgono "
                                "come stampa definitiva: se viene stampato, ripetere la stampa.")
-                    .arg(job.title, job.queue,
-                         now.reasons.isEmpty() ? QStringLiteral("nessuna spiegazione") : now.reasons),
+                    .arg(job.title, job.queue, CancelRefusedWhy(now)),
                 MsgWarning, QStringLiteral("Stampa"));
     return FinalPrintFate::Kept;
 }

@@ -327,8 +327,7 @@ FinalPrintFate CancelQueuedEntryJob(const PendingFinalPrint& p, const HandedJob&
     }
     ShowMessage(QStringLiteral("Non è stato possibile annullare il lavoro «%1» su «%2»: %3. La nota della stampa resta "
                                "e sarà ripresa %4.")
-                    .arg(job.title, job.queue,
-                         now.reasons.isEmpty() ? QStringLiteral("nessuna spiegazione") : now.reasons, FinalPrintSettledWhen()),
+                    .arg(job.title, job.queue, CancelRefusedWhy(now), FinalPrintSettledWhen()),
                 MsgWarning, QStringLiteral("Stampa"));
     return FinalPrintFate::Kept;
 }

@@ -421,3 +421,26 @@ TEST_F(PrintJobTest, AnEntryWithoutTheProgramsWordsIsToldNotRecorded)
     EXPECT_TRUE(warnings.front().contains(QStringLiteral("non è stata registrata"))) << warnings.front().toStdString();
     EXPECT_EQ(PendingFinalPrints(QStringLiteral("regiv1")).size(), 1u);
 }
+
+// A failed job is told by who stopped it: the printer or the print system
+// ("ha interrotto il lavoro"), or somebody who cancelled it, at the printer
+// or from the queue, never told as stopped by the printer.
+TEST_F(PrintJobTest, AFailedJobIsToldByWhoStoppedIt)
+{
+    const struct {
+        const char* words;
+        const char* told;
+    } cases[] = {
+        {"interrotto dalla stampante, carta esaurita",
+         "La stampante «Ufficio» ha interrotto il lavoro «Bolla n. 7»: interrotto dalla stampante, carta esaurita"},
+        {"fermato; filtro non riuscito", "La stampante «Ufficio» ha interrotto il lavoro «Bolla n. 7»: fermato; filtro non riuscito"},
+        {"annullato, annullato dall'utente", "Il lavoro «Bolla n. 7» su «Ufficio» è stato annullato dall'utente"},
+        {"annullato, annullato sulla stampante", "Il lavoro «Bolla n. 7» su «Ufficio» è stato annullato sulla stampante"},
+        {"annullato", "Il lavoro «Bolla n. 7» su «Ufficio» è stato annullato"},
+        {"annullato; Job cancelled by admin", "Il lavoro «Bolla n. 7» su «Ufficio» è stato annullato: Job cancelled by admin"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FailedJobSentence(QStringLiteral("Ufficio"), QStringLiteral("Bolla n. 7"), QString::fromUtf8(c.words)),
+                  QString::fromUtf8(c.told))
+            << c.words;
+}

@@ -868,8 +868,11 @@ TEST_F(RegisterWindowsTest, FinalPrintIsRecordedOnlyOnceTheJobIsPrinted)
             continue;
         }
         ASSERT_EQ(messages->Count(), 1) << texts.toStdString();
-        EXPECT_TRUE(texts.startsWith(QStringLiteral(
-            "La stampante «Ufficio» ha interrotto il lavoro «Registro IVA vendite marzo 2024»: ")))
+        // A job somebody cancelled is never told as stopped by the printer.
+        EXPECT_TRUE(texts.startsWith(
+            QString::fromUtf8(c.reason) == QLatin1String("annullato")
+                ? QStringLiteral("Il lavoro «Registro IVA vendite marzo 2024» su «Ufficio» è stato annullato")
+                : QStringLiteral("La stampante «Ufficio» ha interrotto il lavoro «Registro IVA vendite marzo 2024»: ")))
             << texts.toStdString();
         EXPECT_TRUE(texts.contains(QString::fromUtf8(c.reason))) << texts.toStdString();
         EXPECT_TRUE(texts.endsWith(QStringLiteral("Il documento non risulta stampato."))) << texts.toStdString();
@@ -1891,6 +1894,10 @@ TEST_F(RegisterWindowsTest, ACancelTheServerRefusesKeepsThePendingPrint)
     EXPECT_TRUE(messages->Last().text.startsWith(QStringLiteral("Non è stato possibile annullare il lavoro «") + title))
         << texts.toStdString();
     EXPECT_TRUE(messages->Last().text.contains(QStringLiteral("La nota della stampa resta"))) << texts.toStdString();
+    // The refusal is the server's, never the job's own reasons.
+    EXPECT_TRUE(messages->Last().text.contains(QStringLiteral(
+        "il sistema di stampa non ha accettato l'annullamento (il lavoro risulta in stampa")))
+        << texts.toStdString();
     EXPECT_EQ(PendingFinalPrints(QStringLiteral("regiv1")).size(), 1u);
     EXPECT_EQ(server.jobState(job), 5);
     EXPECT_EQ(Mark("regiv1").monthKey, "");
