@@ -163,13 +163,12 @@ JobJudgement PrintJobJudge::judge(const PrintJobState& r)
 QString FailedJobSentence(const QString& queue, const QString& title, const QString& words)
 {
     const QString cancelled = PrintJobStateWords(kCanceled);
-    if (words == cancelled || words.startsWith(cancelled + QLatin1Char(',')) ||
-        words.startsWith(cancelled + QLatin1Char(';'))) {
+    // The words lead with the state's (PrintReasonText): "annullato: …".
+    if (words == cancelled || words.startsWith(cancelled + QLatin1Char(':'))) {
         QString rest = words.mid(cancelled.size());
-        while (!rest.isEmpty() && (rest.front() == QLatin1Char(',') || rest.front() == QLatin1Char(';') ||
-                                   rest.front() == QLatin1Char(' ')))
+        while (!rest.isEmpty() && (rest.front() == QLatin1Char(':') || rest.front() == QLatin1Char(' ')))
             rest.remove(0, 1);
-        // "annullato, annullato sulla stampante": said once.
+        // "annullato: annullato sulla stampante": said once.
         if (rest.startsWith(cancelled + QLatin1Char(' ')))
             return QStringLiteral("Il lavoro «%1» su «%2» è stato %3").arg(title, queue, rest);
         return rest.isEmpty() ? QStringLiteral("Il lavoro «%1» su «%2» è stato annullato").arg(title, queue)

@@ -431,13 +431,14 @@ TEST_F(PrintJobTest, AFailedJobIsToldByWhoStoppedIt)
         const char* words;
         const char* told;
     } cases[] = {
-        {"interrotto dalla stampante, carta esaurita",
-         "La stampante «Ufficio» ha interrotto il lavoro «Bolla n. 7»: interrotto dalla stampante, carta esaurita"},
-        {"fermato; filtro non riuscito", "La stampante «Ufficio» ha interrotto il lavoro «Bolla n. 7»: fermato; filtro non riuscito"},
-        {"annullato, annullato dall'utente", "Il lavoro «Bolla n. 7» su «Ufficio» è stato annullato dall'utente"},
-        {"annullato, annullato sulla stampante", "Il lavoro «Bolla n. 7» su «Ufficio» è stato annullato sulla stampante"},
+        {"interrotto dalla stampante: carta esaurita",
+         "La stampante «Ufficio» ha interrotto il lavoro «Bolla n. 7»: interrotto dalla stampante: carta esaurita"},
+        {"fermato: filtro non riuscito", "La stampante «Ufficio» ha interrotto il lavoro «Bolla n. 7»: fermato: filtro non riuscito"},
+        {"annullato: annullato dall'utente", "Il lavoro «Bolla n. 7» su «Ufficio» è stato annullato dall'utente"},
+        {"annullato: annullato sulla stampante", "Il lavoro «Bolla n. 7» su «Ufficio» è stato annullato sulla stampante"},
         {"annullato", "Il lavoro «Bolla n. 7» su «Ufficio» è stato annullato"},
-        {"annullato; Job cancelled by admin", "Il lavoro «Bolla n. 7» su «Ufficio» è stato annullato: Job cancelled by admin"},
+        {"annullato: in arresto", "Il lavoro «Bolla n. 7» su «Ufficio» è stato annullato: in arresto"},
+        {"annullatore: x", "La stampante «Ufficio» ha interrotto il lavoro «Bolla n. 7»: annullatore: x"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FailedJobSentence(QStringLiteral("Ufficio"), QStringLiteral("Bolla n. 7"), QString::fromUtf8(c.words)),
