@@ -5,6 +5,7 @@
 #include "platform/OperatorWait.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSysInfo>
 #include <QStringList>
 
@@ -43,6 +44,27 @@ auto OnOwnThread(Work work) -> decltype(work())
     std::thread worker([&] { result = work(); });
     worker.join();
     return result;
+}
+
+// The same, asking the server at `address` ("office:631", a socket's path)
+// on that thread; empty: the one the desktop names.
+template <class Work>
+auto OnOwnThreadAt(const QString& address, Work work) -> decltype(work())
+{
+    return OnOwnThread([&] {
+        if (!address.isEmpty() && CupsLibraryLoaded())
+            cupsSetServer(address.toUtf8().constData());
+        return work();
+    });
+}
+
+// A server named so is one of the machine that names it: its socket, or
+// the machine's own addresses.
+bool OnItsMachine(const QString& server)
+{
+    return server.startsWith(QLatin1Char('/')) || server.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+           server.startsWith(QLatin1String("localhost:"), Qt::CaseInsensitive) || server.startsWith(QLatin1String("127.")) ||
+           server == QLatin1String("::1") || server.startsWith(QLatin1String("[::1]"));
 }
 
 // A status libcups' own words may be asked about: one within its enum's
@@ -1108,6 +1130,41 @@ PrintJobAnswer SubmitHere(const PrintJobOrder& order, const std::atomic<bool>* g
     return out;
 }
 
+// An address libcups is given to reach a server: a socket's absolute path,
+// or a host (a name, an IPv4 or a bracketed IPv6 address) and its port.
+// Anything else (a name an entry anyone can write may carry) reaches none.
+bool ServerAddressShape(const QString& address)
+{
+    static const QRegularExpression shape(QStringLiteral(
+        "^(/[\\x21-\\x7e]{1,200}|[A-Za-z0-9._-]{1,253}:[0-9]{1,5}|\\[[0-9A-Fa-f:.]{2,45}\\]:[0-9]{1,5})$"));
+    return shape.match(address).hasMatch() && !address.contains(QLatin1String("/../"));
+}
+
+PrintServerNamed PrintServerNamedByShape(const QString& identity)
+{
+    PrintServerNamed out;
+    if (identity.isEmpty())
+        return out;
+    // "host:/run/cups/cups.sock", "host:localhost:631": a server of the
+    // machine "host"; any other ("office:631", "[fe80::1]:631") the
+    // network's, by its address.
+    if (const qsizetype socket = identity.indexOf(QLatin1String(":/")); socket > 0 && !identity.startsWith(QLatin1Char('['))) {
+        out.address = identity.mid(socket + 1);
+        out.machine = identity.left(socket);
+        return out;
+    }
+    if (const qsizetype colon = identity.indexOf(QLatin1Char(':')); colon > 0 && !identity.startsWith(QLatin1Char('['))) {
+        const QString rest = identity.mid(colon + 1);
+        if (OnItsMachine(rest)) {
+            out.address = rest;
+            out.machine = identity.left(colon);
+            return out;
+        }
+    }
+    out.address = identity;
+    return out;
+}
+
 }  // namespace
 
 PrintQueues ReadPrintQueues(const std::atomic<bool>* giveUp)
@@ -1124,8 +1181,13 @@ PrintJobAnswer SubmitPrintJob(const PrintJobOrder& order, const std::atomic<bool
 
 PrintJobState ReadPrintJob(const QString& queue, int jobId, const std::atomic<bool>* giveUp)
 {
+    return ReadPrintJobAt(QString(), queue, jobId, giveUp);
+}
+
+PrintJobState ReadPrintJobAt(const QString& server, const QString& queue, int jobId, const std::atomic<bool>* giveUp)
+{
     NoteWaitingStep(QStringLiteral("print system: job read"));
-    return OnOwnThread([&] {
+    return OnOwnThreadAt(server, [&] {
         ServerConnection server(giveUp);
         if (!server.open()) {
             PrintJobState out;
@@ -1144,8 +1206,13 @@ PrintJobState ReadPrintJob(int jobId)
 
 bool CancelPrintJob(const QString& queue, int jobId)
 {
+    return CancelPrintJobAt(QString(), queue, jobId);
+}
+
+bool CancelPrintJobAt(const QString& server, const QString& queue, int jobId)
+{
     NoteWaitingStep(QStringLiteral("print system: job cancelled"));
-    return OnOwnThread([&] {
+    return OnOwnThreadAt(server, [&] {
         ServerConnection server;
         return server.open() && CancelJobOn(server, queue, jobId);
     });
@@ -1153,8 +1220,13 @@ bool CancelPrintJob(const QString& queue, int jobId)
 
 PrintJobsFound FindPrintJobs(const QString& queue, const QString& jobName)
 {
+    return FindPrintJobsAt(QString(), queue, jobName);
+}
+
+PrintJobsFound FindPrintJobsAt(const QString& server, const QString& queue, const QString& jobName)
+{
     NoteWaitingStep(QStringLiteral("print system: jobs found"));
-    return OnOwnThread([&] {
+    return OnOwnThreadAt(server, [&] {
         ServerConnection server;
         if (!server.open()) {
             PrintJobsFound out;
@@ -1173,15 +1245,57 @@ QString PrintServerIdentity()
             return QString();
         const char* named = cupsServer();
         const QString server = QString::fromUtf8(named ? named : "");
-        const bool onThisMachine = server.startsWith(QLatin1Char('/')) ||
-                                   server.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
-                                   server.startsWith(QLatin1String("127.")) || server == QLatin1String("::1") ||
-                                   server == QLatin1String("[::1]");
         const QString where = server.startsWith(QLatin1Char('/')) ? server
                                                                   : server + QLatin1Char(':') + QString::number(ippPort());
-        return onThisMachine ? QSysInfo::machineHostName() + QLatin1Char(':') + where : where;
+        return OnItsMachine(server) ? QSysInfo::machineHostName() + QLatin1Char(':') + where : where;
     });
 }
+
+QString PrintServerAddress()
+{
+    return OnOwnThread([] {
+        if (!CupsLibraryLoaded())
+            return QString();
+        const char* named = cupsServer();
+        const QString server = QString::fromUtf8(named ? named : "");
+        return server.startsWith(QLatin1Char('/')) ? server : server + QLatin1Char(':') + QString::number(ippPort());
+    });
+}
+
+namespace {
+std::mutex& MachineServerMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+QString& MachineServerSet()
+{
+    static QString set;
+    return set;
+}
+}  // namespace
+
+QString MachinePrintServerAddress()
+{
+    const std::lock_guard<std::mutex> lock(MachineServerMutex());
+    // The socket the machine's CUPS daemon listens on.
+    return MachineServerSet().isEmpty() ? QStringLiteral("/run/cups/cups.sock") : MachineServerSet();
+}
+
+void SetMachinePrintServerAddress(const QString& address)
+{
+    const std::lock_guard<std::mutex> lock(MachineServerMutex());
+    MachineServerSet() = address;
+}
+
+PrintServerNamed PrintServerNamedBy(const QString& identity)
+{
+    PrintServerNamed out = PrintServerNamedByShape(identity);
+    if (!ServerAddressShape(out.address))
+        return PrintServerNamed();
+    return out;
+}
+
 
 int PrintSystemAnswerBoundMs()
 {

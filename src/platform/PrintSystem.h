@@ -168,10 +168,15 @@ struct PrintJobState {
 };
 PrintJobState ReadPrintJob(const QString& queue, int jobId, const std::atomic<bool>* giveUp = nullptr);
 PrintJobState ReadPrintJob(int jobId);
+// The same on the server at `server` (an address as PrintServerAddress
+// gives it; empty: the one the desktop names now).
+PrintJobState ReadPrintJobAt(const QString& server, const QString& queue, int jobId,
+                             const std::atomic<bool>* giveUp = nullptr);
 
 // Cancels the job (the program's own, known by its id); false when the
 // server did not take the cancellation.
 bool CancelPrintJob(const QString& queue, int jobId);
+bool CancelPrintJobAt(const QString& server, const QString& queue, int jobId);
 
 // The jobs of the queue named exactly `jobName` (a final print's, which its
 // mark makes its own), whatever their state (those the server still keeps
@@ -188,6 +193,7 @@ struct PrintJobsFound {
     QString reason;  // why it was not answered
 };
 PrintJobsFound FindPrintJobs(const QString& queue, const QString& jobName);
+PrintJobsFound FindPrintJobsAt(const QString& server, const QString& queue, const QString& jobName);
 
 // The print server this workstation asks (the one the calls above reach
 // now): its name and port, or its socket; a server on this machine (a
@@ -195,6 +201,29 @@ PrintJobsFound FindPrintJobs(const QString& queue, const QString& jobName);
 // workstation has its own. Empty where libcups cannot be loaded. No call
 // reaches the server.
 QString PrintServerIdentity();
+
+// The address the calls above reach now ("office:631", a socket's path):
+// what libcups is told to ask the same server again. Empty where libcups
+// cannot be loaded.
+QString PrintServerAddress();
+// The address of this machine's own print server (the desktop's, whatever
+// the program is pointed at now).
+QString MachinePrintServerAddress();
+// The tests' hook: another address stands for the machine's own server
+// (empty: the machine's).
+void SetMachinePrintServerAddress(const QString& address);
+
+// The server a PrintServerIdentity names, as another call can reach it:
+// its address, and the machine it belongs to where it is a server on the
+// machine that named it (its socket, "localhost"): such a one is reached
+// only from that machine. A name is only a way to reach a server: two
+// names may reach one server, and one name another server later. A job
+// is known by its uuid and its mark, wherever it is read.
+struct PrintServerNamed {
+    QString address;  // empty: none named
+    QString machine;  // the host of a server on its machine; empty: the network's
+};
+PrintServerNamed PrintServerNamedBy(const QString& identity);
 
 // The longest one call to the print server lasts (the connection, the
 // request and its whole answer).

@@ -116,11 +116,19 @@ QString PrintReasonText(const QString& lead, const QStringList& keywords, const 
         if (!w.isEmpty() && !words.contains(w) && w != lead)
             words << w;
     }
-    QStringList told;
+    // A message is told once: the job's copy of the printer's message and
+    // the printer's own differ at most in case and a closing stop.
+    QStringList told, toldAs;
     for (const QString& message : messages) {
         const QString m = message.trimmed();
-        if (!m.isEmpty() && !told.contains(m) && !words.contains(m, Qt::CaseInsensitive))
+        QString as = m.toCaseFolded();
+        while (as.endsWith(QLatin1Char('.')) || as.endsWith(QLatin1Char(' ')))
+            as.chop(1);
+        if (!as.isEmpty() && !toldAs.contains(as) && !words.contains(m, Qt::CaseInsensitive) &&
+            !words.contains(as, Qt::CaseInsensitive)) {
             told << m;
+            toldAs << as;
+        }
     }
     QString text = lead;
     QStringList parts;

@@ -1,10 +1,14 @@
 #include "print/FinalPrintDecision.h"
 
+#include "print/PrintJobJudge.h"
 #include "print/PrintJobWatch.h"
 
 #include "common/Messages.h"
 #include "common/StayAlive.h"
 #include "platform/PrintSystem.h"
+#include "platform/PrintSystemWords.h"
+
+#include <optional>
 
 namespace {
 
@@ -15,19 +19,19 @@ const QString kSettledWhen =
 }  // namespace
 
 // The print system's answers, read beside the window's thread (bounded).
-PrintJobState ReadFinalPrintJobBeside(const HandedJob& job)
+PrintJobState ReadFinalPrintJobBeside(const HandedJob& job, const QString& at)
 {
     PrintJobState now;
     const AliveWhileWorking alive;
-    RunBeside([&] { now = ReadPrintJob(job.queue, job.id); });
+    RunBeside([&] { now = ReadPrintJobAt(at, job.queue, job.id); });
     return now;
 }
 
-bool CancelFinalPrintJobBeside(const HandedJob& job)
+bool CancelFinalPrintJobBeside(const HandedJob& job, const QString& at)
 {
     bool cancelled = false;
     const AliveWhileWorking alive;
-    RunBeside([&] { cancelled = CancelPrintJob(job.queue, job.id); });
+    RunBeside([&] { cancelled = CancelPrintJobAt(at, job.queue, job.id); });
     return cancelled;
 }
 
@@ -73,6 +77,19 @@ QString FinalPrintSettledWhen()
     return kSettledWhen;
 }
 
+QString CancelRefusedWhy(const PrintJobState& now)
+{
+    if (now.reach != PrintSystemReach::Answered)
+        return QStringLiteral("il sistema di stampa non ha risposto (%1)")
+            .arg(now.reasons.isEmpty() ? QStringLiteral("nessuna spiegazione") : now.reasons);
+    if (!now.known)
+        return QStringLiteral("il sistema di stampa non ha accettato l'annullamento");
+    PrintJobJudge judge;
+    const QString words = judge.judge(now).words;
+    return QStringLiteral("il sistema di stampa non ha accettato l'annullamento (il lavoro risulta %1)")
+        .arg(words.isEmpty() ? PrintJobStateWords(now.state) : words);
+}
+
 FinalPrintFate TellFinalPrintKept(const std::vector<HandedJob>& handed, const QString& what)
 {
     ShowMessage(handed.empty() ? FinalPrintKeptMessage(what) : FinalPrintUnansweredMessage(handed.back(), what),
@@ -92,6 +109,28 @@ std::optional<FinalPrintFate> AskAboutQueuedFinalPrint(const HandedJob& job, con
     }
     return FinalPrintFate::Kept;
 }
+
+namespace {
+
+// A job left in the queue that the print server holds (by its policy, a
+// person, a time of day): told, and its entry kept. Nothing when it is not
+// read held.
+std::optional<FinalPrintFate> TellQueuedJobHeld(const HandedJob& job, const QString& what)
+{
+    const PrintJobState now = ReadFinalPrintJobBeside(job);
+    if (now.reach != PrintSystemReach::Answered || !now.known || now.state != kFinalJobHeld)
+        return std::nullopt;
+    PrintJobJudge judge;
+    const QString words = judge.judge(now).words;
+    ShowMessage(QStringLiteral("Il lavoro «%1» è trattenuto su «%2»%3: nessuna sua pagina è ancora stampata. %4 sarà "
+                               "registrata quando il lavoro risulterà stampato, %5.")
+                    .arg(job.title, job.queue, words.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(words),
+                         CapitalisedFinalPrintWhat(what), kSettledWhen),
+                MsgWarning, QStringLiteral("Stampa"));
+    return FinalPrintFate::Kept;
+}
+
+}  // namespace
 
 FinalPrintFate DecideFinalPrint(const PrintJobWatch& handOff, bool kept, const QString& what,
                                 const QString& unprintedQuestion, bool nothingToRecord,
@@ -115,6 +154,12 @@ FinalPrintFate DecideFinalPrint(const PrintJobWatch& handOff, bool kept, const Q
                 return *fate;
             if (nothingToRecord)
                 return FinalPrintFate::Settled;
+            // SI on a job the print server holds: none of its pages can have
+            // come out. Told so, and its entry kept: recorded once the job
+            // is printed, never before.
+            if (kept)
+                if (const std::optional<FinalPrintFate> fate = TellQueuedJobHeld(*queued, what))
+                    return *fate;
             break;
         }
         if (nothingToRecord)
@@ -159,8 +204,7 @@ FinalPrintFate CancelUnrecordedJob(const HandedJob& job)
         return FinalPrintFate::Settled;
     ShowMessage(QStringLiteral("Non è stato possibile annullare il lavoro «%1» su «%2»: %3. Le sue pagine non valgono "
                                "come stampa definitiva: se viene stampato, ripetere la stampa.")
-                    .arg(job.title, job.queue,
-                         now.reasons.isEmpty() ? QStringLiteral("nessuna spiegazione") : now.reasons),
+                    .arg(job.title, job.queue, CancelRefusedWhy(now)),
                 MsgWarning, QStringLiteral("Stampa"));
     return FinalPrintFate::Kept;
 }

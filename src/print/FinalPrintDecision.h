@@ -74,9 +74,15 @@ FinalPrintFate CancelUnrecordedJob(const HandedJob& job);
 // The print folder's own steps (the keeping of a print and the settlement
 // of the entries left).
 
-// The print system's answers, read beside the window's thread (bounded).
-PrintJobState ReadFinalPrintJobBeside(const HandedJob& job);
-bool CancelFinalPrintJobBeside(const HandedJob& job);
+// The print system's answers, read beside the window's thread (bounded),
+// on the server at `at` (platform/PrintSystem.h; empty: the one the
+// desktop names now).
+PrintJobState ReadFinalPrintJobBeside(const HandedJob& job, const QString& at = QString());
+bool CancelFinalPrintJobBeside(const HandedJob& job, const QString& at = QString());
+// Why a cancel was not had, from the job read after it: the server's
+// refusal with where the job stands, or the server that did not answer;
+// never the job's own reasons taken for the refusal's.
+QString CancelRefusedWhy(const PrintJobState& now);
 // The states of a job as the print server tells them.
 constexpr int kFinalJobPending = 3, kFinalJobHeld = 4, kFinalJobCanceled = 7, kFinalJobCompleted = 9;
 // `what` with its first letter a capital: "La stampa definitiva di marzo".

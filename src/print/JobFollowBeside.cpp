@@ -212,9 +212,7 @@ private:
         const HandedJob job = f->job;
         const QString why = f->failure;
         drop(f);
-        ShowMessage(QStringLiteral("La stampante «%1» ha interrotto il lavoro «%2»: %3. Il documento non è stato "
-                                   "stampato.")
-                        .arg(job.queue, job.title, why),
+        ShowMessage(FailedJobSentence(job.queue, job.title, why) + QStringLiteral(". Il documento non è stato stampato."),
                     MsgWarning, QStringLiteral("Stampa"));
     }
 

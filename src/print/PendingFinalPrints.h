@@ -12,11 +12,15 @@
 // wait given up, a record refused while the job is still queued: the entry
 // stays and the operator is told when it will be settled.
 //
-// A job is known by the server that took it and by its mark (its job-uuid
-// too, once had): what a program ended meanwhile left is settled only by a
-// workstation that reads that job on that same server, and only on an
-// answer that carries its mark or its uuid (a job sent and not answered is
-// looked for there by its mark alone). No clock is compared with another.
+// A job is known by its mark and its job-uuid, once had, wherever it waits:
+// what a program ended meanwhile left is looked for on every print server
+// the settling workstation reaches (the one it was sent to under the name
+// it was sent to, unless that is another computer's own; the one the
+// desktop names now; the machine's own), and read only on an answer that
+// carries its mark or its uuid (a job sent and not answered is looked for
+// by its mark alone), never judged by the name a server is reached under.
+// Only the server it was sent to can say it no longer knows the job. No
+// clock is compared with another.
 // The server's word decides before anything is asked, dropped or offered:
 // printed, recorded; failed, cancelled or aborted, told; still in the queue
 // (held, pending, printing, stopped at the printer), told where it stands
@@ -28,7 +32,8 @@
 // (print/SenderIdentity.h): any other leaves the entry to them, tells its
 // operator once a session who holds it and why, asks nothing and drops
 // nothing, until it has met the entry for kSenderAwayDays without its
-// sender meeting it: then it is offered to that operator.
+// sender meeting it: then it is offered to that operator, whose NO leaves
+// it to its sender (its job may wait where that workstation cannot look).
 //
 // An entry is a file anyone who writes the data folder may have written:
 // every field is checked before any is used, and one out of shape is told

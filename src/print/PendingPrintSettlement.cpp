@@ -170,6 +170,14 @@ QString SentBy(const PendingFinalPrint& p)
                             : QStringLiteral("dalla postazione «%1» (utente «%2»)").arg(p.workstation, p.user);
 }
 
+// " attraverso il server di stampa «ufficio:631»": where its job was sent,
+// as its sender named the server.
+QString SentThrough(const PendingFinalPrint& p)
+{
+    return p.job.server.isEmpty() ? QString()
+                                  : QStringLiteral(" attraverso il server di stampa «%1»").arg(p.job.server);
+}
+
 // The entries another workstation holds told this session, by mark (or
 // file): each once.
 std::set<QString>& ToldHeldElsewhere()
@@ -222,20 +230,26 @@ FinalPrintFate LeaveToSender(const PendingFinalPrint& p,
         const QString question =
             QStringLiteral("%1 è stata inviata alla stampante «%2» %3%4 e non è ancora registrata: %5; quella "
                            "postazione non l'ha più ripresa da quando questa l'ha incontrata, oltre %6 giorni fa.\nIl "
-                           "lavoro «%7» è uscito dalla stampante? (SI: la stampa viene registrata; NO: viene "
-                           "considerata non stampata)")
-                .arg(CapitalisedFinalPrintWhat(p.what), p.job.queue, SentBy(p), SentWhen(p.job.sentAt), because)
+                           "lavoro «%7» è uscito dalla stampante? (SI: la stampa viene registrata; NO: la nota resta "
+                           "alla postazione che l'ha inviata, nel file %8)")
+                .arg(CapitalisedFinalPrintWhat(p.what), p.job.queue, SentBy(p) + SentThrough(p), SentWhen(p.job.sentAt),
+                     because)
                 .arg(kSenderAwayDays)
-                .arg(p.job.title);
+                .arg(p.job.title, ShownFileName(QFile::encodeName(QDir::toNativeSeparators(PendingFinalPrintPath(p)))));
+        // Asked once a session. NO drops nothing: its job may still wait
+        // where this workstation cannot look (the sender's own queue), and
+        // print once released.
+        if (!ToldHeldElsewhere().insert(EntryKey(p) + QStringLiteral(" proposta")).second)
+            return FinalPrintFate::Kept;
         if (ShowMessage(question, MsgConfirmDefaultNo, QStringLiteral("Stampa")) != MsgYes)
-            return FinalPrintFate::Settled;
+            return FinalPrintFate::Kept;
         return FateOfRecord(record(p), p, nullptr);
     }
     if (!ToldHeldElsewhere().insert(EntryKey(p)).second)
         return FinalPrintFate::Kept;
     ShowMessage(QStringLiteral("%1 è stata inviata alla stampante «%2» %3%4 e non è ancora registrata: %5. Il suo esito "
                                "sarà registrato dalla postazione che l'ha inviata.%6")
-                    .arg(CapitalisedFinalPrintWhat(p.what), p.job.queue, SentBy(p), SentWhen(p.job.sentAt), because,
+                    .arg(CapitalisedFinalPrintWhat(p.what), p.job.queue, SentBy(p) + SentThrough(p), SentWhen(p.job.sentAt), because,
                          mayOffer ? QStringLiteral(" Se quella postazione non la riprende, la stampa sarà proposta "
                                                    "qui dopo %1 giorni.")
                                         .arg(kSenderAwayDays)
@@ -288,16 +302,16 @@ QString WhereItStands(const HandedJob& job, const PrintJobState& now)
 // told: Settled once it is proved cancelled (or ended unprinted), or
 // printed before it could be (then recorded, with `record`); Kept, told,
 // when the server refuses.
-FinalPrintFate CancelQueuedEntryJob(const PendingFinalPrint& p, const HandedJob& job,
+FinalPrintFate CancelQueuedEntryJob(const PendingFinalPrint& p, const HandedJob& job, const QString& at,
                                     const std::function<FinalRecord(const PendingFinalPrint&)>& record)
 {
     const QString cancelled =
         QStringLiteral("Il lavoro «%1» è stato annullato su «%2»: %3 non è stata registrata.").arg(job.title, job.queue, p.what);
-    if (CancelFinalPrintJobBeside(job)) {
+    if (CancelFinalPrintJobBeside(job, at)) {
         ShowMessage(cancelled, MsgInformation, QStringLiteral("Stampa"));
         return FinalPrintFate::Settled;
     }
-    const PrintJobState now = ReadFinalPrintJobBeside(job);
+    const PrintJobState now = ReadFinalPrintJobBeside(job, at);
     if (now.reach == PrintSystemReach::Answered && now.known && now.state == kFinalJobCompleted) {
         if (!record)
             return FinalPrintFate::Settled;
@@ -313,8 +327,7 @@ FinalPrintFate CancelQueuedEntryJob(const PendingFinalPrint& p, const HandedJob&
     }
     ShowMessage(QStringLiteral("Non è stato possibile annullare il lavoro «%1» su «%2»: %3. La nota della stampa resta "
                                "e sarà ripresa %4.")
-                    .arg(job.title, job.queue,
-                         now.reasons.isEmpty() ? QStringLiteral("nessuna spiegazione") : now.reasons, FinalPrintSettledWhen()),
+                    .arg(job.title, job.queue, CancelRefusedWhy(now), FinalPrintSettledWhen()),
                 MsgWarning, QStringLiteral("Stampa"));
     return FinalPrintFate::Kept;
 }
@@ -325,7 +338,7 @@ FinalPrintFate CancelQueuedEntryJob(const PendingFinalPrint& p, const HandedJob&
 // it through the server (NO, the default, leaves it: the entry stays and
 // the month is recorded once the job prints).
 FinalPrintFate TellStillQueued(const PendingFinalPrint& p, const HandedJob& job, const PrintJobState& now,
-                               const std::function<FinalRecord(const PendingFinalPrint&)>& record)
+                               const QString& at, const std::function<FinalRecord(const PendingFinalPrint&)>& record)
 {
     if (!ToldStillQueued().insert(EntryKey(p)).second)
         return FinalPrintFate::Kept;
@@ -336,7 +349,25 @@ FinalPrintFate TellStillQueued(const PendingFinalPrint& p, const HandedJob& job,
             .arg(job.title, p.what, SentBy(p), SentWhen(p.job.sentAt), WhereItStands(job, now), CapitalisedFinalPrintWhat(p.what));
     if (ShowMessage(question, MsgConfirmDefaultNo, QStringLiteral("Stampa")) != MsgYes)
         return FinalPrintFate::Kept;
-    return CancelQueuedEntryJob(p, job, record);
+    return CancelQueuedEntryJob(p, job, at, record);
+}
+
+// The sender's entry whose job was sent to a server it does not reach now
+// (another server chosen since, one gone away): the job may wait there and
+// print once it is released, so nothing is asked and nothing dropped. Told
+// once a session, with where its note is.
+FinalPrintFate TellItsServerAway(const PendingFinalPrint& p)
+{
+    if (!ToldHeldElsewhere().insert(EntryKey(p)).second)
+        return FinalPrintFate::Kept;
+    ShowMessage(QStringLiteral("%1 è stata inviata alla stampante «%2»%3%4 e non è ancora registrata: quel server di "
+                               "stampa non risponde a questa postazione, e il lavoro «%5» potrebbe essere ancora in "
+                               "coda. La stampa sarà registrata quando il server risponderà e il lavoro risulterà "
+                               "stampato. Se il server non c'è più, la nota della stampa è nel file %6.")
+                    .arg(CapitalisedFinalPrintWhat(p.what), p.job.queue, SentThrough(p), SentWhen(p.job.sentAt),
+                         p.job.title, ShownFileName(QFile::encodeName(QDir::toNativeSeparators(PendingFinalPrintPath(p))))),
+                MsgWarning, QStringLiteral("Stampa"));
+    return FinalPrintFate::Kept;
 }
 
 // The print server did not answer in time: the entry stays, told.
@@ -350,43 +381,58 @@ FinalPrintFate TellServerLate(const PendingFinalPrint& p, const QString& reason)
     return FinalPrintFate::Kept;
 }
 
-// What the print server says of an entry's job, read before anything is
+// What the print servers say of an entry's job, read before anything is
 // asked, dropped or offered.
 struct EntryJob {
     enum Kind {
-        Read,         // its job, read on its server (`now`)
-        OtherServer,  // sent to a server this workstation does not ask
-        Late,         // the server did not answer within the bound (`reason`)
-        NotReached,   // no server there now: asked again next time
+        Read,         // its job, read on a server (`now`, at `at`)
+        OtherServer,  // sent to a server this workstation cannot ask (another
+                      // computer's own)
+        Late,         // its server did not answer within the bound (`reason`)
+        NotReached,   // its server is not there now: asked again next time
         Unmarked,     // an entry of an earlier version: no mark to know it by
-        Forgotten,    // the server does not know it (or its id is another job)
+        Forgotten,    // its server does not know it (or its id is another job)
         Several,      // more than one job with its mark
         HiddenFound,  // not found, but the server hides some jobs' names
         Hidden,       // the job under its id has a name kept from this user
+        NotThere,     // a server other than its own answered without it
     } kind = Read;
     HandedJob job;
     PrintJobState now;
     QString reason;
+    QString at;  // the server's address (empty: the one the desktop names)
 };
 
-EntryJob ReadEntryJob(const PendingFinalPrint& p, const QString& here)
+// The entry's job looked for on the server at `at`: on `itsServer` (the
+// server it was sent to, under the name it was sent to) by its id, else by
+// its marked name; on any other server by its id and its marked name alike,
+// and only a job proved by its uuid or its mark counts there.
+EntryJob LookOn(const PendingFinalPrint& p, const QString& at, bool itsServer)
 {
     EntryJob out;
     out.job = p.job;
-    if (p.job.server.isEmpty() || p.job.server != here) {
-        out.kind = EntryJob::OtherServer;
-        return out;
+    out.at = at;
+    if (!itsServer && out.job.id > 0) {
+        EntryJob byId = out;
+        byId.now = ReadFinalPrintJobBeside(out.job, at);
+        if (byId.now.reach != PrintSystemReach::Answered) {
+            out.kind = byId.now.reach == PrintSystemReach::NoAnswer ? EntryJob::Late : EntryJob::NotReached;
+            return out;
+        }
+        if (byId.now.known && IsThatJob(out.job, byId.now.name, byId.now.uuid))
+            return byId;
     }
-    if (out.job.id <= 0) {
-        // Sent and not answered: the job made then, looked for by its mark.
+    if (out.job.id <= 0 || !itsServer) {
+        // Sent and not answered (or sent to another server): the job made
+        // then, looked for by its mark.
         if (out.job.mark.isEmpty()) {
-            out.kind = EntryJob::Unmarked;
+            out.kind = itsServer ? EntryJob::Unmarked : EntryJob::NotThere;
             return out;
         }
         PrintJobsFound found;
         {
             const AliveWhileWorking alive;
-            RunBeside([&] { found = FindPrintJobs(out.job.queue, JobNameOf(out.job)); });
+            RunBeside([&] { found = FindPrintJobsAt(at, out.job.queue, JobNameOf(out.job)); });
         }
         if (found.reach == PrintSystemReach::NoAnswer) {
             out.kind = EntryJob::Late;  // within one bound; asked again next time
@@ -395,6 +441,10 @@ EntryJob ReadEntryJob(const PendingFinalPrint& p, const QString& here)
         }
         if (found.reach != PrintSystemReach::Answered) {
             out.kind = EntryJob::NotReached;
+            return out;
+        }
+        if (!itsServer && found.ids.size() != 1) {
+            out.kind = EntryJob::NotThere;
             return out;
         }
         if (found.ids.empty() && found.hidden > 0) {
@@ -407,18 +457,69 @@ EntryJob ReadEntryJob(const PendingFinalPrint& p, const QString& here)
         }
         out.job.id = found.ids.front();
     }
-    out.now = ReadFinalPrintJobBeside(out.job);
+    out.now = ReadFinalPrintJobBeside(out.job, at);
     if (out.now.reach != PrintSystemReach::Answered)
         out.kind = EntryJob::NotReached;
     else if (!out.now.known)
-        out.kind = EntryJob::Forgotten;
+        out.kind = itsServer ? EntryJob::Forgotten : EntryJob::NotThere;
     else if (!IsThatJob(out.job, out.now.name, out.now.uuid))
         // Another job under that id (the server installed again, its ids
         // started over), or one whose name the server keeps from this user.
-        out.kind = out.job.mark.isEmpty() && out.job.uuid.isEmpty() ? EntryJob::Unmarked
+        out.kind = !itsServer                                       ? EntryJob::NotThere
+                   : out.job.mark.isEmpty() && out.job.uuid.isEmpty() ? EntryJob::Unmarked
                    : out.now.name.isEmpty()                         ? EntryJob::Hidden
                                                                     : EntryJob::Forgotten;
     return out;
+}
+
+// Whether the entry was sent from this computer: its server's socket or
+// "localhost" then is this machine's now, whatever the machine is called
+// since. An entry without its computer, by the host that named its server.
+bool MadeOnThisComputer(const PendingFinalPrint& p, const PrintServerNamed& named)
+{
+    const SenderIdentity me = ThisSender();
+    if (!p.computer.isEmpty() && !me.computer.isEmpty())
+        return p.computer == me.computer;
+    return named.machine == me.host;
+}
+
+// The print servers this workstation reaches: the one the desktop names
+// now, and the machine's own.
+struct ServersHere {
+    QString current;
+    QString machine;
+};
+
+// The entry's job, looked for on every print server this workstation can
+// reach: the one it was sent to, under the name it was sent to (a server
+// of another computer's own excepted), the one the desktop names now and
+// this machine's own. It is known by its uuid and its mark, never by the
+// name a server is reached under: a renamed computer, a server reached
+// under another name, another server chosen since, each finds it where it
+// is. Where none has it, what its own server said (OtherServer where it
+// could not be asked).
+EntryJob ReadEntryJob(const PendingFinalPrint& p, const ServersHere& here)
+{
+    const PrintServerNamed named = PrintServerNamedBy(p.job.server);
+    QStringList addresses;
+    const bool itsAsked = !named.address.isEmpty() && (named.machine.isEmpty() || MadeOnThisComputer(p, named));
+    if (itsAsked)
+        addresses << named.address;
+    for (const QString& more : {here.current, here.machine})
+        if (!more.isEmpty() && !addresses.contains(more))
+            addresses << more;
+    EntryJob its;
+    its.kind = EntryJob::OtherServer;
+    its.job = p.job;
+    for (qsizetype n = 0; n < addresses.size(); ++n) {
+        const bool itsServer = itsAsked && n == 0;
+        EntryJob look = LookOn(p, addresses[n], itsServer);
+        if (look.kind == EntryJob::Read)
+            return look;
+        if (itsServer)
+            its = look;
+    }
+    return its;
 }
 
 // Its document never reached the server whole (the program ended while
@@ -438,7 +539,7 @@ bool StillInQueue(const EntryJob& e)
 
 // One entry of a program ended meanwhile, claimed, its job read (see the
 // header).
-FinalPrintFate SettleOne(const PendingFinalPrint& p, const EntryJob& e,
+FinalPrintFate SettleOne(const PendingFinalPrint& p, const EntryJob& e, const ServersHere& here,
                          const std::function<FinalRecord(const PendingFinalPrint&)>& record)
 {
     const bool sender = SentHere(p);
@@ -446,11 +547,26 @@ FinalPrintFate SettleOne(const PendingFinalPrint& p, const EntryJob& e,
     case EntryJob::Read:
         break;
     case EntryJob::OtherServer:
-        return AskUnproved(p, Unproved::OtherServer, record);
+        // Its job may wait where this workstation cannot look (another
+        // computer's own server): never asked about, never dropped here.
+        if (sender && p.job.server.isEmpty())
+            return AskUnproved(p, Unproved::OtherServer, record);
+        return LeaveToSender(p, record, BecauseOf(Unproved::OtherServer), true);
     case EntryJob::Late:
         return TellServerLate(p, e.reason);
+    case EntryJob::NotThere:
     case EntryJob::NotReached:
-        return FinalPrintFate::Kept;  // asked again next time
+        // Its server is not there now. The one the desktop names: asked
+        // again next time, as a print system away. Another (a server chosen
+        // since, one of another computer): its job may wait there, and
+        // nobody is asked whether it printed.
+        if (e.at.isEmpty() || e.at == here.current)
+            return FinalPrintFate::Kept;
+        if (!sender)
+            return LeaveToSender(p, record,
+                                 QStringLiteral("il server di stampa che l'ha ricevuta non risponde a questa postazione"),
+                                 true);
+        return TellItsServerAway(p);
     case EntryJob::Unmarked:
         return AskUnproved(p, Unproved::Unmarked, record);
     case EntryJob::Forgotten:
@@ -469,7 +585,7 @@ FinalPrintFate SettleOne(const PendingFinalPrint& p, const EntryJob& e,
     const HandedJob& job = e.job;
     const PrintJobState& now = e.now;
     if (DocumentIncomplete(now)) {
-        if (!CancelFinalPrintJobBeside(job))
+        if (!CancelFinalPrintJobBeside(job, e.at))
             return sender ? FinalPrintFate::Kept  // asked again next time
                           : LeaveToSender(p, record,
                                           QStringLiteral("il suo documento non è giunto per intero alla stampante e "
@@ -489,7 +605,7 @@ FinalPrintFate SettleOne(const PendingFinalPrint& p, const EntryJob& e,
     case JobVerdict::Failed:
         // A job stopped that might go on is cancelled first: another user's
         // is left to its sender when its server refuses.
-        if (j.cancel && !CancelFinalPrintJobBeside(job) && !sender)
+        if (j.cancel && !CancelFinalPrintJobBeside(job, e.at) && !sender)
             return LeaveToSender(p, record,
                                  QStringLiteral("il suo lavoro si è fermato (%1) e questo utente non può annullarlo")
                                      .arg(j.words),
@@ -501,7 +617,7 @@ FinalPrintFate SettleOne(const PendingFinalPrint& p, const EntryJob& e,
         return FinalPrintFate::Settled;
     case JobVerdict::Waiting:
         // Never taken for printed nor for lost, by its sender or another.
-        return TellStillQueued(p, job, now, record);
+        return TellStillQueued(p, job, now, e.at, record);
     case JobVerdict::Gone:
         break;
     }
@@ -524,7 +640,23 @@ FinalPrintFate TellStaleQueued(const PendingFinalPrint& p, const EntryJob& e, co
                  WhereItStands(e.job, e.now));
     if (ShowMessage(question, MsgConfirmDefaultNo, QStringLiteral("Stampa")) != MsgYes)
         return FinalPrintFate::Kept;
-    return CancelQueuedEntryJob(p, e.job, {});
+    return CancelQueuedEntryJob(p, e.job, e.at, {});
+}
+
+// An entry with nothing to record whose job this workstation cannot read
+// (see above): told, once a session; nothing dropped.
+void TellStaleUnseen(const PendingFinalPrint& p, const QString& why)
+{
+    if (!ToldStillQueued().insert(EntryKey(p)).second)
+        return;
+    ShowMessage(QStringLiteral("%1, inviata alla stampante «%2» %3%4%5, non è più da registrare: %6. Il suo lavoro «%7» "
+                               "potrebbe essere ancora in coda su un sistema di stampa che questa postazione non può "
+                               "leggere: se viene stampato, le sue pagine non valgono come stampa definitiva. La sua "
+                               "nota resta finché la postazione che l'ha inviata, o una che ne legge il lavoro, non "
+                               "la chiude.")
+                    .arg(CapitalisedFinalPrintWhat(p.what), p.job.queue, SentBy(p), SentThrough(p), SentWhen(p.job.sentAt),
+                         why, p.job.title),
+                MsgInformation, QStringLiteral("Stampa"));
 }
 
 }  // namespace
@@ -578,10 +710,11 @@ void SettlePendingFinalPrints(const QString& kind, const PendingFinalPrintOwner&
         }
         return;
     }
-    QString here;
+    ServersHere here;
     {
         const AliveWhileWorking alive;
-        RunBeside([&] { here = PrintServerIdentity(); });
+        RunBeside([&] { here.current = PrintServerAddress(); });
+        here.machine = MachinePrintServerAddress();
     }
     // One job is one entry: the copies of an entry (its mark the same) are
     // settled together, once.
@@ -644,8 +777,17 @@ void SettlePendingFinalPrints(const QString& kind, const PendingFinalPrintOwner&
         // it is cancelled or ends.
         if (owner.superseded) {
             if (const QString why = owner.superseded(*best); !why.isEmpty()) {
-                if (read.kind == EntryJob::Late || read.kind == EntryJob::NotReached)
+                if (read.kind == EntryJob::Late ||
+                    (read.kind == EntryJob::NotReached && (read.at.isEmpty() || read.at == here.current)))
                     continue;  // asked again next time
+                // Its job may still wait where this workstation cannot look
+                // (another computer's own server, one it does not reach):
+                // its pages would print as a final print that is none. The
+                // entry stays for whoever reads the job; told once a session.
+                if (read.kind == EntryJob::OtherServer || read.kind == EntryJob::NotReached) {
+                    TellStaleUnseen(*best, why);
+                    continue;
+                }
                 if (StillInQueue(read) && TellStaleQueued(*best, read, why) == FinalPrintFate::Kept)
                     continue;
                 QString notDropped;
@@ -665,7 +807,7 @@ void SettlePendingFinalPrints(const QString& kind, const PendingFinalPrintOwner&
                 continue;
             }
         }
-        const FinalPrintFate fate = SettleOne(*best, read, record);
+        const FinalPrintFate fate = SettleOne(*best, read, here, record);
         if (fate == FinalPrintFate::Settled) {
             QString notDropped;
             for (const PendingFinalPrint& p : now)

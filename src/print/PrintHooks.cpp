@@ -138,8 +138,7 @@ const QString kNotPrinted = QStringLiteral("Il documento non è stato stampato."
 // printer stopped): cancelled, so that it does not print later.
 void TellJobStopped(const QString& queue, const QString& title, const QString& why)
 {
-    Tell(QStringLiteral("La stampante «%1» ha interrotto il lavoro «%2»: %3. Il documento non risulta stampato.")
-             .arg(queue, title, why));
+    Tell(FailedJobSentence(queue, title, why) + QStringLiteral(". Il documento non risulta stampato."));
 }
 
 // A call to the print system run beside the window's thread: the windows

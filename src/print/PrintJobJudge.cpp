@@ -160,6 +160,23 @@ JobJudgement PrintJobJudge::judge(const PrintJobState& r)
     return out;
 }
 
+QString FailedJobSentence(const QString& queue, const QString& title, const QString& words)
+{
+    const QString cancelled = PrintJobStateWords(kCanceled);
+    // The words lead with the state's (PrintReasonText): "annullato: …".
+    if (words == cancelled || words.startsWith(cancelled + QLatin1Char(':'))) {
+        QString rest = words.mid(cancelled.size());
+        while (!rest.isEmpty() && (rest.front() == QLatin1Char(':') || rest.front() == QLatin1Char(' ')))
+            rest.remove(0, 1);
+        // "annullato: annullato sulla stampante": said once.
+        if (rest.startsWith(cancelled + QLatin1Char(' ')))
+            return QStringLiteral("Il lavoro «%1» su «%2» è stato %3").arg(title, queue, rest);
+        return rest.isEmpty() ? QStringLiteral("Il lavoro «%1» su «%2» è stato annullato").arg(title, queue)
+                              : QStringLiteral("Il lavoro «%1» su «%2» è stato annullato: %3").arg(title, queue, rest);
+    }
+    return QStringLiteral("La stampante «%1» ha interrotto il lavoro «%2»: %3").arg(queue, title, words);
+}
+
 JobFollow FollowJob(const QString& queue, int jobId, const QStringList& printerReasonsBefore, int stillLimitMs,
                     const std::atomic<bool>& giveUp, const std::function<void(const QString&)>& standing, int untilMs)
 {

@@ -74,3 +74,10 @@ struct JobFollow {
 JobFollow FollowJob(const QString& queue, int jobId, const QStringList& printerReasonsBefore, int stillLimitMs,
                     const std::atomic<bool>& giveUp, const std::function<void(const QString&)>& standing = {},
                     int untilMs = 0);
+
+// The first sentence that tells a failed job (`words`: its judgement's, led
+// by its state's words): "La stampante «Ufficio» ha interrotto il lavoro
+// «…»: …" for one the printer or the print system stopped; "Il lavoro «…»
+// su «Ufficio» è stato annullato: …" for one somebody cancelled (at the
+// printer, from the queue), never told as stopped by the printer.
+QString FailedJobSentence(const QString& queue, const QString& title, const QString& words);

@@ -147,9 +147,7 @@ QueuedJobAnswer AskToRecordQueuedJob(const HandedJob& job, const QString& what)
         return QueuedJobAnswer::NotRecorded;
     ShowMessage(QStringLiteral("Non è stato possibile annullare il lavoro «%1» su «%2»: %3. Se viene stampato, %4 "
                                "sarà registrata %5.")
-                    .arg(job.title, job.queue,
-                         now.reasons.isEmpty() ? QStringLiteral("nessuna spiegazione") : now.reasons, what,
-                         FinalPrintSettledWhen()),
+                    .arg(job.title, job.queue, CancelRefusedWhy(now), what, FinalPrintSettledWhen()),
                 MsgWarning, QStringLiteral("Stampa"));
     return QueuedJobAnswer::StillQueued;
 }

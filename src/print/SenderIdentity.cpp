@@ -79,9 +79,15 @@ QString Digest(const QString& text, int digits)
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex().left(digits));
 }
 
-// The machine identity as the system keeps it: 32 hexadecimal digits.
-QString MachineIdLocked()
+// The tests' word for a system that keeps no machine identity.
+const QString kNoSystemMachineId = QStringLiteral("-");
+
+// The machine identity as the system keeps it: 32 hexadecimal digits;
+// empty where it keeps none.
+QString SystemMachineIdLocked()
 {
+    if (TheSettings().machineId == kNoSystemMachineId)
+        return QString();
     if (!TheSettings().machineId.isEmpty())
         return TheSettings().machineId;
     for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
@@ -119,6 +125,7 @@ struct IdentityFile {
     enum State { Missing, Unreadable, Ours, Others, Earlier } state = Missing;
     QString installation;
     QString host;    // the host that made it (Others)
+    bool sameComputer = false;  // Others made by this computer under another host name
     QString reason;  // why it cannot be read (Unreadable)
 };
 
@@ -161,6 +168,7 @@ IdentityFile ReadIdentity(const QString& path, const QString& computer, const QS
     }
     out.host = madeOn;
     out.state = madeBy == computer && madeOn == host ? IdentityFile::Ours : IdentityFile::Others;
+    out.sameComputer = !computer.isEmpty() && madeBy == computer;
     return out;
 }
 
@@ -199,6 +207,40 @@ bool MakeIdentity(const QString& path, const QByteArray& bytes, DoorRefusal* why
     return made;
 }
 
+// The machine identity: the system's; where it keeps none, the program's
+// own for this computer, made once, whole, in the user's own folder
+// ("zundo-macchina.id"), so that two computers without one are never one
+// sender because they share a host name. Empty where none can be kept.
+QString MachineIdLocked()
+{
+    const QString system = SystemMachineIdLocked();
+    if (!system.isEmpty())
+        return system;
+    const QString own = OwnFolderLocked();
+    if (own.isEmpty())
+        return QString();
+    const QString path = own + QStringLiteral("zundo-macchina.id");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QByteArray bytes;
+        DoorRefusal why;
+        if (ReadOutsideFile(path, &bytes, 256, &why)) {
+            const QString id = QString::fromLatin1(bytes.trimmed()).toLower();
+            return Hex32(id) ? id : QString();
+        }
+        if (why.fault != DoorFault::Missing)
+            return QString();
+        MakeFolderWithParents(own);
+        const QString made = QUuid::createUuid().toString(QUuid::Id128);
+        DoorRefusal refused;
+        if (MakeIdentity(path, made.toLatin1() + '\n', &refused))
+            return made;
+        if (refused.fault != DoorFault::Exists)
+            return QString();
+        // Made meanwhile by another process of this computer: its own read.
+    }
+    return QString();
+}
+
 QByteArray IdentityBytes(const QString& installation, const QString& computer, const QString& host)
 {
     return installation.toLatin1() + "\npostazione=" + computer.toLatin1() + "\nhost=" + host.toUtf8() + '\n';
@@ -228,6 +270,7 @@ SenderIdentity FindLocked()
     if (!own.isEmpty())
         places << own + mine;
     QString othersFile, othersHost, keptIn;
+    bool othersOurs = false;
     QStringList unreadable;
     for (const QString& path : places) {
         const IdentityFile read = ReadIdentity(path, me.computer, me.host);
@@ -239,6 +282,7 @@ SenderIdentity FindLocked()
         if (read.state == IdentityFile::Others && othersFile.isEmpty()) {
             othersFile = path;
             othersHost = read.host;
+            othersOurs = read.sameComputer;
         }
         if (read.state == IdentityFile::Earlier)
             me.earlier << read.installation;
@@ -287,7 +331,13 @@ SenderIdentity FindLocked()
             if (refusal.isEmpty())
                 refusal = DoorRefusalText(why, Shown(path));
         }
-        if (!othersFile.isEmpty() && !me.installation.isEmpty())
+        if (!othersFile.isEmpty() && !me.installation.isEmpty() && othersOurs)
+            News() << QStringLiteral("Il file %1, che identifica l'installazione del programma, è stato creato da "
+                                     "questo computer quando si chiamava «%2» (o da una sua copia): con il nuovo nome "
+                                     "(«%3») ne è stato creato uno suo, e le stampe definitive inviate prima del cambio "
+                                     "di nome sono riconosciute dal loro lavoro nel sistema di stampa.")
+                          .arg(Shown(othersFile), ShownFileName(othersHost.toUtf8()), me.host);
+        else if (!othersFile.isEmpty() && !me.installation.isEmpty())
             News() << QStringLiteral("Il file %1, che identifica l'installazione del programma, è stato creato da "
                                      "un'altra postazione («%2»): questa postazione («%3») ne ha creato uno suo, e le "
                                      "stampe definitive dell'una non sono prese per quelle dell'altra.")

@@ -4,7 +4,10 @@
 //
 // The machine identity is systemd's (/etc/machine-id, else D-Bus's
 // /var/lib/dbus/machine-id), kept only as a digest: a cloned disk keeps it,
-// and its host name tells the clone apart once renamed. Two computers never
+// and its host name tells the clone apart once renamed. A computer whose
+// system keeps none gets one of the program's own, made once in the user's
+// own folder ("zundo-macchina.id"): two such computers of one host name
+// are never one sender. Two computers never
 // share a sender however the program folder was copied, run from a share or
 // installed again.
 //
@@ -58,7 +61,9 @@ QString ComputerTag();
 
 // The tests' hooks: the folder of the programs (empty: the executable's),
 // the user's own folder (empty: the user's data folder) and the machine
-// identity (empty: the system's). Each forgets the sender found.
+// identity (empty: the system's; "-": the system keeps none, and the
+// program's own in the user's folder stands for it). Each forgets the
+// sender found.
 void SetInstallationFolder(const QString& folder);
 void SetOwnNotesFolder(const QString& folder);
 void SetMachineIdentity(const QString& machineId);

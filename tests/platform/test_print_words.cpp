@@ -21,6 +21,9 @@ TEST(PrintWords, KeywordsAndReasonsAreToldInItalian)
         {"annullato", {"job-canceled-at-device", "vendor-special-error"}, {""},
          "annullato: annullato sulla stampante, vendor-special-error"},
         {"in coda", {"none"}, {}, "in coda"},
+        // The job's copy of the printer's message and the printer's own: told once.
+        {"in stampa", {}, {"Carta esaurita nel cassetto 2.", "carta esaurita nel cassetto 2"},
+         "in stampa: Carta esaurita nel cassetto 2."},
         {"", {"offline-report"}, {"Stampante spenta"}, "non in linea; Stampante spenta"},
     };
     for (const auto& c : cases)

@@ -3,8 +3,10 @@
 // field before any is used; the settled marks noted whole before an entry
 // goes; the sender known by its installation; a sender that never comes
 // back; a print server slow to answer within one bound.
+#include "print/PageRenderer.h"
 #include "print/PendingFinalPrints.h"
 #include "print_fixture.h"
+#include "print_server.h"
 
 #include "common/Messages.h"
 #include "common/RunState.h"
@@ -18,11 +20,15 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTest>
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -48,17 +54,36 @@ protected:
         SetInstallationFolder(QString());
         SetOwnNotesFolder(QString());
         SetMachineIdentity(QString());
+        SetMachinePrintServerAddress(QString());
+        office.reset();
         PrintTest::TearDown();
     }
+
+    // A print server of the test's own with the queue "Ufficio" and no job,
+    // as the computer `host` names it when it sends there (its own server,
+    // by its socket): a server that answers and knows none of the entries'
+    // jobs.
+    QString OfficeNamedBy(const QString& host)
+    {
+        if (!office) {
+            office = std::make_unique<TestPrintServer>("pending-office");
+            EXPECT_TRUE(office->ok()) << office->failure().toStdString();
+            EXPECT_TRUE(office->addQueue(QStringLiteral("Ufficio"))) << office->failure().toStdString();
+        }
+        return host + QLatin1Char(':') + office->socket();
+    }
+    std::unique_ptr<TestPrintServer> office;
 
     // Two computers' machine identities.
     static constexpr const char* kMachineA = "0a0a0a0a0a0a0a0a0a0a0a0a0a0a0a0a";
     static constexpr const char* kMachineB = "0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b";
 
-    // An entry of this host and user, sent by `who` to another server.
-    static QJsonObject SentBy(const SenderIdentity& who, const char* mark)
+    // An entry of this host and user, sent by `who` to its own print server
+    // (`OfficeNamedBy`), which no longer knows the job.
+    QJsonObject SentBy(const SenderIdentity& who, const char* mark)
     {
         QJsonObject o = Written();
+        o.insert("server", OfficeNamedBy(who.host));
         o.insert("workstation", who.host);
         o.insert("user", who.user);
         o.insert("installation", who.installation);
@@ -122,6 +147,45 @@ protected:
     }
 
     QString AllTold() const { return messages.Texts().join(QStringLiteral(" | ")); }
+
+    // A final print of March sent to the queue "Ufficio" of the server at
+    // `socket`: its job, with its id, uuid and mark.
+    static HandedJob SendMarked(const QString& socket)
+    {
+        setenv("CUPS_SERVER", socket.toLocal8Bit().constData(), 1);
+        HandedJob job{QStringLiteral("Ufficio"), 0, QStringLiteral("Registro IVA vendite marzo 2024"), {}, QString(),
+                      QDateTime::currentSecsSinceEpoch()};
+        job.mark = NewFinalPrintMark();
+        PageDocument doc;
+        doc.title = job.title;
+        doc.pages.resize(1);
+        PrintJobOrder order;
+        order.queue = job.queue;
+        order.title = JobNameOf(job);
+        EXPECT_TRUE(ComposeDocumentPdf(doc, &order.pdf));
+        const PrintJobAnswer answer = SubmitPrintJob(order);
+        EXPECT_EQ(answer.outcome, PrintJobOutcome::Accepted) << answer.reason.toStdString();
+        job.id = answer.jobId;
+        job.uuid = answer.jobUuid;
+        return job;
+    }
+
+    // The entry of `job` as its sender wrote it.
+    static QJsonObject EntryOf(const HandedJob& job, const QString& workstation, const QString& computer,
+                               const QString& installation, const QString& server)
+    {
+        QJsonObject o = Written();
+        o.insert("job", job.id);
+        o.insert("uuid", job.uuid);
+        o.insert("mark", job.mark);
+        o.insert("workstation", workstation);
+        o.insert("user", ThisUserName());
+        o.insert("computer", computer);
+        o.insert("installation", installation);
+        o.insert("server", server);
+        o.insert("seen", double(QDateTime::currentSecsSinceEpoch()));
+        return o;
+    }
 
     QString folder;
 };
@@ -366,6 +430,7 @@ TEST_F(PendingEntriesTest, TheIdentityFileIsMadeOnceAndNeverTakenOnAGuess)
     previous.insert("workstation", me.host);
     previous.insert("user", me.user);
     previous.insert("mark", "Z8-00000000000000CC");
+    previous.insert("server", OfficeNamedBy(me.host));
     Plant("mia", previous);
     messages.Answer(MsgNo);
     EXPECT_TRUE(Settle().isEmpty());
@@ -410,10 +475,242 @@ TEST_F(PendingEntriesTest, TheIdentityFileIsMadeOnceAndNeverTakenOnAGuess)
     EXPECT_TRUE(unkept.front().startsWith(QStringLiteral("Non è stato possibile registrare l'identità"))) << unkept.front().toStdString();
 }
 
+// Two computers whose systems keep no machine identity, of one host name
+// and user, running one program folder: each gets one of the program's own,
+// made once in its user's own folder, and they are two senders; the one's
+// entry is left to it by the other and asked about by it alone.
+TEST_F(PendingEntriesTest, ComputersWithoutAMachineIdentityAreNeverOneSender)
+{
+    SetMachineIdentity(QStringLiteral("-"));
+    const SenderIdentity first = ThisSender();
+    ASSERT_EQ(first.computer.size(), 32);
+    const QByteArray made = Bytes(folder + QStringLiteral("proprio/zundo-macchina.id"));
+    EXPECT_EQ(made.trimmed().size(), 32) << made.toStdString();
+    SetMachineIdentity(QStringLiteral("-"));
+    EXPECT_EQ(ThisSender().computer, first.computer);  // found again, never made twice
+    TakeSenderIdentityNews();
+
+    SetOwnNotesFolder(folder + QStringLiteral("proprio-altro/"));
+    const SenderIdentity second = ThisSender();
+    EXPECT_EQ(second.computer.size(), 32);
+    EXPECT_NE(second.computer, first.computer);
+    EXPECT_NE(second.installation, first.installation);
+    EXPECT_EQ(second.host, first.host);
+    TakeSenderIdentityNews();
+
+    // The first's entry: the second leaves it to it, told; the first is
+    // asked (its server no longer knows the job).
+    const QString path = Plant(QStringLiteral("prima"), SentBy(first, "Z8-00000000000000DA"));
+    messages.Answer(MsgNo);
+    EXPECT_TRUE(Settle().isEmpty());
+    ASSERT_EQ(messages.Count(), 1) << AllTold().toStdString();
+    EXPECT_EQ(messages.Last().style, MsgInformation) << AllTold().toStdString();
+    EXPECT_TRUE(QFile::exists(path));
+    SetOwnNotesFolder(folder + QStringLiteral("proprio/"));
+    SetMachineIdentity(QStringLiteral("-"));
+    ASSERT_EQ(ThisSender().computer, first.computer);
+    messages.Clear();
+    messages.Answer(MsgNo);
+    EXPECT_TRUE(Settle().isEmpty());
+    ASSERT_EQ(messages.Count(), 1) << AllTold().toStdString();
+    EXPECT_EQ(messages.Last().style, MsgConfirmDefaultNo);
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+// A computer renamed since it made its identity file meets it as made by
+// itself under its former name, and says so, never as another
+// workstation's.
+TEST_F(PendingEntriesTest, ARenamedComputerKnowsItsOwnIdentityFile)
+{
+    const SenderIdentity me = ThisSender();
+    const QString renamed = folder + QStringLiteral("rinominato/");
+    ASSERT_TRUE(QDir().mkpath(renamed));
+    {
+        QFile f(renamed + QStringLiteral("zundo-installazione.id"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("00112233445566778899aabbccddeeff\npostazione=" + me.computer.toLatin1() + "\nhost=vecchio-nome\n");
+    }
+    TakeSenderIdentityNews();
+    SetInstallationFolder(renamed);
+    EXPECT_NE(ThisSender().installation, QStringLiteral("00112233445566778899aabbccddeeff"));
+    const QStringList news = TakeSenderIdentityNews();
+    ASSERT_EQ(news.size(), 1) << news.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(news.front().contains(QStringLiteral("da questo computer quando si chiamava «vecchio-nome»")))
+        << news.front().toStdString();
+    EXPECT_FALSE(news.front().contains(QStringLiteral("un'altra postazione"))) << news.front().toStdString();
+}
+
+// The server an entry names is only a way to reach it: a server of the
+// machine that named it (its socket, "localhost") carries that machine's
+// name; any other is the network's; a name of another shape reaches none.
+TEST_F(PendingEntriesTest, AnEntrysServerIsAnAddressAndTheMachineThatNamedIt)
+{
+    struct Case {
+        const char* identity;
+        const char* address;
+        const char* machine;
+    };
+    const Case cases[] = {
+        {"cassa-2:/run/cups/cups.sock", "/run/cups/cups.sock", "cassa-2"},
+        {"cassa-2:localhost:631", "localhost:631", "cassa-2"},
+        {"cassa-2:127.0.0.1:631", "127.0.0.1:631", "cassa-2"},
+        {"ufficio.lan:631", "ufficio.lan:631", ""},
+        {"192.168.1.5:631", "192.168.1.5:631", ""},
+        {"[fe80::1]:631", "[fe80::1]:631", ""},
+        {"", "", ""},
+        {"cassa-2:/tmp/a b.sock", "", ""},
+        {"cassa-2:/run/../etc/passwd", "", ""},
+        {"ufficio;rm:631", "", ""},
+        {"ufficio.lan", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.identity);
+        const PrintServerNamed named = PrintServerNamedBy(QString::fromUtf8(c.identity));
+        EXPECT_EQ(named.address, QString::fromUtf8(c.address));
+        EXPECT_EQ(named.machine, QString::fromUtf8(c.machine));
+    }
+}
+
+// A final print's job is known by its uuid and its mark on every print
+// server this workstation reaches, never by the name its server was given:
+// the computer renamed since its print, the office's server reached from
+// another computer under another name, another server chosen since by the
+// sender. Each reads the job held in the queue and tells where it stands,
+// with the choice to cancel it: nobody is asked whether it came out of the
+// printer, nothing is dropped. Released, it is recorded.
+TEST_F(PendingEntriesTest, AJobIsReadWhereverItWaitsWhateverItsServerIsCalled)
+{
+    TestPrintServer server("pending-found-office");
+    ASSERT_TRUE(server.ok()) << server.failure().toStdString();
+    ASSERT_TRUE(server.addQueue(QStringLiteral("Ufficio"))) << server.failure().toStdString();
+    ASSERT_TRUE(server.holdEveryJob(QStringLiteral("Ufficio"))) << server.failure().toStdString();
+    // The same server under a second name: another way to its socket.
+    const QString secondName = server.socketBeside(QStringLiteral("ufficio-2.sock"));
+    ASSERT_EQ(::symlink(server.socket().toLocal8Bit().constData(), secondName.toLocal8Bit().constData()), 0);
+    TestPrintServer since("pending-found-since");
+    ASSERT_TRUE(since.ok()) << since.failure().toStdString();
+    ASSERT_TRUE(since.addQueue(QStringLiteral("Ufficio"))) << since.failure().toStdString();
+    SetMachinePrintServerAddress(since.socket());
+
+    const SenderIdentity me = ThisSender();
+    SetMachineIdentity(kMachineB);
+    const QString otherComputer = ThisSender().computer;
+    SetMachineIdentity(kMachineA);
+    ASSERT_NE(otherComputer, me.computer);
+    ThisSender();
+    TakeSenderIdentityNews();
+
+    struct Case {
+        const char* name;
+        QString workstation, computer, installation, server;
+        QString current;  // the server this workstation is pointed at now
+    };
+    const std::vector<Case> cases = {
+        {"the computer renamed since", QStringLiteral("vecchio-nome"), me.computer,
+         QStringLiteral("0123456789abcdef0123456789abcdef"), QStringLiteral("vecchio-nome:") + server.socket(),
+         since.socket()},
+        {"the office's server reached under another name, from another computer", QStringLiteral("cassa-2"),
+         otherComputer, QStringLiteral("0123456789abcdef0123456789abcdef"), QStringLiteral("cassa-2:") + secondName,
+         server.socket()},
+        {"another server chosen since by its sender", me.host, me.computer, me.installation,
+         me.host + QLatin1Char(':') + server.socket(), since.socket()},
+    };
+    // A job's state read on its own server, wherever the program is pointed.
+    const auto stateOn = [](const TestPrintServer& on, int id) { return ReadPrintJobAt(on.socket(), QString(), id).state; };
+    size_t printed = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HandedJob job = SendMarked(server.socket());
+        ASSERT_GT(job.id, 0);
+        ASSERT_EQ(stateOn(server, job.id), 4);
+        const QString path = Plant(QStringLiteral("trovata"), EntryOf(job, c.workstation, c.computer, c.installation, c.server));
+        setenv("CUPS_SERVER", c.current.toLocal8Bit().constData(), 1);
+        messages.Clear();
+        messages.Answer(MsgNo);
+        EXPECT_TRUE(Settle().isEmpty());
+        ASSERT_EQ(messages.Count(), 1) << AllTold().toStdString();
+        EXPECT_EQ(messages.Last().style, MsgConfirmDefaultNo);
+        EXPECT_TRUE(messages.Last().text.contains(QStringLiteral("è ancora in coda su «Ufficio»"))) << AllTold().toStdString();
+        EXPECT_TRUE(messages.Last().text.contains(QStringLiteral("Annullare il lavoro?"))) << AllTold().toStdString();
+        EXPECT_FALSE(AllTold().contains(QStringLiteral("è uscito dalla stampante"))) << AllTold().toStdString();
+        EXPECT_TRUE(QFile::exists(path));
+        EXPECT_EQ(stateOn(server, job.id), 4);
+
+        // Released at the printer: recorded by whoever meets it next.
+        ASSERT_TRUE(server.releaseJob(job.id)) << server.failure().toStdString();
+        ASSERT_TRUE(server.waitForJobs(++printed)) << server.log().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return stateOn(server, job.id) == 9; }, 30000));
+        setenv("CUPS_SERVER", c.current.toLocal8Bit().constData(), 1);
+        messages.Clear();
+        EXPECT_EQ(Settle(), QStringList{job.mark}) << AllTold().toStdString();
+        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_TRUE(ParseSettledMarks(Bytes(MarksPath())).contains(job.mark));
+    }
+}
+
+// A job held in its sender's own queue, which no other computer can look
+// at: another computer leaves the entry to its sender, told, and once it
+// has met it for the days set, offers it naming the sender and where the
+// job was sent; NO drops nothing, and the job waits on, held.
+TEST_F(PendingEntriesTest, AJobHeldInItsSendersOwnQueueIsNeverDroppedElsewhere)
+{
+    TestPrintServer own("pending-senders-own");
+    ASSERT_TRUE(own.ok()) << own.failure().toStdString();
+    ASSERT_TRUE(own.addQueue(QStringLiteral("Ufficio"))) << own.failure().toStdString();
+    ASSERT_TRUE(own.holdEveryJob(QStringLiteral("Ufficio"))) << own.failure().toStdString();
+    TestPrintServer here("pending-this-computer");
+    ASSERT_TRUE(here.ok()) << here.failure().toStdString();
+    ASSERT_TRUE(here.addQueue(QStringLiteral("Ufficio"))) << here.failure().toStdString();
+    SetMachinePrintServerAddress(here.socket());
+
+    SetMachineIdentity(kMachineB);
+    const SenderIdentity sender = ThisSender();
+    SetMachineIdentity(kMachineA);
+    ThisSender();
+    TakeSenderIdentityNews();
+    const HandedJob job = SendMarked(own.socket());
+    ASSERT_GT(job.id, 0);
+    const QString path = Plant(QStringLiteral("altrui"), EntryOf(job, QStringLiteral("cassa-2"), sender.computer,
+                                                                 sender.installation,
+                                                                 QStringLiteral("cassa-2:") + own.socket()));
+    here.pointHere();
+    messages.Answer(MsgNo);
+    EXPECT_TRUE(Settle().isEmpty());
+    ASSERT_EQ(messages.Count(), 1) << AllTold().toStdString();
+    EXPECT_EQ(messages.Last().style, MsgInformation);
+    EXPECT_TRUE(messages.Last().text.contains(QStringLiteral("sarà registrato dalla postazione che l'ha inviata")))
+        << AllTold().toStdString();
+
+    // Met here for the days set: offered, and NO leaves it.
+    {
+        QFile met(folder + QStringLiteral("proprio/zundo-incontri-") + ComputerTag() + QStringLiteral(".txt"));
+        ASSERT_TRUE(met.open(QIODevice::WriteOnly));
+        met.write(QStringLiteral("%1 %2 %3\n")
+                      .arg(job.mark)
+                      .arg(QDateTime::currentSecsSinceEpoch() - qint64(kSenderAwayDays + 1) * 24 * 3600)
+                      .arg(qint64(QJsonDocument::fromJson(Bytes(path)).object().value("seen").toDouble()))
+                      .toLatin1());
+    }
+    messages.Clear();
+    EXPECT_TRUE(Settle().isEmpty());
+    ASSERT_EQ(messages.Count(), 1) << AllTold().toStdString();
+    EXPECT_EQ(messages.Last().style, MsgConfirmDefaultNo);
+    EXPECT_TRUE(messages.Last().text.contains(QStringLiteral("dalla postazione «cassa-2»"))) << AllTold().toStdString();
+    EXPECT_TRUE(messages.Last().text.contains(QStringLiteral("attraverso il server di stampa «cassa-2:%1»").arg(own.socket())))
+        << AllTold().toStdString();
+    // Asked once a session.
+    messages.Clear();
+    EXPECT_TRUE(Settle().isEmpty());
+    EXPECT_EQ(messages.Count(), 0) << AllTold().toStdString();
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_FALSE(ParseSettledMarks(Bytes(MarksPath())).contains(job.mark));
+    EXPECT_EQ(ReadPrintJobAt(own.socket(), QString(), job.id).state, 4);
+}
+
 // A sender that never comes back: told once a session, then offered to this
 // operator once this workstation has met the entry for the set days, on its
-// own clock, naming who sent it and when; NO settles it unrecorded, SI
-// records it. The sender's clock is never compared: an entry it last met
+// own clock, naming who sent it, where and when; SI records it, NO leaves
+// it (its job may wait where this workstation cannot look). The sender's clock is never compared: an entry it last met
 // long ago by its clock is counted from when this workstation first met
 // it, and the count starts again when the sender meets it since.
 TEST_F(PendingEntriesTest, ASenderThatNeverComesBackIsOfferedAfterItsTime)
@@ -449,6 +746,8 @@ TEST_F(PendingEntriesTest, ASenderThatNeverComesBackIsOfferedAfterItsTime)
     EXPECT_EQ(messages.Count(), 0) << AllTold().toStdString();
     EXPECT_TRUE(QFile::exists(path));
 
+    // NO drops nothing: its job may wait where this workstation cannot
+    // look (the sender's own queue), and print once released.
     for (const int answer : {MsgNo, MsgYes}) {
         SCOPED_TRACE(answer == MsgYes ? "SI" : "NO");
         const QString mark = answer == MsgYes ? QStringLiteral("Z8-00000000000000C1") : QStringLiteral("Z8-00000000000000C2");
@@ -464,9 +763,19 @@ TEST_F(PendingEntriesTest, ASenderThatNeverComesBackIsOfferedAfterItsTime)
         EXPECT_TRUE(question.contains(QStringLiteral("dalla postazione «cassa-2» (utente «mario»)"))) << question.toStdString();
         EXPECT_TRUE(question.contains(QStringLiteral("ora della postazione che l'ha inviata"))) << question.toStdString();
         EXPECT_TRUE(question.contains(QStringLiteral("oltre %1 giorni").arg(kSenderAwayDays))) << question.toStdString();
+        EXPECT_TRUE(question.contains(QStringLiteral("attraverso il server di stampa «altro-server:631»")))
+            << question.toStdString();
+        EXPECT_TRUE(question.contains(QStringLiteral("NO: la nota resta alla postazione che l'ha inviata, nel file")))
+            << question.toStdString();
         EXPECT_EQ(recorded, answer == MsgYes ? QStringList{mark} : QStringList());
-        EXPECT_FALSE(QFile::exists(path));
-        EXPECT_TRUE(ParseSettledMarks(Bytes(MarksPath())).contains(mark));
+        EXPECT_EQ(QFile::exists(path), answer == MsgNo);
+        EXPECT_EQ(ParseSettledMarks(Bytes(MarksPath())).contains(mark), answer == MsgYes);
+        if (answer == MsgNo) {
+            // Asked once a session.
+            messages.Clear();
+            EXPECT_TRUE(Settle().isEmpty());
+            EXPECT_EQ(messages.Count(), 0) << AllTold().toStdString();
+        }
     }
 }
 
@@ -491,7 +800,7 @@ TEST_F(PendingEntriesTest, OfferingWorkstation)
 // Two workstations whose clocks are a month and more apart: the one ahead
 // meets an entry the other sent a moment ago by its own clock. It is not
 // offered then (the sender's clock is never compared), only told; met again
-// a month later on the same clock, it is offered (NO settles it).
+// a month later on the same clock, it is offered (NO leaves it).
 TEST_F(PendingEntriesTest, TheAwayDaysCompareNoClocks)
 {
     const std::string faketime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1";
@@ -517,22 +826,40 @@ TEST_F(PendingEntriesTest, TheAwayDaysCompareNoClocks)
     EXPECT_EQ(meet("+40d", "told"), 0);
     EXPECT_TRUE(QFile::exists(path));
     EXPECT_EQ(meet("+71d", "offered"), 0);
-    EXPECT_FALSE(QFile::exists(path));
-    EXPECT_TRUE(ParseSettledMarks(Bytes(MarksPath())).contains(QStringLiteral("Z8-0123456789ABCDEF")));
+    // NO drops nothing: its job may still wait at its sender.
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_FALSE(ParseSettledMarks(Bytes(MarksPath())).contains(QStringLiteral("Z8-0123456789ABCDEF")));
 }
 
 // An entry whose month was printed and recorded again since is dropped with
-// a word, on any workstation, its mark noted; nothing is recorded.
+// a word, its mark noted, once its job is known to wait nowhere; nothing is
+// recorded. One whose job may wait where this workstation cannot look
+// stays, told.
 TEST_F(PendingEntriesTest, AMonthRecordedAgainDropsTheEntryWithAWord)
 {
-    const QString path = Plant("vecchia", Written());
-    EXPECT_TRUE(Settle(true, QStringLiteral("il registro risulta stampato in definitiva fino a Aprile")).isEmpty());
+    const QString why = QStringLiteral("il registro risulta stampato in definitiva fino a Aprile");
+    // Its sender's server no longer knows its job: dropped, with a word.
+    const QString path = Plant("vecchia", SentBy(ThisSender(), "Z8-0123456789ABCDEF"));
+    EXPECT_TRUE(Settle(true, why).isEmpty());
     ASSERT_EQ(messages.Count(), 1) << AllTold().toStdString();
-    EXPECT_TRUE(messages.Last().text.contains(QStringLiteral("non è più da registrare: il registro risulta stampato "
-                                                             "in definitiva fino a Aprile")))
+    EXPECT_TRUE(messages.Last().text.contains(QStringLiteral("non è più da registrare: ") + why))
         << messages.Last().text.toStdString();
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_EQ(Bytes(MarksPath()), QByteArray("Z8-0123456789ABCDEF\n"));
+
+    // Another computer's, whose job waits where this one cannot look: it
+    // stays, told once a session.
+    QJsonObject elsewhere = Written();
+    elsewhere.insert("mark", "Z8-00000000000000EE");
+    const QString kept = Plant("altrove", elsewhere);
+    for (int session = 0; session < 2; ++session) {
+        messages.Clear();
+        EXPECT_TRUE(Settle(true, why).isEmpty());
+        ASSERT_EQ(messages.Count(), session == 0 ? 1 : 0) << AllTold().toStdString();
+        if (session == 0)
+            EXPECT_TRUE(messages.Last().text.contains(QStringLiteral("La sua nota resta"))) << AllTold().toStdString();
+    }
+    EXPECT_TRUE(QFile::exists(kept));
 }
 
 // The settled marks that cannot be read are never read as none: nothing is
@@ -547,6 +874,7 @@ TEST_F(PendingEntriesTest, SettledMarksThatCannotBeReadOrWrittenKeepTheEntries)
     mine.insert("user", ThisUserName());
     mine.insert("installation", ThisInstallationIdentity());
     mine.insert("computer", ThisSender().computer);
+    mine.insert("server", OfficeNamedBy(ThisWorkstationName()));
     const QString path = Plant("mia", mine);
     messages.Answer(MsgYes);
     EXPECT_TRUE(Settle().isEmpty());
@@ -562,7 +890,7 @@ TEST_F(PendingEntriesTest, SettledMarksThatCannotBeReadOrWrittenKeepTheEntries)
         FinalPrintKeeping keeping(QStringLiteral("regiv1"), QStringLiteral("la stampa definitiva di aprile"),
                                   QStringLiteral("4;9;-"));
         HandedJob job{QStringLiteral("Ufficio"), 0, QStringLiteral("Registro IVA vendite aprile 2024"), {},
-                      QStringLiteral("altro-server:631"), QDateTime::currentSecsSinceEpoch()};
+                      OfficeNamedBy(ThisWorkstationName()), QDateTime::currentSecsSinceEpoch()};
         ASSERT_EQ(FinalPrintKeeping::BeforeSend(job), QString());
         ASSERT_TRUE(IsFinalPrintMark(job.mark));
         keeping.settle(FinalPrintFate::Settled);

@@ -44,12 +44,13 @@ QString CompanyFolder(const char* name)
     return folder;
 }
 
-// The final print of March's sales register, job 7 of another
-// workstation's print server, with `words` for what it records.
-PendingFinalPrint OtherServersEntry(const QString& words)
+// The final print of March's sales register sent from here, job 7 of the
+// print server `server` (PrintServerIdentity), which no longer knows it,
+// with `words` for what it records.
+PendingFinalPrint ForgottenJobsEntry(const QString& words, const QString& server)
 {
     const HandedJob job{QStringLiteral("Ufficio"), 7, QStringLiteral("Registro IVA vendite marzo 2024"), {},
-                        QStringLiteral("altro-server:631"), 1700000000};
+                        server, 1700000000};
     return PendingFinalPrint{QStringLiteral("regiv1"), job, QStringLiteral("la stampa definitiva di marzo"), words,
                              ThisWorkstationName()};
 }
@@ -361,7 +362,11 @@ TEST_F(PrintJobTest, AnUnreadablePendingEntryIsTold)
 TEST_F(PrintJobTest, ACopyOfASettledEntryIsDroppedAsSettled)
 {
     const QString folder = CompanyFolder("print_settled_copy");
-    PendingFinalPrint pending = OtherServersEntry(QStringLiteral("3;4;-"));
+    TestPrintServer server("print-settled-copy");
+    ASSERT_TRUE(server.ok()) << server.failure().toStdString();
+    ASSERT_TRUE(server.addQueue(QStringLiteral("Ufficio"), true)) << server.failure().toStdString();
+    server.pointHere();
+    PendingFinalPrint pending = ForgottenJobsEntry(QStringLiteral("3;4;-"), PrintServerIdentity());
     ASSERT_EQ(KeepPendingFinalPrint(pending), QString());
     QFile original(PendingFinalPrintPath(pending));
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
@@ -376,7 +381,8 @@ TEST_F(PrintJobTest, ACopyOfASettledEntryIsDroppedAsSettled)
     auto settle = [] {
         SettlePendingFinalPrints(QStringLiteral("regiv1"), [](const PendingFinalPrint&) { return FinalRecord::Recorded; });
     };
-    // Another server's job: its sender asked whether it came out; NO.
+    // A job its server no longer knows: its sender asked whether it came
+    // out; NO.
     settle();
     EXPECT_EQ(questions, 1);
     EXPECT_TRUE(PendingFinalPrints(QStringLiteral("regiv1")).empty());
@@ -397,7 +403,11 @@ TEST_F(PrintJobTest, ACopyOfASettledEntryIsDroppedAsSettled)
 TEST_F(PrintJobTest, AnEntryWithoutTheProgramsWordsIsToldNotRecorded)
 {
     const QString folder = CompanyFolder("print_entry_without_words");
-    PendingFinalPrint pending = OtherServersEntry(QStringLiteral("non sono parole del programma"));
+    TestPrintServer server("print-entry-without-words");
+    ASSERT_TRUE(server.ok()) << server.failure().toStdString();
+    ASSERT_TRUE(server.addQueue(QStringLiteral("Ufficio"), true)) << server.failure().toStdString();
+    server.pointHere();
+    PendingFinalPrint pending = ForgottenJobsEntry(QStringLiteral("non sono parole del programma"), PrintServerIdentity());
     ASSERT_EQ(KeepPendingFinalPrint(pending), QString());
     QStringList warnings;
     SetMessageResponder([&](const QString& text, int style, const QString&) {
@@ -410,4 +420,28 @@ TEST_F(PrintJobTest, AnEntryWithoutTheProgramsWordsIsToldNotRecorded)
     ASSERT_EQ(warnings.size(), 1) << warnings.join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(warnings.front().contains(QStringLiteral("non è stata registrata"))) << warnings.front().toStdString();
     EXPECT_EQ(PendingFinalPrints(QStringLiteral("regiv1")).size(), 1u);
+}
+
+// A failed job is told by who stopped it: the printer or the print system
+// ("ha interrotto il lavoro"), or somebody who cancelled it, at the printer
+// or from the queue, never told as stopped by the printer.
+TEST_F(PrintJobTest, AFailedJobIsToldByWhoStoppedIt)
+{
+    const struct {
+        const char* words;
+        const char* told;
+    } cases[] = {
+        {"interrotto dalla stampante: carta esaurita",
+         "La stampante «Ufficio» ha interrotto il lavoro «Bolla n. 7»: interrotto dalla stampante: carta esaurita"},
+        {"fermato: filtro non riuscito", "La stampante «Ufficio» ha interrotto il lavoro «Bolla n. 7»: fermato: filtro non riuscito"},
+        {"annullato: annullato dall'utente", "Il lavoro «Bolla n. 7» su «Ufficio» è stato annullato dall'utente"},
+        {"annullato: annullato sulla stampante", "Il lavoro «Bolla n. 7» su «Ufficio» è stato annullato sulla stampante"},
+        {"annullato", "Il lavoro «Bolla n. 7» su «Ufficio» è stato annullato"},
+        {"annullato: in arresto", "Il lavoro «Bolla n. 7» su «Ufficio» è stato annullato: in arresto"},
+        {"annullatore: x", "La stampante «Ufficio» ha interrotto il lavoro «Bolla n. 7»: annullatore: x"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FailedJobSentence(QStringLiteral("Ufficio"), QStringLiteral("Bolla n. 7"), QString::fromUtf8(c.words)),
+                  QString::fromUtf8(c.told))
+            << c.words;
 }

@@ -868,8 +868,11 @@ TEST_F(RegisterWindowsTest, FinalPrintIsRecordedOnlyOnceTheJobIsPrinted)
             continue;
         }
         ASSERT_EQ(messages->Count(), 1) << texts.toStdString();
-        EXPECT_TRUE(texts.startsWith(QStringLiteral(
-            "La stampante «Ufficio» ha interrotto il lavoro «Registro IVA vendite marzo 2024»: ")))
+        // A job somebody cancelled is never told as stopped by the printer.
+        EXPECT_TRUE(texts.startsWith(
+            QString::fromUtf8(c.reason) == QLatin1String("annullato")
+                ? QStringLiteral("Il lavoro «Registro IVA vendite marzo 2024» su «Ufficio» è stato annullato")
+                : QStringLiteral("La stampante «Ufficio» ha interrotto il lavoro «Registro IVA vendite marzo 2024»: ")))
             << texts.toStdString();
         EXPECT_TRUE(texts.contains(QString::fromUtf8(c.reason))) << texts.toStdString();
         EXPECT_TRUE(texts.endsWith(QStringLiteral("Il documento non risulta stampato."))) << texts.toStdString();
@@ -1596,16 +1599,15 @@ private:
 
 }  // namespace
 
-// Two workstations, each with its own print server whose ids start at 1.
-// A's program is killed while it follows March's final print, whose job
-// stands at A's printer. B enters the company, pointed at its own server,
-// where a job of the same id is another document (printed, or still
-// waiting): B cannot ask A's server, so it asks the operator naming the
-// printer, A's workstation, the time and the month; nothing is recorded
-// unless the operator says the register came out, and no job is cancelled
-// on either server. An entry naming B's own server whose job there is
-// another document is asked about the same way.
-TEST_F(RegisterWindowsTest, APendingPrintOfAnotherServerIsAskedAboutAndNothingCancelled)
+// Two print servers whose ids start at 1. The program is killed while it
+// follows March's final print, whose job stands at A's printer. The
+// workstation, pointed at B since, where a job of the same id is another
+// document (printed, or still waiting), enters the company: the job is
+// read on the server it was sent to, by its uuid and its mark, and told
+// still printing there; nobody is asked whether it came out, nothing is
+// recorded and, on NO, nothing cancelled on either server. An entry
+// naming B whose job there is another document is asked about.
+TEST_F(RegisterWindowsTest, APendingPrintOfAnotherServerIsReadWhereItWasSent)
 {
     MarchFixture();
     Dispatcher::ClearRegistrations();
@@ -1614,10 +1616,7 @@ TEST_F(RegisterWindowsTest, APendingPrintOfAnotherServerIsAskedAboutAndNothingCa
     const struct {
         const char* name;
         bool waitingOnB;
-        int answer;
-        bool recorded;
-    } cases[] = {{"B's job of that id printed, NO", false, MsgNo, false},
-                 {"B's job of that id waiting, SI", true, MsgYes, true}};
+    } cases[] = {{"B's job of that id printed", false}, {"B's job of that id waiting", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SetMark("regiv1", 0, "");
@@ -1648,15 +1647,15 @@ TEST_F(RegisterWindowsTest, APendingPrintOfAnotherServerIsAskedAboutAndNothingCa
         ASSERT_TRUE(TurnUntil([&] { return b.jobState(onB) == standsOnB; })) << b.jobState(onB);
 
         messages->Clear();
-        messages->Answer(c.answer);
+        messages->Answer(MsgNo);
         SettleCompanyPendingFinalPrints();
         ASSERT_EQ(Questions(), 1) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
-        EXPECT_TRUE(NamesPrinterWorkstationAndMonth(LastQuestion())) << LastQuestion().toStdString();
-        EXPECT_TRUE(LastQuestion().contains(QStringLiteral("non è quello di questa postazione")))
-            << LastQuestion().toStdString();
-        EXPECT_TRUE(PendingFinalPrints(QStringLiteral("regiv1")).empty());
-        EXPECT_EQ(Mark("regiv1").monthKey, c.recorded ? "03" : "");
+        EXPECT_TRUE(LastQuestion().contains(QStringLiteral("è ancora in stampa su «Ufficio»"))) << LastQuestion().toStdString();
+        EXPECT_FALSE(LastQuestion().contains(QStringLiteral("è uscito dalla stampante"))) << LastQuestion().toStdString();
+        ASSERT_EQ(PendingFinalPrints(QStringLiteral("regiv1")).size(), 1u);
+        EXPECT_EQ(Mark("regiv1").monthKey, "");
         EXPECT_EQ(b.jobState(onB), standsOnB);
+        ASSERT_EQ(DropPendingFinalPrint(left.front()), QString());
 
         if (!c.waitingOnB) {
             // B's own server, whose job of that id is another document.
@@ -1895,6 +1894,10 @@ TEST_F(RegisterWindowsTest, ACancelTheServerRefusesKeepsThePendingPrint)
     EXPECT_TRUE(messages->Last().text.startsWith(QStringLiteral("Non è stato possibile annullare il lavoro «") + title))
         << texts.toStdString();
     EXPECT_TRUE(messages->Last().text.contains(QStringLiteral("La nota della stampa resta"))) << texts.toStdString();
+    // The refusal is the server's, never the job's own reasons.
+    EXPECT_TRUE(messages->Last().text.contains(QStringLiteral(
+        "il sistema di stampa non ha accettato l'annullamento (il lavoro risulta in stampa")))
+        << texts.toStdString();
     EXPECT_EQ(PendingFinalPrints(QStringLiteral("regiv1")).size(), 1u);
     EXPECT_EQ(server.jobState(job), 5);
     EXPECT_EQ(Mark("regiv1").monthKey, "");
@@ -1946,10 +1949,11 @@ TEST_F(RegisterWindowsTest, TheLockWaitGivenUpKeepsThePendingPrintAndTellsIt)
 
 // A final print held in the queue, left there with "Non attendere"; while
 // the operator reads the question another workstation registers a sale of
-// the month. "SI" cannot record pages that miss it: the record is refused,
-// the operator told to print again, and the held job cancelled, so that no
-// stale final page prints once the queue lets it go.
-TEST_F(RegisterWindowsTest, AHeldFinalPrintRecordedWithSiAfterTheMonthChangedIsCancelled)
+// the month. "SI" records nothing while the job is held (none of its pages
+// can have come out): told held, its entry kept. The next settlement tells
+// it still held, with the choice to cancel it: SI cancels it, the entry
+// goes, and nothing prints once the queue lets it go.
+TEST_F(RegisterWindowsTest, AHeldFinalPrintAnsweredSiIsToldHeldAndNeverRecordedUnprinted)
 {
     MarchFixture();
     TestPrintServer server("vatreg-held-changed");
@@ -1994,11 +1998,20 @@ TEST_F(RegisterWindowsTest, AHeldFinalPrintRecordedWithSiAfterTheMonthChangedIsC
     SetMessageResponder(scripted);
     EXPECT_EQ(registered, 0);
     const QString texts = messages->Texts().join(QStringLiteral(" | "));
-    EXPECT_TRUE(texts.contains(QStringLiteral("ripetere la stampa"))) << texts.toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("è trattenuto su «Ufficio»"))) << texts.toStdString();
     EXPECT_EQ(Mark("regiv1").monthKey, "");
-    EXPECT_TRUE(PendingFinalPrints(QStringLiteral("regiv1")).empty());
+    EXPECT_EQ(PendingFinalPrints(QStringLiteral("regiv1")).size(), 1u);
     ASSERT_FALSE(JobsHandedOver().empty());
     const int job = JobsHandedOver().back().id;
+    EXPECT_EQ(server.jobState(job), 4);
+
+    messages->Clear();
+    messages->Answer(MsgYes);
+    VatRegisterPrintWindow::SettlePendingFinalPrints(VatRegisterPrintWindow::Kind::Sales);
+    ASSERT_EQ(Questions(), 1) << messages->Texts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(LastQuestion().contains(QStringLiteral("è ancora in coda su «Ufficio»"))) << LastQuestion().toStdString();
+    EXPECT_TRUE(PendingFinalPrints(QStringLiteral("regiv1")).empty());
+    EXPECT_EQ(Mark("regiv1").monthKey, "");
     EXPECT_TRUE(TurnUntil([&] { return server.jobState(job) == 7; })) << server.jobState(job);
     // Released at the printer: there is nothing to print.
     server.releaseJob(job);
@@ -2249,7 +2262,8 @@ TEST_F(RegisterWindowsTest, AServerReinstalledAsksTheSenderAboutItsPrint)
 
 // A register's pending entry whose month was printed and recorded again
 // since (a later month recorded, or the month itself with other numbers) is
-// dropped on any workstation with a word; the counter stays as it is. Its
+// dropped on any workstation with a word once its job is read to wait
+// nowhere (its server knows it no more); the counter stays as it is. Its
 // words are read within the window's limits only.
 TEST_F(RegisterWindowsTest, APendingPrintOfAMonthRecordedAgainIsDroppedWithAWord)
 {
@@ -2272,8 +2286,13 @@ TEST_F(RegisterWindowsTest, APendingPrintOfAMonthRecordedAgainIsDroppedWithAWord
         EXPECT_FALSE(RegisterPendingSuperseded(later, march).contains(QStringLiteral("poi")));
 
     SetMark("regiv1", 9, "04");
+    // Its server answers, and knows no such job.
+    TestPrintServer server("vatreg-recorded-again");
+    ASSERT_TRUE(server.ok()) << server.failure().toStdString();
+    ASSERT_TRUE(server.addQueue(QStringLiteral("Ufficio"), true)) << server.failure().toStdString();
+    server.pointHere();
     const HandedJob job{QStringLiteral("Ufficio"), 7, QStringLiteral("Registro IVA vendite marzo 2024"), {},
-                        QStringLiteral("altro-server:631"), QDateTime::currentSecsSinceEpoch() - 3600};
+                        PrintServerIdentity(), QDateTime::currentSecsSinceEpoch() - 3600};
     PendingFinalPrint pending{QStringLiteral("regiv1"), job, QStringLiteral("la stampa definitiva di ") + MonthName(3),
                               QStringLiteral("3;4;-"), QStringLiteral("cassa-2")};
     pending.user = QStringLiteral("mario");

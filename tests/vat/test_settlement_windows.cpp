@@ -265,8 +265,11 @@ TEST_F(SettlementWindowsTest, FinalRunStoredOnlyOnceItsJobIsPrinted)
             continue;
         }
         ASSERT_EQ(messages->Count(), 1) << texts.toStdString();
+        // A job somebody cancelled is never told as stopped by the printer.
         EXPECT_TRUE(texts.startsWith(
-            QStringLiteral("La stampante «Ufficio» ha interrotto il lavoro «Liquidazione IVA marzo 2024»: ")))
+            QString::fromUtf8(c.reason) == QLatin1String("annullato")
+                ? QStringLiteral("Il lavoro «Liquidazione IVA marzo 2024» su «Ufficio» è stato annullato")
+                : QStringLiteral("La stampante «Ufficio» ha interrotto il lavoro «Liquidazione IVA marzo 2024»: ")))
             << texts.toStdString();
         EXPECT_TRUE(texts.contains(QString::fromUtf8(c.reason))) << texts.toStdString();
         EXPECT_DOUBLE_EQ(Balances().PeriodBalance[3], 0);
