@@ -199,14 +199,36 @@ bool EntryAccountsStillThere(const std::vector<EntryNamedAccount>& accounts, Ent
     return true;
 }
 
+namespace {
+
+// A read that failed (not a record missing) is reported: a folder whose
+// locks do not work is told once, and the registration stops without a
+// refusal of its own (ArchiveWaitGivenUp); it is never taken for a record
+// deleted elsewhere.
+template <class R>
+void ReportFailedLookup(const ArchiveRead<R>& read, int position)
+{
+    if (read.found() || read.status == VmxStat::Ok || read.status == VmxStat::NotFound) return;
+    ArchiveStatus = read.status;
+    ReportArchiveError(ArchiveOp::Read, R::kArchiveNumber, position);
+}
+
+}  // namespace
+
 std::optional<VatCodeRecord> ReadEntryVatCode(const QString& code)
 {
     if (code.isEmpty()) return std::nullopt;
     VmxHandle h = 0;
     const VmxStatus opened = VmxOpen(EngineName(ArchiveFileName(QStringLiteral("civa"))), 0, 3, h, ArchivePassword);
-    if (opened != VmxStat::Ok) return std::nullopt;
+    if (opened != VmxStat::Ok) {
+        ArchiveRead<VatCodeRecord> failed;
+        failed.status = opened == VmxStat::FileMissing ? VmxStat::NotFound : opened;
+        ReportFailedLookup(failed, 13403);
+        return std::nullopt;
+    }
     ArchiveRead<VatCodeRecord> read = VatCodeByCode(h, code);
     VmxClose(h);
+    ReportFailedLookup(read, 13402);
     return std::move(read.record);
 }
 
@@ -214,6 +236,7 @@ namespace {
 
 std::optional<EntryAccount> EntryAccountOf(const ArchiveRead<AccountRecord>& read)
 {
+    ReportFailedLookup(read, 13401);
     if (!read.found()) return std::nullopt;
     const AccountRecord& r = *read.record;
     EntryAccount a;

@@ -76,6 +76,10 @@ constexpr VmxStatus HeldElsewhere = 89;  // a wait made while holding other lock
                                          // waits holding none
 constexpr VmxStatus InWait = 90;         // an engine call made on a thread inside a wait (the wait hook, or what a
                                          // wait's processing of events lets run): refused, nothing done
+constexpr VmxStatus LocksRefused = 91;   // the file system of the archive's folder refused a lock for another
+                                         // reason than another's holding it (ENOLCK of a share whose lock
+                                         // service is down, EOPNOTSUPP, EIO): answered at once, never waited
+                                         // on, nothing done (see VmxLocksRefusedFolder)
 }  // namespace VmxStat
 
 // Operations of VmxGet.
@@ -416,6 +420,10 @@ struct VmxRefusal {
                           // programma: " ("contiene un trigger «x»")
 };
 VmxRefusal VmxLastRefusal();
+
+// The folder (its full name) of the last archive whose call answered
+// LocksRefused, and the system's error of the refused lock.
+std::string VmxLocksRefusedFolder(int* error = nullptr);
 
 // True once after a call on this thread failed because the system refused
 // this user's rights (a file he may not read or write, a folder he may not
