@@ -5,7 +5,9 @@
 // window opened meanwhile and every popup (a drop-down list); outside the
 // scope everything runs in place and the input goes through again. The same
 // for a wait for another workstation: a message a timer shows over the wait
-// window takes its click, and the wait goes on once it is answered.
+// window takes its click, and the wait goes on once it is answered. Run
+// offscreen and, by the CTest test common_input_xvfb, under Xvfb on the X11
+// platform.
 #include <gtest/gtest.h>
 
 #include "common/LockWaitWindow.h"
