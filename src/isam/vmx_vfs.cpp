@@ -267,7 +267,21 @@ int FileSize(sqlite3_file* f, sqlite3_int64* size)
 // The locks of SQLite on a file: the system's answer to a refused lock is
 // seen (errno, as SQLite's own call left it) and noted when it is no
 // other's holding (NoteLockAnswer): the engine then neither waits nor calls
-// it busy.
+// it busy. errno is read cleared before the call and, when the call left it
+// untouched, given back as it was: SQLite reads the error of a failed write
+// after its unlock (a file past its size limit is a disk without room).
+template <typename Call>
+int SeenLockCall(EngineFile* e, Call call)
+{
+    const int before = errno;
+    errno = 0;
+    const int rc = call();
+    const int after = errno;
+    if (rc != SQLITE_OK) NoteLockAnswer(rc, after, e->name);
+    if (after == 0) errno = before;
+    return rc;
+}
+
 int FileLock(sqlite3_file* f, int level)
 {
     if (const int rc = Settled(f); rc != SQLITE_OK) return rc;
@@ -277,30 +291,21 @@ int FileLock(sqlite3_file* f, int level)
         return SQLITE_BUSY;
     }
     sqlite3_file* b = e->base();
-    errno = 0;
-    const int rc = b->pMethods->xLock(b, level);
-    if (rc != SQLITE_OK) NoteLockAnswer(rc, errno, e->name);
-    return rc;
+    return SeenLockCall(e, [&] { return b->pMethods->xLock(b, level); });
 }
 int FileUnlock(sqlite3_file* f, int level)
 {
     if (const int rc = Settled(f); rc != SQLITE_OK) return rc;
     auto* e = reinterpret_cast<EngineFile*>(f);
     sqlite3_file* b = e->base();
-    errno = 0;
-    const int rc = b->pMethods->xUnlock(b, level);
-    if (rc != SQLITE_OK) NoteLockAnswer(rc, errno, e->name);
-    return rc;
+    return SeenLockCall(e, [&] { return b->pMethods->xUnlock(b, level); });
 }
 int FileCheckReservedLock(sqlite3_file* f, int* out)
 {
     if (const int rc = Settled(f); rc != SQLITE_OK) return rc;
     auto* e = reinterpret_cast<EngineFile*>(f);
     sqlite3_file* b = e->base();
-    errno = 0;
-    const int rc = b->pMethods->xCheckReservedLock(b, out);
-    if (rc != SQLITE_OK) NoteLockAnswer(rc, errno, e->name);
-    return rc;
+    return SeenLockCall(e, [&] { return b->pMethods->xCheckReservedLock(b, out); });
 }
 int FileControl(sqlite3_file* f, int op, void* arg)
 {
