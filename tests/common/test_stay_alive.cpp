@@ -209,12 +209,16 @@ TEST(StayAlive, AMessageATimerShowsDuringAWaitForAnotherWorkstationTakesItsClick
     bool shown = false, answered = false;
     // A timer's message, once the wait window is up: modal over it, made
     // after the wait began.
-    QTimer::singleShot(kLockWaitShownAfterMs + 300, [&] {
+    QTimer look;
+    look.setInterval(10);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (!ShownLockWaitWindow()) return;
+        look.stop();
         QDialog message;
         message.setModal(true);
         auto* ok = new QPushButton(QStringLiteral("OK"), &message);
         QObject::connect(ok, &QPushButton::clicked, &message, &QDialog::accept);
-        QTimer::singleShot(100, &message, [&] {
+        QTimer::singleShot(0, &message, [&] {
             shown = ShownLockWaitWindow() != nullptr;
             form.Act();  // the window behind takes nothing
             QTest::mouseClick(ok, Qt::LeftButton);
@@ -222,6 +226,7 @@ TEST(StayAlive, AMessageATimerShowsDuringAWaitForAnotherWorkstationTakesItsClick
         QTimer::singleShot(10000, &message, &QDialog::reject);  // bound
         answered = message.exec() == QDialog::Accepted;
     });
+    look.start();
     // The wait, as the engine makes it between its tries: once the message
     // is answered the operator gives it up with "Annulla".
     QElapsedTimer clock;
@@ -231,7 +236,7 @@ TEST(StayAlive, AMessageATimerShowsDuringAWaitForAnotherWorkstationTakesItsClick
         waiting = LockWaitTick(int(clock.elapsed()));
         if (waiting && answered && ShownLockWaitWindow())
             QTest::mouseClick(ShownLockWaitWindow()->cancelButton(), Qt::LeftButton);
-        QTest::qSleep(10);
+        QTest::qSleep(10);  // the engine's pause between two tries
     }
     LockWaitEnded();
     EXPECT_TRUE(shown) << "the message came before the wait window";
