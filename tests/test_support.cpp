@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include "test_watchdog.h"
+#include "isam/file_door.h"
 #include "isam/vmx.h"
 
 #include <gtest/gtest.h>
@@ -491,6 +492,16 @@ bool LeaksNow()
 #else
     return false;
 #endif
+}
+
+EveryLockRefused::EveryLockRefused()
+{
+    DoorRefuseLocks(true);
+}
+
+EveryLockRefused::~EveryLockRefused()
+{
+    DoorRefuseLocks(false);
 }
 
 }  // namespace testsupport

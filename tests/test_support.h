@@ -121,6 +121,17 @@ private:
 // true when it does.
 bool WaitForFile(const std::string& file, std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
+// While alive, every lock of the file layer and of the record engine is
+// refused with ENOLCK, as on a share whose lock service is down
+// (DoorRefuseLocks, isam/file_door.h).
+class EveryLockRefused {
+public:
+    EveryLockRefused();
+    ~EveryLockRefused();
+    EveryLockRefused(const EveryLockRefused&) = delete;
+    EveryLockRefused& operator=(const EveryLockRefused&) = delete;
+};
+
 // While alive: the locks this process holds belong to the other
 // workstation the test plays in this process (taken on handles of its own),
 // so a message shown meanwhile is not a message shown under a lock of the

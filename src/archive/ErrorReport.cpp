@@ -12,6 +12,7 @@
 #include "platform/WholeFile.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -21,6 +22,7 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <set>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -247,6 +249,7 @@ QString ArchiveFailureWords(int status)
     case VmxStat::TooManyFiles: return QStringLiteral("troppi file aperti");
     case VmxStat::RecordLocked:
     case VmxStat::FileBusy: return QStringLiteral("archivio occupato su un'altra postazione");
+    case VmxStat::LocksRefused: return QStringLiteral("la cartella non offre i blocchi dei file tra postazioni");
     default: return QStringLiteral("errore");
     }
 }
@@ -458,6 +461,23 @@ void ReportArchiveError(int operation, int archiveNumber, int position)
         ArchiveStatus = VmxStat::WaitCancelled;
         return;
     }
+    // The folder's locks do not work: told once, naming the folder, the
+    // operation left undone; what follows of the same operation stops
+    // without a word (as after "Annulla"), the windows adding nothing.
+    if (status == VmxStat::LocksRefused) {
+        if (LockWaitGivenUpThisTurn()) return;
+        Beep();
+        // Logged where the log can be written: on this folder it mostly
+        // cannot (its turn is a lock too), and that is not told again.
+        LogMessage = ArchiveErrorLogLine(status, operation, archiveNumber, position);
+        KeepLogEntry(LogFileName(), LogEntryNow(), false);
+        WriteKeptLogEntriesNow();
+        ShowMessage(LocksRefusedText(QStringLiteral("l'operazione non è stata eseguita")), MsgStop,
+                    QStringLiteral("Errore"));
+        NoteLockWaitGivenUp();
+        ArchiveStatus = status;
+        return;
+    }
     Beep();
 
     // A refusal of this user's rights names what he may not use, whose it is
@@ -529,6 +549,25 @@ QString NotAnArchiveText(const QString& where)
     const VmxRefusal refusal = VmxLastRefusal();
     return QStringLiteral("L'archivio %1%2 non è un archivio valido di questo programma: %3")
         .arg(QString::fromStdString(refusal.archive), where, QString::fromStdString(refusal.reason));
+}
+
+QString LocksRefusedText(const QString& undone)
+{
+    static std::set<QString> explained;
+    int error = 0;
+    const QString folder = QDir::toNativeSeparators(QString::fromStdString(VmxLocksRefusedFolder(&error)));
+    QString text = QStringLiteral("La cartella %1 non offre i blocchi dei file (lock) tra postazioni (errore di sistema "
+                                  "%2): %3")
+                       .arg(folder)
+                       .arg(error)
+                       .arg(undone);
+    if (explained.insert(folder).second)
+        text += QStringLiteral(". Senza i blocchi due postazioni potrebbero scrivere gli stessi archivi nello stesso "
+                               "momento e mescolarne i dati. La cartella dei dati va tenuta su un disco di questo "
+                               "computer o su una condivisione di rete che offra i blocchi dei file (NFS versione 4, o "
+                               "NFS versione 3 con il servizio dei blocchi attivo; SMB 3): rivolgersi a chi amministra "
+                               "il server");
+    return text + QLatin1Char('.');
 }
 
 bool ArchiveWaitGivenUp()

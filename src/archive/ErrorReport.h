@@ -109,6 +109,13 @@ QString ArchiveErrorLogLine(int status, int operation, int archiveNumber, int po
 // «x»", with `where` after the name (" del file di backup"). No final stop.
 QString NotAnArchiveText(const QString& where = QString());
 
+// What is told where the file system of the data folder refuses the locks
+// through which the workstations take turns (VmxStat::LocksRefused: a share
+// whose lock service is down): the folder named (VmxLocksRefusedFolder),
+// `undone` saying what was not done; why, and what a share must offer, once
+// per session and folder.
+QString LocksRefusedText(const QString& undone);
+
 // Where the engine's last failure was a refusal of this user's rights
 // (VmxTakeRightsRefused), what he may not use, in the operator's words: the
 // file (or the folder) of the archive refused, its owner, group and mode,

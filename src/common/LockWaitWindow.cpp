@@ -84,35 +84,15 @@ void LockWaitWindow::showEvent(QShowEvent* event)
 
 namespace {
 
-// Keeps every key, click and close away from the windows but the wait
-// window's while a wait is in progress.
-class WaitInputFilter : public QObject {
-public:
-    bool eventFilter(QObject* receiver, QEvent* event) override
-    {
-        if (!IsOperatorInput(event) || Inside(receiver)) return false;
-        return true;
-    }
-
-    QPointer<LockWaitWindow> window;
-
-private:
-    bool Inside(QObject* receiver) const
-    {
-        if (!window) return false;
-        if (auto* w = qobject_cast<QWidget*>(receiver)) return w->window() == window.data();
-        if (auto* h = qobject_cast<QWindow*>(receiver)) return h == window->windowHandle();
-        return false;
-    }
-};
-
 struct WaitState {
     bool active = false;
     bool processing = false;  // inside this wait's processing of events
     bool cancelled = false;
     bool givenUpThisTurn = false;  // see LockWaitGivenUpThisTurn
     std::optional<WaitCursor> cursor;
-    std::unique_ptr<WaitInputFilter> filter;
+    // Keeps the keys and clicks from the windows shown when the wait began:
+    // the wait window, and whatever else opens meanwhile, takes them.
+    std::unique_ptr<InputKeptFromEarlierWindows> filter;
     QPointer<LockWaitWindow> window;
     QPointer<QWidget> activeBefore;  // the window the operator was working in
     QElapsedTimer since;             // from the first tick
@@ -171,14 +151,12 @@ bool LockWaitTick(int elapsedMs, const QString& text)
         st.cancelled = false;
         st.cursor.emplace();
         st.activeBefore = QApplication::activeWindow();
-        st.filter = std::make_unique<WaitInputFilter>();
-        qApp->installEventFilter(st.filter.get());
+        st.filter = std::make_unique<InputKeptFromEarlierWindows>();
         st.since.start();
     }
     const qint64 waited = std::max<qint64>(elapsedMs, st.since.elapsed());
     if (waited >= kLockWaitShownAfterMs && !st.window && !st.cancelled) {
         st.window = new LockWaitWindow(QApplication::activeWindow());
-        st.filter->window = st.window;
         QObject::connect(st.window.data(), &QDialog::rejected, [] { LockWaitState().cancelled = true; });
         SayWhatIsWaitedFor(st.window, text);
         st.window->show();
@@ -238,10 +216,7 @@ void EndWait()
         if (st.activeBefore && st.activeBefore->isVisible()) st.activeBefore->activateWindow();
     }
     st.activeBefore = nullptr;
-    if (st.filter) {
-        if (qApp) qApp->removeEventFilter(st.filter.get());
-        st.filter.reset();
-    }
+    st.filter.reset();
     st.cursor.reset();
     st.active = false;
 }
@@ -272,6 +247,11 @@ LockWaitTold::~LockWaitTold()
 void LockWaitTold::tell(std::function<QString()> what)
 {
     m_what = std::move(what);
+}
+
+bool LockWaitInProgress()
+{
+    return LockWaitState().active && qApp && QThread::currentThread() == qApp->thread();
 }
 
 LockWaitWindow* ShownLockWaitWindow()

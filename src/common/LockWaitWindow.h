@@ -10,8 +10,12 @@
 // un'altra postazione sta registrando…", or what the one that waits told
 // (common/LockWaitTold.h), with "&Annulla". Meanwhile the
 // events are processed, so that the windows repaint and the wait window
-// answers, but no other window takes a key, a click or a close: the
-// registration that waits is on the stack. "Annulla" (or Esc) gives the wait
+// answers, but no window shown when the wait began takes a key, a click or a
+// close: the registration that waits is on the stack. Every window opened
+// since (the wait window; a message a timer shows, a dialog, their lists)
+// and every popup takes its keys and clicks: the wait window is modal, and
+// what opens over it keeps it waiting until answered
+// (InputKeptFromEarlierWindows, common/StayAlive.h). "Annulla" (or Esc) gives the wait
 // up: LockWaitTick answers false, the engine's wait answers that it was given
 // up, and the registration stops with nothing written and nothing said, the
 // window it came from keeping what was typed. When the wait ends (the lock
@@ -74,5 +78,9 @@ bool LockWaitGivenUpThisTurn();
 // says so, met by the archive layer): as after "Annulla", until the event
 // loop turns again.
 void NoteLockWaitGivenUp();
+// True while a wait is in progress on the window's thread (from its first
+// tick to its end, its window shown or not): what a timer would tell the
+// operator then waits for the wait's end.
+bool LockWaitInProgress();
 // The window of the wait in progress, nullptr while none is shown.
 LockWaitWindow* ShownLockWaitWindow();

@@ -29,8 +29,9 @@ namespace {
 constexpr int kStayAliveEveryMs = 50;
 constexpr int kBesideTickMs = 100;
 
-// The window a key or click goes to: the widget's own window, or the
-// window whose platform window the event reached first.
+// The top-level widget a key or click goes to: the widget's own window,
+// or the one whose platform window the event reached first; nullptr for a
+// platform window of no widget.
 QWidget* WindowOf(QObject* receiver)
 {
     if (auto* w = qobject_cast<QWidget*>(receiver)) return w->window();
@@ -41,33 +42,10 @@ QWidget* WindowOf(QObject* receiver)
     return nullptr;
 }
 
-// Drops the operator's input to every window but the modal ones opened
-// since the work began (its messages and questions, the wait for a lock).
-class WorkingInputFilter : public QObject {
-public:
-    WorkingInputFilter()
-    {
-        for (QWidget* top : QApplication::topLevelWidgets()) before.emplace_back(top);
-    }
-
-    bool eventFilter(QObject* receiver, QEvent* event) override
-    {
-        if (!IsOperatorInput(event)) return false;
-        QWidget* window = WindowOf(receiver);
-        if (!window || window->windowModality() == Qt::NonModal) return true;
-        for (const QPointer<QWidget>& old : before)
-            if (old == window) return true;
-        return false;
-    }
-
-private:
-    std::vector<QPointer<QWidget>> before;
-};
-
 struct WorkingState {
     int depth = 0;
     bool processing = false;
-    std::unique_ptr<WorkingInputFilter> filter;
+    std::unique_ptr<InputKeptFromEarlierWindows> filter;
     std::optional<WaitCursor> cursor;
     QElapsedTimer sinceEvents;
 };
@@ -84,6 +62,37 @@ bool OnWindowThread()
 }
 
 }  // namespace
+
+InputKeptFromEarlierWindows::InputKeptFromEarlierWindows()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->windowType() != Qt::Popup)
+            m_earlier.emplace_back(top);
+    if (qApp) qApp->installEventFilter(this);
+}
+
+InputKeptFromEarlierWindows::~InputKeptFromEarlierWindows()
+{
+    if (qApp) qApp->removeEventFilter(this);
+}
+
+bool InputKeptFromEarlierWindows::Drops(QObject* receiver) const
+{
+    // While a popup is open, Qt hands it every key and click (a click
+    // outside it closes it) whatever platform window they reached: those
+    // pass, and what the popup's widgets then get passes as a popup's.
+    if (QApplication::activePopupWidget() && qobject_cast<QWindow*>(receiver)) return false;
+    QWidget* window = WindowOf(receiver);
+    if (!window || window->windowType() == Qt::Popup) return false;
+    for (const QPointer<QWidget>& earlier : m_earlier)
+        if (earlier == window) return true;
+    return false;
+}
+
+bool InputKeptFromEarlierWindows::eventFilter(QObject* receiver, QEvent* event)
+{
+    return IsOperatorInput(event) && Drops(receiver);
+}
 
 bool IsOperatorInput(const QEvent* event)
 {
@@ -118,8 +127,7 @@ AliveWhileWorking::AliveWhileWorking()
 {
     WorkingState& st = State();
     if (st.depth++ > 0 || !OnWindowThread()) return;
-    st.filter = std::make_unique<WorkingInputFilter>();
-    qApp->installEventFilter(st.filter.get());
+    st.filter = std::make_unique<InputKeptFromEarlierWindows>();
     st.cursor.emplace();
     st.sinceEvents.start();
 }
@@ -128,7 +136,6 @@ AliveWhileWorking::~AliveWhileWorking()
 {
     WorkingState& st = State();
     if (--st.depth > 0) return;
-    if (st.filter && qApp) qApp->removeEventFilter(st.filter.get());
     st.filter.reset();
     st.cursor.reset();
 }

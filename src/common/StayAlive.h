@@ -4,10 +4,13 @@
 // An operation that may run for more than a second or two (a rebuild of
 // archives, a compaction, a copy of a company, a walk over a year's records)
 // holds an `AliveWhileWorking` for its whole length. Meanwhile the hourglass
-// shows and no window takes a key, a click or a close (they are dropped, not
-// kept for afterwards), but the windows repaint and the timers run; a
-// message or question the operation itself opens (and the wait for another
-// workstation's lock) takes its keys as usual. Inside it the operation
+// shows and no window that was shown when the work began takes a key, a
+// click or a close (they are dropped, not kept for afterwards), but the
+// windows repaint and the timers run; every window opened after the work
+// began (a message or question of the operation or of a timer, a print
+// dialog, a file dialog, the wait for another workstation's lock) and every
+// popup (a drop-down or completion list, a menu) takes its keys and clicks as
+// usual (InputKeptFromEarlierWindows). Inside it the operation
 //  - calls `StayAlive()` between its records or steps: the events are
 //    processed when some twentieth of a second has passed since the last
 //    time, so that a bar set just before shows at once;
@@ -20,6 +23,7 @@
 // Outside such a scope (a test without windows, a tool) StayAlive does
 // nothing and RunBeside runs the call in place. Scopes nest; events are never
 // processed from inside the processing of events.
+#include <QObject>
 #include <QPointer>
 
 #include <functional>
@@ -60,6 +64,32 @@ bool WorkingNow();
 // buttons, the wheel, touches, a context menu, input methods, and the window
 // manager's close.
 bool IsOperatorInput(const QEvent* event);
+
+// Keeps the operator's keys, clicks and closes (IsOperatorInput) away from
+// the top-level windows shown when it was made (the window that works, the
+// main window and every window behind), for its life. It knows no other
+// window: every window opened afterwards (a message or question, whoever
+// opens it; a dialog and its lists; the wait window) and every popup (a
+// drop-down list, a completion list, a menu, whenever made) takes its input,
+// and while a popup is open nothing that reaches a platform window is
+// dropped (Qt hands it to the popup, which holds the keyboard and the mouse
+// and closes on a click outside it). A long
+// operation and a wait for another workstation hold one each; nothing they
+// or a timer open meanwhile is left deaf.
+class InputKeptFromEarlierWindows : public QObject {
+public:
+    InputKeptFromEarlierWindows();
+    ~InputKeptFromEarlierWindows() override;
+    InputKeptFromEarlierWindows(const InputKeptFromEarlierWindows&) = delete;
+    InputKeptFromEarlierWindows& operator=(const InputKeptFromEarlierWindows&) = delete;
+
+    bool eventFilter(QObject* receiver, QEvent* event) override;
+    // Whether the operator's input to `receiver` is dropped now.
+    bool Drops(QObject* receiver) const;
+
+private:
+    std::vector<QPointer<QWidget>> m_earlier;
+};
 
 // The buttons of `window` (push buttons, check boxes, options) that are
 // enabled, shown disabled for the life of the object: a long operation

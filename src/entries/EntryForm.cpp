@@ -646,6 +646,9 @@ void EntryForm::returnTo(QWidget* field)
 
 void EntryForm::showRefusal(const EntryRefusal& refusal)
 {
+    // A wait given up, or a failure already told once (a folder whose
+    // locks do not work), in this turn: nothing more is said.
+    if (ArchiveWaitGivenUp()) return;
     if (refusal.beep) EntryBeep();
     ShowMessage(refusal.text, refusal.style, refusal.title);
     focusRefusal(refusal.focus, refusal.row);

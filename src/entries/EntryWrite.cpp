@@ -236,6 +236,17 @@ QString LookupFailureText(const QString& what, int line, const EntryLookupFailur
                       .arg(ArchiveFailureWords(failure.status));
 }
 
+// A read refused because the folder's locks do not work is told once, and
+// the registration stops without a refusal of its own (ArchiveWaitGivenUp);
+// any other failed read is named in the refusal (NoteLookup).
+template <class R>
+void ReportFailedLookup(const ArchiveRead<R>& read, int position)
+{
+    if (read.status != VmxStat::LocksRefused) return;
+    ArchiveStatus = read.status;
+    ReportArchiveError(ArchiveOp::Read, R::kArchiveNumber, position);
+}
+
 }  // namespace
 
 std::optional<VatCodeRecord> ReadEntryVatCode(const QString& code)
@@ -248,11 +259,15 @@ std::optional<VatCodeRecord> ReadEntryVatCode(const QString& code)
     // failure it is (EntryVatCodeLookupText).
     if (opened != VmxStat::Ok) {
         NoteLookup(VatCodeRecord::kArchiveNumber, opened);
+        ArchiveRead<VatCodeRecord> failed;
+        failed.status = opened;
+        ReportFailedLookup(failed, 13403);
         return std::nullopt;
     }
     ArchiveRead<VatCodeRecord> read = VatCodeByCode(h, code);
     VmxClose(h);
     NoteLookup(VatCodeRecord::kArchiveNumber, read.status);
+    ReportFailedLookup(read, 13402);
     return std::move(read.record);
 }
 
@@ -260,6 +275,7 @@ namespace {
 
 std::optional<EntryAccount> EntryAccountOf(const ArchiveRead<AccountRecord>& read)
 {
+    ReportFailedLookup(read, 13401);
     if (!read.found()) return std::nullopt;
     const AccountRecord& r = *read.record;
     EntryAccount a;

@@ -315,6 +315,9 @@ bool DoorLockHeldElsewhere(int error);
 // For tests: every lock of the file layer refused with ENOLCK, as a share
 // whose lock service is down refuses them.
 void DoorRefuseLocks(bool refuse);
+// Whether DoorRefuseLocks is on: the record engine's own locks are then
+// refused the same way.
+bool DoorLocksRefused();
 
 // For tests: the door's moves behave as on a file system that refuses
 // renameat2's flags (NFS): no exchange of names, no RENAME_NOREPLACE. As

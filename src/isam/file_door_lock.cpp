@@ -265,3 +265,8 @@ void DoorRefuseLocks(bool refuse)
 {
     LocksRefused() = refuse;
 }
+
+bool DoorLocksRefused()
+{
+    return LocksRefused();
+}

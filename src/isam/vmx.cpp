@@ -127,8 +127,58 @@ thread_local bool t_rightsRefused = false;
 
 thread_local std::string t_rightsRefusedArchive;  // the archive, where the failing call knew it
 
+namespace {
+
+std::mutex g_locksRefusedMutex;
+std::string g_locksRefusedFolder;
+int g_locksRefusedError = 0;
+
+// A lock the file system refused other than for another's holding it.
+bool LocksNotWorking(int e)
+{
+    return e == ENOLCK || e == EOPNOTSUPP || e == ENOTSUP || e == EIO || e == EINVAL || e == ENOSYS;
+}
+
+VmxStatus LocksRefusedIn(const std::string& file, int e)
+{
+    std::lock_guard lock(g_locksRefusedMutex);
+    g_locksRefusedFolder = fs::path(file).parent_path().string();
+    g_locksRefusedError = e;
+    return VmxStat::LocksRefused;
+}
+
+// The archive (its full name without extension) of a file of the engine's
+// layer: the data file, its journal, a super-journal beside it.
+std::string ArchiveOfEngineFile(const std::string& file)
+{
+    const std::size_t slash = file.rfind('/');
+    const std::size_t at = file.find(".ISD", slash == std::string::npos ? 0 : slash);
+    return at == std::string::npos ? fs::path(file).replace_extension().string() : file.substr(0, at);
+}
+
+}  // namespace
+
+VmxStatus StatusOfLockErrno(int e, const std::string& base)
+{
+    if (LocksNotWorking(e)) return LocksRefusedIn(base + ".ISF", e);
+    return StatusOfErrno(e);
+}
+
 VmxStatus StatusOf(int rc, int sysErrno)
 {
+    // What the engine's file layer met on this thread during the call: a
+    // file under an archive's name that is not a plain file (refused
+    // unopened), a lock the folder's file system refused.
+    const std::string refused = EngineTakeRefusedFile();
+    std::string lockedFile;
+    const int lockError = EngineTakeLockRefusal(&lockedFile);
+    if ((rc & 0xFF) != SQLITE_OK && rc != kNotAnArchiveRc) {
+        if (!refused.empty())
+            return StatusOf(RefuseArchive(ArchiveOfEngineFile(refused),
+                                          "il suo file " + refused + " non è un file: va rimosso"));
+        if (lockError != 0 && ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_IOERR))
+            return LocksRefusedIn(lockedFile, lockError);
+    }
     if (rc == kNotAnArchiveRc) return VmxStat::NotAnArchive;
     if (rc == SQLITE_READONLY || ((rc & 0xFF) != SQLITE_OK && (sysErrno == EACCES || sysErrno == EPERM)))
         t_rightsRefused = true;
@@ -627,8 +677,10 @@ VmxStatus VmxOpen(const std::string& fileName, int, int, VmxHandle& handle, cons
         VmxStatus status = VmxStat::Ok;
         file->lockFd = OpenArchiveLockFile(base, status);
         if (file->lockFd < 0) return failed(status);
-        // Tells the others this process has the archive open.
-        HoldOpenByte(file->lockFd);
+        // Tells the others this process has the archive open; a folder
+        // whose file system refuses the locks is told at once.
+        if (const int e = HoldOpenByte(file->lockFd); e != 0 && !DoorLockHeldElsewhere(e))
+            return failed(StatusOfLockErrno(e, base));
         g_files[base] = file;
     }
     handle = g_nextHandle++;
@@ -1409,4 +1461,11 @@ std::vector<std::string> VmxOpenArchives()
     for (const auto& [base, file] : g_files)
         if (!file.expired()) open.push_back(base);
     return open;
+}
+
+std::string VmxLocksRefusedFolder(int* error)
+{
+    std::lock_guard lock(g_locksRefusedMutex);
+    if (error) *error = g_locksRefusedError;
+    return g_locksRefusedFolder;
 }

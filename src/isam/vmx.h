@@ -79,6 +79,10 @@ constexpr VmxStatus InWait = 90;         // an engine call made on a thread insi
                                          // caller's question is not answered yet (asked again once the wait ends)
 constexpr VmxStatus CommitUnknown = 91;  // a group's commit the disk failed, after which the archives could not be
                                          // read back: whether the group stands is not known (VmxLastCommitTrouble)
+constexpr VmxStatus LocksRefused = 92;   // the file system of the archive's folder refused a lock for another
+                                         // reason than another's holding it (ENOLCK of a share whose lock
+                                         // service is down, EOPNOTSUPP, EIO): answered at once, never waited
+                                         // on, nothing done (see VmxLocksRefusedFolder)
 }  // namespace VmxStat
 
 // Operations of VmxGet.
@@ -469,6 +473,10 @@ struct VmxRefusal {
                           // programma: " ("contiene un trigger «x»")
 };
 VmxRefusal VmxLastRefusal();
+
+// The folder (its full name) of the last archive whose call answered
+// LocksRefused, and the system's error of the refused lock.
+std::string VmxLocksRefusedFolder(int* error = nullptr);
 
 // True once after a call on this thread failed because the system refused
 // this user's rights (a file he may not read or write, a folder he may not

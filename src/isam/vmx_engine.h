@@ -191,6 +191,12 @@ std::string SortKey(std::string_view text);
 // user's rights is kept for VmxTakeRightsRefused.
 VmxStatus StatusOf(int rc, int sysErrno = 0);
 VmxStatus StatusOfErrno(int e);
+// The status of a lock of the engine's own (a record's, the open byte) that
+// the system refused with `e` on the lock file of the archive `base`:
+// RecordLocked is the caller's; a refusal for another reason than another's
+// holding it (ENOLCK, EOPNOTSUPP, EIO, EINVAL, ENOSYS) is LocksRefused, the
+// folder noted; any other error as StatusOfErrno.
+VmxStatus StatusOfLockErrno(int e, const std::string& base);
 // StatusOf with the connection's own system error.
 VmxStatus StepStatus(sqlite3* db, int rc);
 

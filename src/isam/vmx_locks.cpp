@@ -78,15 +78,11 @@ off_t LockOffset(const std::string& pk)
     return static_cast<off_t>(1 + (KeyHash(pk) & 0x3FFFFFFFFFFFULL));
 }
 
+// Through the file layer's lock (isam/file_door.h), where a lock the file
+// system refuses is met in one place.
 int SetLock(int fd, const std::string& pk, short type)
 {
-    struct flock fl {};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = LockOffset(pk);
-    fl.l_len = 1;
-    fl.l_pid = 0;
-    return fcntl(fd, F_OFD_SETLK, &fl) == 0 ? 0 : errno;
+    return DoorLock(fd, type, LockOffset(pk), 1);
 }
 
 // The bytes of every key, first to last: one lock on them all stands for a
@@ -96,13 +92,7 @@ constexpr off_t kKeyBytes = off_t(0x400000000000LL);
 
 int SetRangeLock(int fd, off_t start, off_t length, short type)
 {
-    struct flock fl {};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = start;
-    fl.l_len = length;
-    fl.l_pid = 0;
-    return fcntl(fd, F_OFD_SETLK, &fl) == 0 ? 0 : errno;
+    return DoorLock(fd, type, start, length);
 }
 
 // The marks of a long step (VmxMarkLongStep), after the bytes of the keys:
@@ -199,9 +189,9 @@ bool OpenElsewhere(const std::string& base)
     return held;
 }
 
-void HoldOpenByte(int lockFd)
+int HoldOpenByte(int lockFd)
 {
-    SetRangeLock(lockFd, kOpenByte, 1, F_RDLCK);
+    return SetRangeLock(lockFd, kOpenByte, 1, F_RDLCK);
 }
 
 // Lets go of the lock on every key but the bytes of the keys this process
@@ -259,7 +249,7 @@ VmxStatus VmxLock(VmxHandle handle, const std::string& primaryKey)
     }
     int e = SetLock(f.lockFd, primaryKey, F_WRLCK);
     if (e == EAGAIN || e == EACCES) return VmxStat::RecordLocked;
-    if (e != 0) return StatusOfErrno(e);
+    if (e != 0) return StatusOfLockErrno(e, f.base);
     f.locks[primaryKey].insert(handle);
     return VmxStat::Ok;
 }
@@ -296,7 +286,7 @@ VmxStatus VmxLockArchive(VmxHandle handle)
     if (f.wholeLocks.empty()) {
         const int e = SetRangeLock(f.lockFd, kFirstKeyByte, kKeyBytes, F_WRLCK);
         if (e == EAGAIN || e == EACCES) return VmxStat::RecordLocked;
-        if (e != 0) return StatusOfErrno(e);
+        if (e != 0) return StatusOfLockErrno(e, f.base);
     }
     f.wholeLocks.insert(handle);
     return VmxStat::Ok;

@@ -12,9 +12,9 @@ namespace vmxengine {
 struct OpenFile;
 
 // Holds byte 0 of the lock file `lockFd` shared: this process has the
-// archive open (a file system without byte-range locks only loses that
-// warning to the others).
-void HoldOpenByte(int lockFd);
+// archive open. 0, or the system's error: a file system that refuses the
+// locks refuses the opening (VmxStat::LocksRefused), before any wait.
+int HoldOpenByte(int lockFd);
 
 // True when another process has the archive `base` open: its shared lock on
 // byte 0 stands in the way of a write lock. An archive without a lock file is

@@ -1,5 +1,6 @@
 // The statement cache of the engine's connections (isam/vmx_statements.h).
 #include "isam/vmx_statements.h"
+#include "isam/vmx_wait.h"
 
 namespace vmxengine {
 
@@ -18,7 +19,11 @@ sqlite3_stmt* StatementCache::Get(const std::string& sql, int& rc)
         return it->second->second;
     }
     sqlite3_stmt* s = nullptr;
-    rc = sqlite3_prepare_v3(m_db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+    // Preparing reads the schema, which waits for another process's
+    // transaction like any read: that wait goes on outside SQLite, where the
+    // window may live and the operator give it up (isam/vmx_wait.h).
+    rc = vmxwait::PrepareWaitingV3(m_db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &s,
+                                   nullptr);
     if (rc != SQLITE_OK) return nullptr;
     m_used.emplace_front(sql, s);
     m_index.emplace(std::string_view(m_used.front().first), m_used.begin());

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 namespace {
@@ -35,6 +36,13 @@ sqlite3_vfs g_engine;
 // (`t_opening`): then an open of the name it asked for is caught, and when
 // it may make the file, the file is made here first with O_EXCL at 0666
 // (the kernel takes the umask from it), so that this layer knows it made it.
+// What stands under the name is looked at first, and every such open is
+// made with O_NONBLOCK and O_NOFOLLOW, what it opened taken only when it is
+// a plain file: a FIFO under the name of a journal (opened for reading, it
+// would wait for a writer for ever), a link, a folder or a device is never
+// opened, or closed at once when it took the name meanwhile, and named
+// (t_refusedFile); the open fails as if nothing could be opened there. A
+// plain file's reads and writes then wait as usual (O_NONBLOCK taken off).
 using OpenCall = int (*)(const char*, int, int);
 OpenCall g_open = nullptr;
 
@@ -45,10 +53,43 @@ struct Opening {
 };
 thread_local Opening* t_opening = nullptr;
 
+// The last file this thread's opens refused (not a plain file), until the
+// engine's status takes it; and the last lock the file system refused for
+// another reason than another's holding it (its error and file), until the
+// status takes it.
+thread_local std::string t_refusedFile;
+thread_local int t_lockRefusal = 0;
+thread_local std::string t_lockRefusedFile;
+
+// Refuses `fd` opened under `path` unless it is a plain file: -1 (closed,
+// named), or the descriptor ready for SQLite.
+int PlainOrRefused(int fd, const char* path)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        t_refusedFile = path;
+        errno = ENXIO;
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0 && (flags & O_NONBLOCK)) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
 int CatchingOpen(const char* path, int flags, int mode)
 {
     Opening* o = t_opening;
     if (!o || !path || std::strcmp(path, o->name) != 0) return g_open(path, flags, mode);
+    flags |= O_NONBLOCK | O_NOFOLLOW;
+    // What stands under the name is looked at first: a FIFO is never
+    // opened at all (the open below, without waiting, only closes the race).
+    struct stat seen {};
+    if (::lstat(path, &seen) == 0 && !S_ISREG(seen.st_mode)) {
+        t_refusedFile = path;
+        errno = ENXIO;
+        return -1;
+    }
     int fd = -1;
     if (o->ownMode && (flags & O_CREAT) && !(flags & O_EXCL)) {
         // Made here, or opened as it stands: a file made by someone else
@@ -67,8 +108,34 @@ int CatchingOpen(const char* path, int flags, int mode)
     } else {
         fd = g_open(path, flags, mode);
     }
+    if (fd < 0) {
+        // A symbolic link under the name (O_NOFOLLOW answers ELOOP).
+        if (errno == ELOOP) t_refusedFile = path;
+        return -1;
+    }
+    fd = PlainOrRefused(fd, path);
     if (fd >= 0) o->fd = fd;
     return fd;
+}
+
+// For tests: every lock SQLite asks refused as a share whose lock service
+// is down refuses it (ENOLCK): the file layer's own switch (DoorLocksRefused).
+bool LocksRefusedForTests()
+{
+    return DoorLocksRefused();
+}
+
+// Notes a lock of SQLite's that the file system refused for another reason
+// than another's holding it: `error` the system's answer, `rc` SQLite's.
+// SQLite takes ENOLCK for a busy file (and would wait for ever); EOPNOTSUPP
+// and EIO come back as an error of the lock.
+void NoteLockAnswer(int rc, int error, const char* file)
+{
+    if ((rc & 0xFF) != SQLITE_BUSY && (rc & 0xFF) != SQLITE_IOERR) return;
+    if (error == 0 || DoorLockHeldElsewhere(error) || error == EINTR) return;
+    if ((rc & 0xFF) == SQLITE_BUSY && error != ENOLCK) return;
+    t_lockRefusal = error;
+    t_lockRefusedFile = file ? file : "";
 }
 
 // A file of this layer: the base layer's file follows it in the same
@@ -76,6 +143,7 @@ int CatchingOpen(const char* path, int flags, int mode)
 struct EngineFile {
     sqlite3_file header;
     Identity identity;
+    const char* name = nullptr;  // the name SQLite opened it by (SQLite keeps it)
     bool known = false;
     int fd = -1;  // the descriptor SQLite holds, when known
     bool journal = false;  // an archive's rollback journal
@@ -196,23 +264,48 @@ int FileSize(sqlite3_file* f, sqlite3_int64* size)
     sqlite3_file* b = Base(f);
     return b->pMethods->xFileSize(b, size);
 }
+// The locks of SQLite on a file: the system's answer to a refused lock is
+// seen (errno, as SQLite's own call left it) and noted when it is no
+// other's holding (NoteLockAnswer): the engine then neither waits nor calls
+// it busy. errno is read cleared before the call and, when the call left it
+// untouched, given back as it was: SQLite reads the error of a failed write
+// after its unlock (a file past its size limit is a disk without room).
+template <typename Call>
+int SeenLockCall(EngineFile* e, Call call)
+{
+    const int before = errno;
+    errno = 0;
+    const int rc = call();
+    const int after = errno;
+    if (rc != SQLITE_OK) NoteLockAnswer(rc, after, e->name);
+    if (after == 0) errno = before;
+    return rc;
+}
+
 int FileLock(sqlite3_file* f, int level)
 {
     if (const int rc = Settled(f); rc != SQLITE_OK) return rc;
-    sqlite3_file* b = Base(f);
-    return b->pMethods->xLock(b, level);
+    auto* e = reinterpret_cast<EngineFile*>(f);
+    if (LocksRefusedForTests()) {
+        NoteLockAnswer(SQLITE_BUSY, ENOLCK, e->name);
+        return SQLITE_BUSY;
+    }
+    sqlite3_file* b = e->base();
+    return SeenLockCall(e, [&] { return b->pMethods->xLock(b, level); });
 }
 int FileUnlock(sqlite3_file* f, int level)
 {
     if (const int rc = Settled(f); rc != SQLITE_OK) return rc;
-    sqlite3_file* b = Base(f);
-    return b->pMethods->xUnlock(b, level);
+    auto* e = reinterpret_cast<EngineFile*>(f);
+    sqlite3_file* b = e->base();
+    return SeenLockCall(e, [&] { return b->pMethods->xUnlock(b, level); });
 }
 int FileCheckReservedLock(sqlite3_file* f, int* out)
 {
     if (const int rc = Settled(f); rc != SQLITE_OK) return rc;
-    sqlite3_file* b = Base(f);
-    return b->pMethods->xCheckReservedLock(b, out);
+    auto* e = reinterpret_cast<EngineFile*>(f);
+    sqlite3_file* b = e->base();
+    return SeenLockCall(e, [&] { return b->pMethods->xCheckReservedLock(b, out); });
 }
 int FileControl(sqlite3_file* f, int op, void* arg)
 {
@@ -315,6 +408,7 @@ int EngineOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* 
     opening.ownMode = (flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_WAL)) != 0;
     e->journal = (flags & SQLITE_OPEN_MAIN_JOURNAL) != 0;
     e->data = (flags & SQLITE_OPEN_MAIN_DB) != 0;
+    e->name = name;
     if (name && g_open) t_opening = &opening;
     const int rc = g_base->xOpen(g_base, name, b, flags, outFlags);
     t_opening = nullptr;
@@ -414,6 +508,25 @@ int DescriptorOf(sqlite3* db, const char* schema)
 
 }  // namespace engine_layer
 }  // namespace
+
+std::string EngineTakeRefusedFile()
+{
+    return std::exchange(engine_layer::t_refusedFile, std::string());
+}
+
+int EngineLockRefusal(std::string* file)
+{
+    if (file) *file = engine_layer::t_lockRefusedFile;
+    return engine_layer::t_lockRefusal;
+}
+
+int EngineTakeLockRefusal(std::string* file)
+{
+    const int error = std::exchange(engine_layer::t_lockRefusal, 0);
+    std::string named = std::exchange(engine_layer::t_lockRefusedFile, std::string());
+    if (file) *file = std::move(named);
+    return error;
+}
 
 int EngineFileDescriptor(sqlite3* db, const char* schema)
 {

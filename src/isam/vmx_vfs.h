@@ -16,11 +16,21 @@
 //   content, its checksum: three writes of SQLite's) by one call to the
 //   system, the pieces held until the record is whole and written before
 //   any other call on the journal.
+// - It opens every file SQLite asks for (the data file, its journal, a
+//   super-journal, a WAL) with O_NONBLOCK and O_NOFOLLOW and takes it only
+//   when it is a plain file: anything else under the name (a FIFO, which
+//   would hold the open for ever, a link, a folder, a device) is closed
+//   unused, the open fails, and the file is named (EngineTakeRefusedFile).
+// - A lock of SQLite's that the file system refuses for another reason than
+//   another's holding it (ENOLCK of a share whose lock service is down, which
+//   SQLite takes for a busy file; EOPNOTSUPP, EIO) is noted
+//   (EngineLockRefusal): the engine's wait does not wait for it.
 
 #include <sqlite3.h>
 #include <sys/types.h>
 
 #include <functional>
+#include <string>
 
 // The layer's name to pass to sqlite3_open_v2 (registered on first use,
 // never as the default); nullptr when it cannot be registered.
@@ -47,3 +57,14 @@ int EngineFileDescriptor(sqlite3* db, const char* schema);
 // journal), on the writing thread: a test stops a process inside a commit,
 // its journal whole beside a data file half written. Empty by default.
 void EngineSetDataWriteHook(std::function<void()> hook);
+
+// The full name of the last file this thread's opens through the layer
+// refused (not a plain file), forgotten once taken; empty when none.
+std::string EngineTakeRefusedFile();
+
+// The system's error of the last lock of SQLite's on this thread that the
+// file system refused for another reason than another's holding it, and
+// the file's full name in `file`; 0 when none. EngineTakeLockRefusal
+// answers the same and forgets it.
+int EngineLockRefusal(std::string* file = nullptr);
+int EngineTakeLockRefusal(std::string* file = nullptr);

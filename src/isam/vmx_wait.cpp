@@ -1,5 +1,6 @@
 #include "isam/vmx_wait.h"
 #include "isam/vmx_engine.h"
+#include "isam/vmx_vfs.h"
 
 #include <algorithm>
 #include <atomic>
@@ -103,6 +104,10 @@ int Waiting(Attempt attempt)
 
 int BusyHandler(void* arg, int count)
 {
+    // A lock the folder's file system refused (a share whose lock service
+    // is down answers ENOLCK, which SQLite takes for a busy file) is no
+    // other's: never waited for, the call answers at once.
+    if (EngineLockRefusal() != 0) return 0;
     const auto now = std::chrono::steady_clock::now();
     if (!t_busySince) {
         t_busySince = now;
@@ -132,6 +137,11 @@ int StepWaiting(sqlite3_stmt* s)
 int PrepareWaiting(sqlite3* db, const char* sql, int bytes, sqlite3_stmt** s, const char** tail)
 {
     return Waiting([&] { return sqlite3_prepare_v2(db, sql, bytes, s, tail); });
+}
+
+int PrepareWaitingV3(sqlite3* db, const char* sql, int bytes, unsigned flags, sqlite3_stmt** s, const char** tail)
+{
+    return Waiting([&] { return sqlite3_prepare_v3(db, sql, bytes, flags, s, tail); });
 }
 
 int ExecWaiting(sqlite3* db, const std::string& sql)
@@ -176,6 +186,9 @@ void SetHook(std::function<bool(const VmxWaitTick&)> hook)
 bool EndOfEngineCall()
 {
     const bool called = t_hookCalled;
+    // What the file layer met and no status took stays with the call.
+    EngineTakeRefusedFile();
+    EngineTakeLockRefusal();
     t_busySince.reset();
     t_busyArchive.clear();
     t_hookCalled = t_givenUp = t_waitPending = false;

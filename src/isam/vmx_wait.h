@@ -1,6 +1,9 @@
 #pragma once
 // The engine's waits for another process's transaction, and the wait hook.
 //
+// A lock the folder's file system refused (isam/vmx_vfs.h, EngineLockRefusal)
+// is not waited for at all: the call answers LocksRefused at once.
+//
 // SQLite's busy handler only sleeps: on the thread that installed the wait
 // hook it gives up after about 50 ms, and the statement's step (or its
 // preparation, or an exec) answers SQLITE_BUSY. The engine's calls step
@@ -29,6 +32,9 @@ int BusyHandler(void* arg, int count);
 // SQLITE_BUSY and GivenUp() is true until the engine call is over.
 int StepWaiting(sqlite3_stmt* s);
 int PrepareWaiting(sqlite3* db, const char* sql, int bytes, sqlite3_stmt** s, const char** tail);
+// The same with sqlite3_prepare_v3's flags (a statement kept prepared:
+// SQLITE_PREPARE_PERSISTENT).
+int PrepareWaitingV3(sqlite3* db, const char* sql, int bytes, unsigned flags, sqlite3_stmt** s, const char** tail);
 int ExecWaiting(sqlite3* db, const std::string& sql);
 
 // The operator gave SQLite's wait up in the engine call in progress.

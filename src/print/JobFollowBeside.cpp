@@ -4,6 +4,7 @@
 #include "print/PrintJobWatch.h"
 
 #include "common/Messages.h"
+#include "common/LockWaitWindow.h"
 #include "common/StayAlive.h"
 #include "isam/vmx.h"
 #include "platform/PoolWork.h"
@@ -203,11 +204,11 @@ private:
     }
 
     // Told once the window's thread is free: not in the middle of a long
-    // operation nor under a lock, and no watch alive that may follow the
-    // job itself.
+    // operation nor of a wait for another workstation, nor under a lock,
+    // and no watch alive that may follow the job itself.
     void tellWhenFree(const std::shared_ptr<BesideFollow>& f)
     {
-        if (WorkingNow() || VmxHoldsAnything() || PrintJobWatched())
+        if (WorkingNow() || LockWaitInProgress() || VmxHoldsAnything() || PrintJobWatched())
             return;
         const HandedJob job = f->job;
         const QString why = f->failure;

@@ -9,7 +9,8 @@
 // (aborted, cancelled at the printer, stopped for a reason of its own) is
 // cancelled where it still stands and told, naming the document, the printer
 // and the reason; a printer that needs a hand is waited for without a word. The word waits while
-// the window's thread works (AliveWhileWorking), a lock is held, or a print
+// the window's thread works (AliveWhileWorking) or waits for another
+// workstation (LockWaitInProgress), a lock is held, or a print
 // that records may follow the job itself (see EndFollowBeside).
 #include "print/PrintHooks.h"
 

@@ -703,6 +703,16 @@ bool LoadMainWindow(MDIForm1& main, QWidget* splash)
     // The registry: without it the program cannot go on.
     ArchiveStatus = VmxOpen(EngineName(DataFolder + QStringLiteral("dataz")), 0, 3, HandleDataz,
                             ArchivePassword);
+    // A folder whose file system refuses the locks (a share whose lock
+    // service is down) is told at once, naming it, before any wait: the
+    // workstations could not take turns on it.
+    if (ArchiveStatus == VmxStat::LocksRefused) {
+        hourglass.Restore();
+        ShowMessage(LocksRefusedText(QStringLiteral("il programma non può continuare")), MsgStop,
+                    QStringLiteral("Errore"));
+        EndProgramAtOnce();
+        return false;
+    }
     if (ArchiveStatus != 0) {
         // A workstation that may read the data but not write them is told
         // so in words, once: the archive report and the server-path message

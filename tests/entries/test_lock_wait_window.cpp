@@ -18,6 +18,9 @@
 #include "shell/Startup.h"
 
 #include <QFile>
+#include <QTimer>
+#include <QElapsedTimer>
+#include <QDir>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -182,6 +185,60 @@ TEST_F(LockWaitWindowTest, AnnullaWhileTheLastUsedArchiveIsBeingMadeElsewhereSay
     EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
     EXPECT_EQ(All<SalesVatRecord>("iv").size(), 1u);
     EXPECT_TRUE(QFile::exists(ArchiveFileName(QStringLiteral("nx")) + QStringLiteral(".ISD")));
+}
+
+// A share whose lock service is down refuses every lock (ENOLCK, as the
+// file layer's switch stands for it): "Registra" is told at once, once,
+// that the data folder's locks do not work, naming the folder, and never
+// as another workstation's use; no wait window, nothing stored, the window
+// as typed. Once the locks work, "Registra" stores it.
+TEST_F(LockWaitWindowTest, EveryLockRefusedIsToldAtOnceAndOnceWithNothingStored)
+{
+    auto* w = TypedInvoice();
+    ASSERT_NE(w, nullptr);
+    bool waitShown = false;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (LockWaitWindow* shown = ShownLockWaitWindow()) {
+            waitShown = true;
+            QTest::mouseClick(shown->cancelButton(), Qt::LeftButton);
+        }
+    });
+    watch.start();
+    QElapsedTimer clock;
+    clock.start();
+    {
+        const testsupport::EveryLockRefused refused;
+        QTest::mouseClick(w->registerButton(), Qt::LeftButton);
+    }
+    const qint64 took = clock.elapsed();
+    watch.stop();
+
+    EXPECT_LT(took, 5000) << "the refused lock was waited on";
+    EXPECT_FALSE(waitShown);
+    ASSERT_EQ(messages->Count(), 1) << messages->Texts().join(" | ").toStdString();
+    const QString text = messages->Texts().constFirst();
+    QString folder = DataFolder;
+    if (folder.endsWith(QLatin1Char('/'))) folder.chop(1);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("La cartella ") + QDir::toNativeSeparators(folder) +
+                                QStringLiteral(" non offre i blocchi dei file (lock) tra postazioni")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("l'operazione non è stata eseguita"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("in uso"))) << text.toStdString();
+    EXPECT_TRUE(All<SalesVatRecord>("iv").empty());
+    EXPECT_TRUE(All<EntryRowRecord>("tt").empty());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->numberField()->text(), "7");
+    EXPECT_EQ(w->totalField()->text(), "122,00");
+
+    // The operator's next turn: the locks work again.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    messages->Clear();
+    QTest::mouseClick(w->registerButton(), Qt::LeftButton);
+    EXPECT_EQ(messages->Count(), 0) << messages->Texts().join(" | ").toStdString();
+    EXPECT_EQ(All<SalesVatRecord>("iv").size(), 1u);
 }
 
 }  // namespace

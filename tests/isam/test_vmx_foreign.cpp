@@ -2,6 +2,7 @@
 // are only when they are the engine's own shape, and otherwise refuses them
 // naming the archive and what it contains, changing nothing and running
 // nothing of what they carry.
+#include "isam/file_door.h"
 #include "isam/vmx.h"
 #include "isam/vmx_record.h"
 #include "isam/vmx_vfs.h"
@@ -16,6 +17,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <sys/resource.h>
@@ -659,6 +661,129 @@ TEST(ForeignArchives, CommittedWritesOfAFifoAnswerAtOnce)
     EXPECT_EQ(VmxCommittedWrites(name, count), VmxStat::NotAnArchive);
     EXPECT_EQ(count, -1);
     EXPECT_TRUE(watch.Opened().isEmpty());
+}
+
+// A FIFO (or a link, a folder) under the name of an archive's rollback
+// journal, made by anyone who may write the share: at the opening, at a
+// read and at a write of an archive already open, and under a group's
+// journal, the engine's file layer never opens it (a FIFO opened for
+// reading would wait for a writer for ever): the call answers at once,
+// naming the file to remove, and the archive is as it was.
+TEST(ForeignArchives, AJournalThatIsNoPlainFileIsRefusedByNameAndNothingWaits)
+{
+    struct Odd {
+        const char* what;
+        std::function<bool(const std::string& path)> plant;
+    };
+    const std::vector<Odd> odds = {
+        {"FIFO", [](const std::string& p) { return testsupport::MakeFifo(QString::fromStdString(p)); }},
+        {"link", [](const std::string& p) { return ::symlink("/dev/null", p.c_str()) == 0; }},
+        {"folder", [](const std::string& p) { return ::mkdir(p.c_str(), 0755) == 0; }},
+    };
+    for (const Odd& odd : odds) {
+        SCOPED_TRACE(odd.what);
+        const std::string dir = testsupport::FreshFolder("OddJournal");
+        const std::string name = MakeCustomers(dir);
+        const std::string journal = name + ".ISD-journal";
+        const std::string refusal = "il suo file " + journal + " non è un file: va rimosso";
+        const std::string data = FileBytes(name + ".ISD");
+        const QStringList fifos = std::string(odd.what) == "FIFO" ? QStringList{QString::fromStdString(journal)}
+                                                                  : QStringList{};
+        const auto start = std::chrono::steady_clock::now();
+        {
+            // At the opening.
+            ASSERT_TRUE(odd.plant(journal));
+            testsupport::FifoWatch watch(fifos);
+            VmxHandle h = 0;
+            EXPECT_EQ(VmxOpen(name, 0, 3, h, kCustomerPassword), VmxStat::NotAnArchive);
+            EXPECT_EQ(VmxLastRefusal().archive, "2026ABcl");
+            EXPECT_EQ(VmxLastRefusal().reason, refusal);
+            EXPECT_TRUE(watch.Opened().isEmpty()) << watch.Opened().join(' ').toStdString();
+        }
+        std::filesystem::remove(journal);
+        VmxHandle h = 0;
+        ASSERT_EQ(VmxOpen(name, 0, 3, h, kCustomerPassword), VmxStat::Ok);
+        {
+            // An archive open: its read and its write.
+            ASSERT_TRUE(odd.plant(journal));
+            testsupport::FifoWatch watch(fifos);
+            std::string key = "Rossi Mario Srl", key2, primary;
+            Customer c;
+            EXPECT_EQ(VmxGet(h, 1, VmxOp::Find, key, key2, primary, c), VmxStat::NotAnArchive);
+            EXPECT_EQ(VmxLastRefusal().reason, refusal);
+            EXPECT_EQ(VmxPut(h, "3", Customer{"Verdi Snc", "Torino", 30}, VmxMode::Insert), VmxStat::NotAnArchive);
+            EXPECT_EQ(VmxLastRefusal().reason, refusal);
+            // A group's commit of it.
+            if (VmxBeginGroup({h}) == VmxStat::Ok) {
+                VmxPut(h, "4", Customer{"Neri Sas", "Bari", 40}, VmxMode::Insert);
+                EXPECT_NE(VmxCommitGroup(), VmxStat::Ok);
+                VmxRollbackGroup();
+            }
+            EXPECT_TRUE(watch.Opened().isEmpty()) << watch.Opened().join(' ').toStdString();
+        }
+        std::filesystem::remove(journal);
+        // Removed, the archive goes on as it was.
+        std::string key = "Rossi Mario Srl", key2, primary;
+        Customer c;
+        EXPECT_EQ(VmxGet(h, 1, VmxOp::Find, key, key2, primary, c), VmxStat::Ok);
+        EXPECT_EQ(c.City, "Roma");
+        EXPECT_EQ(VmxPut(h, "3", Customer{"Verdi Snc", "Torino", 30}, VmxMode::Insert), VmxStat::Ok);
+        VmxClose(h);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        (void)data;
+    }
+}
+
+// A share whose lock service is down refuses every lock (ENOLCK, as the
+// file layer's switch stands for it): the opening of an archive, and the
+// read, the write and the record lock of one already open, answer
+// LocksRefused at once, naming the folder, and none of them waits as if
+// another workstation held the archive.
+TEST(ForeignArchives, EveryLockRefusedIsToldAtOnceAndNeverWaitedOn)
+{
+    const std::string dir = testsupport::FreshFolder("LocksRefused");
+    const std::string name = MakeCustomers(dir);
+    VmxHandle open = 0;
+    ASSERT_EQ(VmxOpen(name, 0, 3, open, kCustomerPassword), VmxStat::Ok);
+    // The wait hook of a program with windows: were a lock waited on, the
+    // hook would be called.
+    int ticks = 0;
+    VmxSetWaitHook([&](const VmxWaitTick& tick) {
+        if (!tick.ended) ++ticks;
+        return ticks < 500;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    DoorRefuseLocks(true);
+    std::string key = "Rossi Mario Srl", key2, primary;
+    Customer c;
+    const VmxStatus read = VmxGet(open, 1, VmxOp::Find, key, key2, primary, c);
+    const VmxStatus written = VmxPut(open, "3", Customer{"Verdi Snc", "Torino", 30}, VmxMode::Insert);
+    const VmxStatus locked = VmxLock(open, "1");
+    DoorRefuseLocks(false);
+    VmxSetWaitHook(nullptr);
+    int error = 0;
+    const std::string folder = VmxLocksRefusedFolder(&error);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(ticks, 0) << "a refused lock was waited on";
+    EXPECT_EQ(read, VmxStat::LocksRefused);
+    EXPECT_EQ(written, VmxStat::LocksRefused);
+    EXPECT_EQ(locked, VmxStat::LocksRefused);
+    EXPECT_EQ(folder + "/", dir);
+    EXPECT_EQ(error, ENOLCK);
+    VmxClose(open);
+    // A fresh opening of the archive.
+    VmxHandle h = 0;
+    DoorRefuseLocks(true);
+    const VmxStatus again = VmxOpen(name, 0, 3, h, kCustomerPassword);
+    DoorRefuseLocks(false);
+    EXPECT_EQ(again, VmxStat::LocksRefused);
+    // Once the locks work, everything goes on as it was.
+    ASSERT_EQ(VmxOpen(name, 0, 3, h, kCustomerPassword), VmxStat::Ok);
+    EXPECT_EQ(VmxGet(h, 1, VmxOp::Find, key, key2, primary, c), VmxStat::Ok);
+    EXPECT_EQ(c.City, "Roma");
+    std::string k3 = "Verdi Snc";
+    EXPECT_EQ(VmxGet(h, 1, VmxOp::Find, k3, key2, primary, c), VmxStat::NotFound);
+    VmxClose(h);
 }
 
 }  // namespace foreign_archives

@@ -16,6 +16,7 @@
 #include "print/PrintJobWatch.h"
 #include "print/PrinterChoice.h"
 #include "platform/PrintSystem.h"
+#include "common/LockWaitWindow.h"
 #include "common/RunState.h"
 
 #include <QApplication>
@@ -1241,7 +1242,9 @@ TEST_F(PrintSystemTest, AJobWaitingForAHandIsLeftToTheQuestion)
 // A report's job still printing when the short follow ends is followed
 // beside the windows: aborted by the printer afterwards (paper out warned,
 // then nothing printed) it is told naming the document, the printer and the
-// reason; completed, nothing more is said.
+// reason; completed, nothing more is said. Failed while a watch lives or
+// while the window's thread waits for another workstation, the word waits
+// for their end (a message opened inside the wait would hold it).
 TEST_F(PrintSystemTest, AReportAbortedAfterTheShortFollowIsTold)
 {
     SetJobFollowBesideEveryMs(100);
@@ -1250,10 +1253,12 @@ TEST_F(PrintSystemTest, AReportAbortedAfterTheShortFollowIsTold)
         const char* name;
         bool fails;
         bool watched;  // printed under a watch never asked (a run not final)
+        bool waiting = false;  // failed while a wait for another workstation runs
     } cases[] = {
         {"aborted at the end", true, false},
         {"completed", false, false},
         {"aborted at the end, a watch never asked", true, true},
+        {"aborted at the end during a wait for another workstation", true, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1281,6 +1286,20 @@ TEST_F(PrintSystemTest, AReportAbortedAfterTheShortFollowIsTold)
                 ASSERT_TRUE(WaitUntil([] { return JobFailuresWaitingBeside() == 1; }));
                 EXPECT_EQ(messages.Count(), 0) << messages.Texts().join(QStringLiteral(" | ")).toStdString();
                 EXPECT_EQ(JobsFollowedBeside(), 1);
+            }
+            if (c.waiting) {
+                // The wait turns the event loop, as the engine's between its
+                // tries: the failure is found meanwhile and kept.
+                server->release();
+                QElapsedTimer waited;
+                waited.start();
+                while (JobFailuresWaitingBeside() != 1 && waited.elapsed() < 30000) {
+                    LockWaitTick(int(waited.elapsed()));
+                    QThread::msleep(10);  // the engine's pause between two tries
+                }
+                EXPECT_EQ(JobFailuresWaitingBeside(), 1);
+                EXPECT_EQ(messages.Count(), 0) << messages.Texts().join(QStringLiteral(" | ")).toStdString();
+                LockWaitEnded();
             }
         }
 

@@ -21,6 +21,11 @@
 #include "fifo_watch.h"
 #include "whole_file_steps.h"
 
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <optional>
+
 #include <unistd.h>
 
 namespace {
@@ -274,6 +279,58 @@ TEST_F(StartupTest, NoStartWhileAnotherWorkstationHasTheInstallationAlone)
         return CompanyUseAlone::WholeInstallation().granted() ? 0 : 1;
     });
     EXPECT_EQ(testsupport::ExitCode(refused.Wait()), 1);
+    LeaveInstallation();
+}
+
+// A share whose lock service is down refuses every lock (ENOLCK, as the
+// file layer's switch stands for it): the start tells at once, in one
+// message, that the data folder's locks do not work, naming it, and ends:
+// no wait, nothing said of another workstation's use, nothing opened.
+TEST_F(StartupTest, AFolderWhoseLocksAreRefusedIsToldAtOnceAndTheStartEnds)
+{
+    Install();
+    QElapsedTimer clock;
+    clock.start();
+    std::optional<testsupport::EveryLockRefused> refused(std::in_place);
+    const bool loaded = LoadMainWindow(*main);
+    refused.reset();
+    EXPECT_LT(clock.elapsed(), 10000) << "the start waited";
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(programEndsAtOnce, 1);
+    ASSERT_EQ(messages.Count(), 1) << messages.Texts().join('\n').toStdString();
+    QString shown = dataFolder;
+    if (shown.endsWith(QLatin1Char('/'))) shown.chop(1);
+    const QString text = messages.Last().text;
+    EXPECT_TRUE(text.startsWith("La cartella " + QDir::toNativeSeparators(shown) +
+                                " non offre i blocchi dei file (lock) tra postazioni"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("il programma non può continuare")) << text.toStdString();
+    EXPECT_FALSE(text.contains("in uso")) << text.toStdString();
+    EXPECT_EQ(HandleDataz, 0);
+    LeaveInstallation();
+}
+
+// A FIFO under the name of the registry's rollback journal, made by anyone
+// who may write the share: the start is not held (the FIFO is never
+// opened), it names the file to remove and ends.
+TEST_F(StartupTest, AFifoUnderTheRegistrysJournalIsNamedAndHoldsNoStart)
+{
+    Install();
+    const QString journal = dataFolder + "dataz.ISD-journal";
+    ASSERT_TRUE(testsupport::MakeFifo(journal));
+    testsupport::FifoWatch watch({journal});
+    QElapsedTimer clock;
+    clock.start();
+    const bool loaded = LoadMainWindow(*main);
+    EXPECT_LT(clock.elapsed(), 10000) << "the start waited";
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(programEndsAtOnce, 1);
+    EXPECT_TRUE(watch.Opened().isEmpty()) << watch.Opened().join(' ').toStdString();
+    EXPECT_TRUE(std::any_of(messages.All().begin(), messages.All().end(), [&](const ScriptedMessages::Shown& m) {
+        return m.text.contains("il suo file " + journal + " non è un file: va rimosso");
+    })) << messages.Texts().join('\n').toStdString();
+    EXPECT_EQ(HandleDataz, 0);
+    QFile::remove(journal);
     LeaveInstallation();
 }
 
