@@ -27,10 +27,13 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,9 +56,14 @@ public:
     };
 
     // A server that keeps no history of ended jobs forgets a job as soon
-    // as it is printed.
-    explicit TestPrintServer(const std::string& name, bool keepsHistory = true) : keepsHistory_(keepsHistory)
+    // as it is printed. One `onLoopback` listens on a port of 127.0.0.1 as
+    // well (`address`), as an office's server on the network: another
+    // server's queue can hand its jobs to it (`handOnTo`).
+    explicit TestPrintServer(const std::string& name, bool keepsHistory = true, bool onLoopback = false)
+        : keepsHistory_(keepsHistory)
     {
+        if (onLoopback)
+            port_ = FreeLoopbackPort();
         dir_ = QString::fromStdString(testsupport::FreshFolder(name));
         if (dir_.endsWith(QLatin1Char('/')))
             dir_.chop(1);
@@ -103,6 +111,29 @@ public:
     {
         setenv("CUPS_SERVER", socket().toLocal8Bit().constData(), 1);
         pointed_ = true;
+    }
+
+    // The address another server reaches it at ("127.0.0.1:<port>"); empty
+    // for a server on its socket only.
+    QString address() const { return port_ > 0 ? QStringLiteral("127.0.0.1:%1").arg(port_) : QString(); }
+
+    // A queue that hands its jobs on to `otherQueue` of the server `other`
+    // (one on the loopback), through the print system's own ipp backend,
+    // as a desktop's queue of the office's printer does.
+    bool handOnTo(const QString& queue, const TestPrintServer& other, const QString& otherQueue, bool makeDefault = false)
+    {
+        if (other.address().isEmpty()) {
+            fail(QStringLiteral("the other server listens on no port"));
+            return false;
+        }
+        if (!QFile::exists(dir_ + QStringLiteral("/bin/backend/ipp"))) {
+            fail(QStringLiteral("the print system's ipp backend is not installed (package cups-daemon)"));
+            return false;
+        }
+        if (!admin(QStringLiteral("lpadmin"), {QStringLiteral("-p"), queue, QStringLiteral("-E"), QStringLiteral("-v"),
+                                               QStringLiteral("ipp://%1/printers/%2").arg(other.address(), otherQueue)}))
+            return false;
+        return !makeDefault || admin(QStringLiteral("lpadmin"), {QStringLiteral("-d"), queue});
     }
 
     // A queue that hands its jobs to the test's backend.
@@ -229,6 +260,8 @@ public:
         return admin(QStringLiteral("lpadmin"), {QStringLiteral("-p"), queue, QStringLiteral("-o"),
                                                  QStringLiteral("job-hold-until-default=indefinite")});
     }
+    // The job cancelled at the server (`cancel`), as someone at the office would.
+    bool cancelJob(int id) { return admin(QStringLiteral("cancel"), {QString::number(id)}); }
     bool releaseJob(int id) { return admin(QStringLiteral("lp"), {QStringLiteral("-i"), QString::number(id), QStringLiteral("-H"), QStringLiteral("resume")}); }
     // A job sent as another program would (lp), named `title`.
     bool printWithLp(const QString& queue, const QString& title, const QString& file)
@@ -349,6 +382,24 @@ private:
         return known;
     }
 
+    // A port of 127.0.0.1 nobody listens on now.
+    static int FreeLoopbackPort()
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (fd < 0)
+            return 0;
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof at;
+        int port = 0;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 &&
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &size) == 0)
+            port = ntohs(at.sin_port);
+        ::close(fd);
+        return port;
+    }
+
     void fail(const QString& why)
     {
         if (failure_.isEmpty())
@@ -364,6 +415,13 @@ private:
         chmod((d + QStringLiteral("/out")).toLocal8Bit().constData(), 0777);
         for (const char* sub : {"daemon", "notifier"})
             QFile::link(QStringLiteral("/usr/lib/cups/") + QLatin1String(sub), d + QStringLiteral("/bin/") + QLatin1String(sub));
+        // The print system's ipp backend, for a queue that hands its jobs on
+        // to another server: a copy of the daemon's own (a link out of its
+        // folder is not run), of mode 0700 as the test's backends, so that a
+        // daemon started as root runs it as root, reaching the test's folder.
+        const QString ipp = d + QStringLiteral("/bin/backend/ipp");
+        if (!QFile::exists(ipp) && QFile::copy(QStringLiteral("/usr/lib/cups/backend/ipp"), ipp))
+            chmod(ipp.toLocal8Bit().constData(), 0700);
 
         // The backend: each job whole into the folder of its device URI, then
         // its title and copies (renamed into place last, so a job listed is whole).
@@ -484,7 +542,7 @@ private:
                              .arg(QString::fromLocal8Bit(me->pw_name), QString::fromLocal8Bit(myGroup->gr_name));
         }
         const QString conf = QStringLiteral(
-                                 "Listen %1\nBrowsing Off\nLogLevel info\nWebInterface No\n"
+                                 "Listen %1\n%3Browsing Off\nLogLevel info\nWebInterface No\n"
                                  "DefaultAuthType None\n%2"
                                  "<Location />\nOrder Allow,Deny\nAllow all\n</Location>\n"
                                  "<Policy default>\n<Limit All>\nOrder Deny,Allow\n</Limit>\n</Policy>\n"
@@ -500,7 +558,8 @@ private:
                                  "<Limit Cancel-Job Cancel-Jobs Cancel-My-Jobs Purge-Jobs>\n"
                                  "AuthType Basic\nRequire user zundo-nobody\nOrder Deny,Allow\n</Limit>\n"
                                  "<Limit All>\nOrder Deny,Allow\n</Limit>\n</Policy>\n")
-                                 .arg(socket(), keepsHistory_ ? QString() : QStringLiteral("PreserveJobHistory Off\n"));
+                                 .arg(socket(), keepsHistory_ ? QString() : QStringLiteral("PreserveJobHistory Off\n"),
+                                      port_ > 0 ? QStringLiteral("Listen 127.0.0.1:%1\n").arg(port_) : QString());
         if (!Write(d + QStringLiteral("/cups-files.conf"), files, 0644) ||
             !Write(d + QStringLiteral("/cupsd.conf"), conf, 0644))
             return fail(QStringLiteral("configuration not written"));
@@ -596,6 +655,7 @@ private:
     QString failure_;
     bool peerCredKnown_ = false;
     bool pointed_ = false;
+    int port_ = 0;  // its port on 127.0.0.1; 0: its socket only
 };
 
 // The ways a queue gives up what it is sent, told with the reason given, and

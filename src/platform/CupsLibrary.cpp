@@ -23,6 +23,7 @@
     X(cupsLastErrorString) \
     X(cupsSendRequest) \
     X(cupsServer) \
+    X(cupsSetEncryption) \
     X(cupsSetPasswordCB2) \
     X(cupsSetServer) \
     X(cupsUser) \
@@ -37,6 +38,7 @@
     X(httpGetFd) \
     X(httpGetField) \
     X(httpReconnect2) \
+    X(httpSeparateURI) \
     X(httpSetTimeout) \
     X(ippAddBoolean) \
     X(ippAddInteger) \
@@ -187,6 +189,11 @@ const char* cupsServer(void)
     ZUNDO_CUPS_PASS(cupsServer, nullptr);
 }
 
+void cupsSetEncryption(http_encryption_t e)
+{
+    ZUNDO_CUPS_PASS(cupsSetEncryption, , e);
+}
+
 void cupsSetPasswordCB2(cups_password_cb2_t cb, void* user_data)
 {
     ZUNDO_CUPS_PASS(cupsSetPasswordCB2, , cb, user_data);
@@ -215,6 +222,14 @@ void httpAddrFreeList(http_addrlist_t* addrlist)
 http_addrlist_t* httpAddrGetList(const char* hostname, int family, const char* service)
 {
     ZUNDO_CUPS_PASS(httpAddrGetList, nullptr, hostname, family, service);
+}
+
+http_uri_status_t httpSeparateURI(http_uri_coding_t decoding, const char* uri, char* scheme, int schemelen,
+                                  char* username, int usernamelen, char* host, int hostlen, int* port, char* resource,
+                                  int resourcelen)
+{
+    ZUNDO_CUPS_PASS(httpSeparateURI, HTTP_URI_STATUS_BAD_ARGUMENTS, decoding, uri, scheme, schemelen, username,
+                    usernamelen, host, hostlen, port, resource, resourcelen);
 }
 
 http_uri_status_t httpAssembleURI(http_uri_coding_t encoding, char* uri, int urilen, const char* scheme, const char* username, const char* host, int port, const char* resource)

@@ -305,6 +305,14 @@ public:
         return LastCupsError();
     }
     bool given() const { return giveUp_ && giveUp_->load(); }
+    const std::atomic<bool>* giveUpFlag() const { return giveUp_; }
+    // What is left of the deadline now (0 once it has passed).
+    int leftMs()
+    {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline() - std::chrono::steady_clock::now());
+        return timedOut_.load() || left.count() <= 0 ? 0 : int(left.count());
+    }
     // Given up because the document being sent stood still.
     bool stalledSend() const { return timedOut_.load() && stalled_.load(); }
     // Closes the connection now (a cut send is reset as it closes).
@@ -588,7 +596,61 @@ PrintQueues ReadQueuesHere(const std::atomic<bool>* giveUp)
     return out;
 }
 
-PrintJobState ReadJobOn(ServerConnection& server, const QString& queue, int jobId)
+// The queue on another CUPS server a queue hands its jobs to (its device
+// ipp, ipps, http or https to "/printers/<queue>" or "/classes/<queue>"
+// there): that server's address ("office:631") and the queue. Empty for any
+// other device (a printer of its own, a file, a network printer).
+struct HandedOnTo {
+    QString address;
+    QString queue;
+    bool encrypted = false;
+};
+
+HandedOnTo HandedOnBy(const QString& deviceUri)
+{
+    HandedOnTo out;
+    if (deviceUri.isEmpty())
+        return out;
+    char scheme[32], user[256], host[256], resource[1024];
+    int port = 0;
+    const QByteArray uri = deviceUri.toUtf8();
+    if (httpSeparateURI(HTTP_URI_CODING_ALL, uri.constData(), scheme, sizeof scheme, user, sizeof user, host,
+                        sizeof host, &port, resource, sizeof resource) < HTTP_URI_STATUS_OK)
+        return out;
+    const QString kind = QString::fromUtf8(scheme).toLower();
+    if (kind != QLatin1String("ipp") && kind != QLatin1String("ipps") && kind != QLatin1String("http") &&
+        kind != QLatin1String("https"))
+        return out;
+    QString path = QString::fromUtf8(resource);
+    QString options;
+    if (const qsizetype q = path.indexOf(QLatin1Char('?')); q >= 0) {
+        options = path.mid(q + 1);
+        path.truncate(q);
+    }
+    static const QRegularExpression cupsQueue(QStringLiteral("^/(printers|classes)/([^/]+)$"));
+    const QRegularExpressionMatch m = cupsQueue.match(path);
+    QString name = QString::fromUtf8(host);
+    if (!m.hasMatch() || name.isEmpty())
+        return out;
+    if (name.contains(QLatin1Char(':')) && !name.startsWith(QLatin1Char('[')))
+        name = QLatin1Char('[') + name + QLatin1Char(']');
+    // The ipp backend's own default port.
+    out.address = name + QLatin1Char(':') + QString::number(port > 0 ? port : 631);
+    out.queue = m.captured(2);
+    out.encrypted = kind == QLatin1String("ipps") || kind == QLatin1String("https") ||
+                    options.contains(QLatin1String("encryption=always")) ||
+                    options.contains(QLatin1String("encryption=required"));
+    return out;
+}
+
+// A queue handing jobs on to a queue that hands them on again: followed so
+// far, never round a loop.
+constexpr int kMostHandedOn = 3;
+
+PrintJobState ReadJobOn(ServerConnection& server, const QString& queue, int jobId, int handedOn = 0);
+void FollowHandedOn(ServerConnection& here, const HandedOnTo& to, PrintJobState& out, int handedOn);
+
+PrintJobState ReadJobOn(ServerConnection& server, const QString& queue, int jobId, int handedOn)
 {
     PrintJobState out;
     static const char* const wanted[] = {"job-state", "job-state-reasons", "job-name", "copies", "media",
@@ -639,9 +701,10 @@ PrintJobState ReadJobOn(ServerConnection& server, const QString& queue, int jobI
     if (queue.isEmpty() || !out.known)
         return out;
 
-    // The printer the job is on, as it stands now.
+    // The printer the job is on, as it stands now, and its device.
+    QString deviceUri;
     static const char* const printerWanted[] = {"printer-state", "printer-state-reasons", "printer-state-message",
-                                                "job-hold-until-default"};
+                                                "job-hold-until-default", "device-uri"};
     request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, PrinterUri(queue).constData());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
@@ -659,8 +722,14 @@ PrintJobState ReadJobOn(ServerConnection& server, const QString& queue, int jobI
         out.printerReasons = Keywords(ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD));
         out.printerMessage = AttributeText(ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT)).trimmed();
         out.queueHoldDefault = AttributeText(ippFindAttribute(response, "job-hold-until-default", IPP_TAG_ZERO));
+        deviceUri = AttributeText(ippFindAttribute(response, "device-uri", IPP_TAG_URI));
     }
     ippDelete(response);
+    // Completed here may be only "taken by the server it was handed on to":
+    // that server's word decides.
+    if (out.state == IPP_JSTATE_COMPLETED && handedOn < kMostHandedOn)
+        if (const HandedOnTo to = HandedOnBy(deviceUri); !to.address.isEmpty())
+            FollowHandedOn(server, to, out, handedOn);
     return out;
 }
 
@@ -709,6 +778,7 @@ struct JobRow {
     int id = 0;
     QString name;
     bool nameTold = false;  // the list gave its name
+    QString uuid;           // job-uuid; empty: not told
     int state = 0;
     QStringList reasons;
     QString owner;
@@ -727,8 +797,10 @@ struct JobList {
 JobList JobsOn(ServerConnection& server, const QString& queue, const char* which, bool mine)
 {
     JobList out;
-    static const char* const wanted[] = {"job-id", "job-name", "job-state", "job-state-reasons", "time-at-creation",
-                                         "job-originating-user-name"};
+    static const char* const wanted[] = {"job-id",           "job-name",
+                                         "job-state",        "job-state-reasons",
+                                         "time-at-creation", "job-originating-user-name",
+                                         "job-uuid"};
     ipp_t* request = ippNewRequest(IPP_OP_GET_JOBS);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, PrinterUri(queue).constData());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
@@ -765,6 +837,8 @@ JobList JobsOn(ServerConnection& server, const QString& queue, const char* which
         } else if (!std::strcmp(attrName, "job-name")) {
             row.name = AttributeText(attr);
             row.nameTold = true;
+        } else if (!std::strcmp(attrName, "job-uuid")) {
+            row.uuid = AttributeText(attr);
         } else if (!std::strcmp(attrName, "job-originating-user-name")) {
             row.owner = AttributeText(attr);
         } else if (!std::strcmp(attrName, "job-state")) {
@@ -838,6 +912,94 @@ PrintJobsFound JobsNamedOn(ServerConnection& server, const QString& queue, const
             out.ids.push_back(row.id);
     }
     return out;
+}
+
+// The job handed on to `queue` of the server on `there`: the one of its
+// uuid, or (where the job told none) the one job of its name. Read with
+// that queue's printer, and followed again where that queue hands it on.
+PrintJobState HandedOnJobOn(ServerConnection& there, const QString& queue, const QString& uuid, const QString& name,
+                            int handedOn)
+{
+    PrintJobState out;
+    const JobList list = JobsOn(there, queue, "all", false);
+    if (!list.answered) {
+        // A refusal is no word on the job: not read.
+        out.reach = list.reach == PrintSystemReach::Answered ? PrintSystemReach::NoServer : list.reach;
+        out.reasons = list.reason;
+        return out;
+    }
+    std::vector<JobRow> rows = list.rows;
+    std::sort(rows.begin(), rows.end(), [](const JobRow& a, const JobRow& b) { return a.id > b.id; });
+    constexpr int kMostReadAlone = 200;
+    int readAlone = 0;
+    std::vector<int> found;
+    for (JobRow& row : rows) {
+        // A job the list tells without what it is known by (one kept in the
+        // history only) is read by itself, within the one bound.
+        if (((!uuid.isEmpty() && row.uuid.isEmpty()) || (uuid.isEmpty() && !row.nameTold)) &&
+            readAlone < kMostReadAlone) {
+            ++readAlone;
+            const PrintJobState alone = ReadJobOn(there, QString(), row.id);
+            if (alone.reach != PrintSystemReach::Answered) {
+                out.reach = alone.reach;
+                out.reasons = alone.reasons;
+                return out;
+            }
+            row.uuid = alone.uuid;
+            row.name = alone.name;
+        }
+        if (!uuid.isEmpty() ? row.uuid == uuid : (!name.isEmpty() && row.name == name))
+            found.push_back(row.id);
+    }
+    if (found.size() != 1) {
+        out.reach = PrintSystemReach::Answered;
+        out.reasons = QStringLiteral("il server di stampa a cui è passato non ne ha notizia");
+        return out;
+    }
+    return ReadJobOn(there, queue, found.front(), handedOn + 1);
+}
+
+// The job `out`, completed on `here`, followed on the server its queue
+// handed it to, within what is left of the call's bound: that server's word
+// on it stands for the job's (see ReadPrintJob).
+void FollowHandedOn(ServerConnection& here, const HandedOnTo& to, PrintJobState& out, int handedOn)
+{
+    const int leftMs = std::max(here.leftMs(), 1);
+    const std::atomic<bool>* giveUp = here.giveUpFlag();
+    const QString uuid = out.uuid;
+    const QString name = out.name;
+    const PrintJobState there = OnOwnThreadAt(to.address, [&] {
+        if (to.encrypted)
+            cupsSetEncryption(HTTP_ENCRYPTION_REQUIRED);
+        ServerConnection server(giveUp, leftMs);
+        if (!server.open()) {
+            PrintJobState none;
+            none.reach = server.reach();
+            none.reasons = server.reason();
+            return none;
+        }
+        return HandedOnJobOn(server, to.queue, uuid, name, handedOn);
+    });
+    const QString where = QStringLiteral("«%1» del server di stampa %2").arg(to.queue, to.address);
+    if (there.reach != PrintSystemReach::Answered) {
+        out.reach = there.reach;
+        out.reasons = QStringLiteral("il lavoro è passato a %1, che non è stato possibile leggere: %2")
+                          .arg(where, there.reasons);
+        return;
+    }
+    // The job keeps its own name, uuid, time and options.
+    out.known = there.known;
+    out.state = there.state;
+    out.jobReasons = there.jobReasons;
+    out.jobMessages = there.jobMessages;
+    out.holdUntil = there.holdUntil;
+    out.impressions = there.impressions;
+    out.printerState = there.printerState;
+    out.printerReasons = there.printerReasons;
+    out.printerMessage = there.printerMessage;
+    out.queueHoldDefault = there.queueHoldDefault;
+    out.forwardedTo = there.forwardedTo.isEmpty() ? where : there.forwardedTo;
+    out.reasons = there.known ? there.reasons : QStringLiteral("%1 (%2)").arg(there.reasons, where);
 }
 
 // The options the user saved for the queue (lpoptions), those of the

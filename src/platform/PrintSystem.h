@@ -163,9 +163,23 @@ struct PrintJobState {
     QStringList printerReasons;    // printer-state-reasons
     QString printerMessage;
     QString queueHoldDefault;      // the queue's job-hold-until-default
+    // Where a job the queue handed on to another CUPS server was followed
+    // ("«Ufficio» del server di stampa office:631"): its state, reasons and
+    // printer above are that server's. Empty: read where it was sent.
+    QString forwardedTo;
     QString reasons;  // the job's reasons and messages in words, or why it
                       // was not answered
 };
+// With the queue named, its printer is read too; and a job the queue says
+// completed is followed where the queue handed it on, when its device is
+// another CUPS server (ipp, ipps, http, https to a queue "/printers/…" or
+// "/classes/…" there): the desktop's own server calls a job completed once
+// that server took it, even while it holds it there. The job is found there
+// by its job-uuid (which the print system's ipp backend passes on), else by
+// its name, and that server's word on it stands for the job's. A server
+// there that cannot be read makes the reading one not answered (the job not
+// proved printed); one that does not know the job, a job not known. The
+// whole reading, the follow too, keeps within the call's one bound.
 PrintJobState ReadPrintJob(const QString& queue, int jobId, const std::atomic<bool>* giveUp = nullptr);
 PrintJobState ReadPrintJob(int jobId);
 // The same on the server at `server` (an address as PrintServerAddress

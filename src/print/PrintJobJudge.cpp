@@ -150,6 +150,9 @@ JobJudgement PrintJobJudge::judge(const PrintJobState& r)
         if (r.printerState == kPrinterStopped)
             lead += QStringLiteral(", la stampante è ferma");
     }
+    // Completed where it was sent, it waits where that server handed it.
+    if (!r.forwardedTo.isEmpty())
+        lead += QStringLiteral(" su ") + r.forwardedTo;
     QStringList messages = r.jobMessages;
     if (!r.printerMessage.isEmpty() && !messages.contains(r.printerMessage))
         messages << r.printerMessage;

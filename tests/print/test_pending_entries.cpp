@@ -648,6 +648,64 @@ TEST_F(PendingEntriesTest, AJobIsReadWhereverItWaitsWhateverItsServerIsCalled)
     }
 }
 
+// A final print sent through the desktop's own queue that hands it on to
+// the office's server, held there: the desktop's server calls it completed,
+// and the month is not recorded until the office's server prints it; with
+// that server gone, nothing is recorded, asked or dropped.
+TEST_F(PendingEntriesTest, AJobHandedOnIsSettledByTheServerThatHoldsIt)
+{
+    TestPrintServer office("pending-handed-office", true, true);
+    ASSERT_TRUE(office.ok()) << office.failure().toStdString();
+    ASSERT_TRUE(office.addQueue(QStringLiteral("Ufficio")) && office.holdEveryJob(QStringLiteral("Ufficio")))
+        << office.failure().toStdString();
+    TestPrintServer desk("pending-handed-desk");
+    ASSERT_TRUE(desk.ok()) << desk.failure().toStdString();
+    ASSERT_TRUE(desk.handOnTo(QStringLiteral("Ufficio"), office, QStringLiteral("Ufficio")))
+        << desk.failure().toStdString();
+    SetMachinePrintServerAddress(desk.socket());
+    const SenderIdentity me = ThisSender();
+    TakeSenderIdentityNews();
+    // The job as the desktop's server tells it, not followed.
+    const auto deskState = [&desk](int id) { return ReadPrintJobAt(desk.socket(), QString(), id).state; };
+
+    for (const bool officeGone : {false, true}) {
+        SCOPED_TRACE(officeGone ? "the office's server gone" : "released at the office");
+        const HandedJob job = SendMarked(desk.socket());
+        ASSERT_GT(job.id, 0);
+        // Completed on the desktop once the office's server holds it.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return deskState(job.id) == 9; }, 30000)) << desk.log().toStdString();
+        const QString path =
+            Plant(QStringLiteral("inoltrata-%1").arg(job.id),
+                  EntryOf(job, me.host, me.computer, me.installation, me.host + QLatin1Char(':') + desk.socket()));
+        setenv("CUPS_SERVER", desk.socket().toLocal8Bit().constData(), 1);
+        messages.Clear();
+        messages.Answer(MsgNo);
+        if (officeGone) {
+            office.goDown();
+            EXPECT_TRUE(Settle().isEmpty());
+            EXPECT_FALSE(AllTold().contains(QStringLiteral("è uscito dalla stampante"))) << AllTold().toStdString();
+            EXPECT_TRUE(QFile::exists(path));
+            EXPECT_FALSE(ParseSettledMarks(Bytes(MarksPath())).contains(job.mark));
+            continue;
+        }
+        EXPECT_TRUE(Settle().isEmpty());
+        ASSERT_EQ(messages.Count(), 1) << AllTold().toStdString();
+        EXPECT_TRUE(messages.Last().text.contains(QStringLiteral("è ancora in coda su «Ufficio»"))) << AllTold().toStdString();
+        EXPECT_TRUE(messages.Last().text.contains(QStringLiteral("su «Ufficio» del server di stampa ") + office.address()))
+            << AllTold().toStdString();
+        EXPECT_TRUE(QFile::exists(path));
+
+        // Printed at the office: recorded.
+        ASSERT_TRUE(office.releaseJob(1)) << office.failure().toStdString();
+        ASSERT_TRUE(office.waitForJobs(1)) << office.log().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ReadPrintJobAt(office.address(), QString(), 1).state == 9; }, 30000));
+        setenv("CUPS_SERVER", desk.socket().toLocal8Bit().constData(), 1);
+        messages.Clear();
+        EXPECT_EQ(Settle(), QStringList{job.mark}) << AllTold().toStdString();
+        EXPECT_FALSE(QFile::exists(path));
+    }
+}
+
 // A job held in its sender's own queue, which no other computer can look
 // at: another computer leaves the entry to its sender, told, and once it
 // has met it for the days set, offers it naming the sender and where the

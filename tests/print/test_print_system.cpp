@@ -1393,6 +1393,85 @@ TEST_F(PrintSystemTest, AQueueHoldingEveryJobIsFollowedUntilReleased)
     EXPECT_TRUE(server->waitForJobs(2));
 }
 
+// A desktop's queue that hands its jobs on to the office's server: the
+// desktop's own server calls the job completed as soon as the office's took
+// it, held there or not. The job is followed on the office's server, where
+// its word decides: held, the follow waits and says where; released there,
+// printed; cancelled there, not printed; that server gone, not proved
+// printed. Never recorded before its paper can have come out.
+TEST_F(PrintSystemTest, AJobHandedOnToAnotherServerIsFollowedThere)
+{
+    const struct {
+        const char* name;
+        std::function<bool(TestPrintServer& office)> act;  // on the job held there (the office's job 1)
+        PrintHandOff outcome;
+        size_t printed;    // the jobs the office's printer wrote
+        const char* told;  // in the one message told; empty: none
+    } cases[] = {
+        {"released at the office", [](TestPrintServer& o) { return o.releaseJob(1); }, PrintHandOff::Delivered, 1, ""},
+        {"cancelled at the office", [](TestPrintServer& o) { return o.cancelJob(1); }, PrintHandOff::Refused, 0,
+         "Il lavoro «Registro IVA vendite maggio 2024» su «Inoltro» è stato annullato"},
+        {"the office's server gone",
+         [](TestPrintServer& o) {
+             o.goDown();
+             return true;
+         },
+         PrintHandOff::NoAnswer, 0, "che non è stato possibile leggere"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EndFollowsBeside();
+        TestPrintServer office("print-office", true, true);
+        ASSERT_TRUE(office.ok()) << office.failure().toStdString();
+        ASSERT_TRUE(office.addQueue(QStringLiteral("Ufficio")) && office.holdEveryJob(QStringLiteral("Ufficio")))
+            << office.failure().toStdString();
+        TestPrintServer desk("print-desk");
+        ASSERT_TRUE(desk.ok()) << desk.failure().toStdString();
+        ASSERT_TRUE(desk.handOnTo(QStringLiteral("Inoltro"), office, QStringLiteral("Ufficio"), true))
+            << desk.failure().toStdString();
+        desk.pointHere();
+
+        const QString where = QStringLiteral("in attesa di rilascio alla stampante su «Ufficio» del server di stampa ") +
+                              office.address();
+        QString line;
+        bool acted = false;
+        const WindowLook waiting = OnJobWait([&](QDialog* wait) {
+            auto* label = wait->findChild<QLabel*>(QStringLiteral("line"));
+            auto* poll = new QTimer(wait);
+            poll->setInterval(20);
+            QObject::connect(poll, &QTimer::timeout, [&, label, poll] {
+                if (!label->text().contains(where))
+                    return;
+                line = label->text();
+                poll->stop();
+                acted = c.act(office);
+            });
+            poll->start();
+        });
+        const int toldBefore = messages.Count();
+        {
+            const PrintJobWatch watch;
+            ASSERT_TRUE(SendToPrinter(NumberedDocument(1, QStringLiteral("Registro IVA vendite maggio 2024")), nullptr));
+            EXPECT_EQ(watch.outcome(), c.outcome);
+        }
+        EXPECT_TRUE(acted) << desk.log().toStdString() << office.log().toStdString();
+        EXPECT_EQ(line, QStringLiteral("In stampa su «Inoltro»: «Registro IVA vendite maggio 2024», ") + where);
+        // The desktop's own server said completed all along.
+        ASSERT_FALSE(JobsHandedOver().empty());
+        EXPECT_EQ(ReadPrintJob(JobsHandedOver().back().id).state, 9);
+        if (c.printed > 0)
+            EXPECT_TRUE(office.waitForJobs(c.printed));
+        EXPECT_EQ(office.jobs().size(), c.printed);
+        const QStringList told = messages.Texts().mid(toldBefore);
+        if (*c.told) {
+            ASSERT_EQ(told.size(), 1) << told.join(QStringLiteral(" | ")).toStdString();
+            EXPECT_TRUE(told.front().contains(QString::fromUtf8(c.told))) << told.front().toStdString();
+        } else {
+            EXPECT_TRUE(told.isEmpty()) << told.join(QStringLiteral(" | ")).toStdString();
+        }
+    }
+}
+
 // A server that answers one byte a tenth of a second: the printers' reading
 // is given up at the deadline, however much it keeps trickling; in the
 // printer choice "Annulla" gives it up at once, the window alive meanwhile.
