@@ -72,18 +72,21 @@ bool OnSameMount(int fd, const Mount& parent)
     return !(m.idKnown && parent.idKnown && m.id != parent.id);
 }
 
-// The names of the folder open on `fd`, "." and ".." left out.
-bool NamesIn(int fd, std::vector<std::string>* names)
+// Reads the entries of the folder open on `fd` (through a descriptor of
+// its own) but "." and "..", handing each to `visit` with the descriptor
+// read, until it answers false. 0, or the error of the opening or of the
+// reading: a read error is no end of the folder, a folder half read is
+// never taken for one read whole.
+int EachEntryAt(int fd, const std::function<bool(int fd, const dirent& entry)>& visit)
 {
     const int copy = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (copy < 0) return false;
+    if (copy < 0) return errno;
     DIR* dir = ::fdopendir(copy);
     if (!dir) {
+        const int error = errno;
         ::close(copy);
-        return false;
+        return error;
     }
-    // A read error is no end of the folder: a tree half read is never
-    // taken for one read whole.
     int error = 0;
     for (;;) {
         errno = 0;
@@ -93,9 +96,20 @@ bool NamesIn(int fd, std::vector<std::string>* names)
             break;
         }
         const std::string_view name(e->d_name);
-        if (name != "." && name != "..") names->emplace_back(name);
+        if (name == "." || name == "..") continue;
+        if (!visit(copy, *e)) break;
     }
     ::closedir(dir);
+    return error;
+}
+
+// The names of the folder open on `fd`, "." and ".." left out.
+bool NamesIn(int fd, std::vector<std::string>* names)
+{
+    const int error = EachEntryAt(fd, [names](int, const dirent& e) {
+        names->emplace_back(e.d_name);
+        return true;
+    });
     errno = error;
     return error == 0;
 }
@@ -650,27 +664,7 @@ namespace {
 bool EachDoorEntry(const DoorFolder& folder, const std::function<bool(int fd, const dirent& entry)>& visit,
                    DoorRefusal* why)
 {
-    const int fd = ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return Refuse(why, ".", DoorFault::Failed, errno);
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        const int error = errno;
-        ::close(fd);
-        return Refuse(why, ".", DoorFault::Failed, error);
-    }
-    int error = 0;
-    for (;;) {
-        errno = 0;
-        const dirent* e = ::readdir(dir);
-        if (!e) {
-            error = errno;
-            break;
-        }
-        const std::string_view name(e->d_name);
-        if (name == "." || name == "..") continue;
-        if (!visit(fd, *e)) break;
-    }
-    ::closedir(dir);
+    const int error = EachEntryAt(folder.fd(), visit);
     if (error != 0) return Refuse(why, ".", DoorFault::Failed, error);
     return true;
 }
