@@ -20,6 +20,7 @@
 #include "archive/BankAccountRecord.h"
 #include "archive/CashMovementRecord.h"
 #include "archive/CustomerDueDateRecord.h"
+#include "archive/FixedAssetRecord.h"
 #include "archive/SalesVatRecord.h"
 #include "shell/Startup.h"
 
@@ -54,6 +55,13 @@ std::vector<AnnullaCase> Cases()
          "Versamento di prova", "cx", Count<CashMovementRecord>("cx")},
         {"manual due date", "f1", [](QWidget* w) { ASSERT_NO_FATAL_FAILURE(FillManualDueDate(w, "1000")); }, "text2",
          "6", "sd", Count<CustomerDueDateRecord>("sd")},
+        {"fixed asset", "sc1",
+         [](QWidget* w) {
+             ASSERT_NO_FATAL_FAILURE(FillFixedAsset(w));
+             QTest::mouseClick(Named<QPushButton>(w, "command1"), Qt::LeftButton);  // "Pianifica"
+             Settle();
+         },
+         "text5", "Fattura 12", "ba", Count<FixedAssetRecord>("ba")},
         {"sales invoice", "b1",
          [](QWidget* w) { ASSERT_NO_FATAL_FAILURE(FillEntry(w, "Bianchi Mario", "Vendite merci")); }, "text2", "78",
          "iv", Count<SalesVatRecord>("iv")},
