@@ -4,8 +4,8 @@
 // it, what he typed in the field he left and before kept, nothing said,
 // nothing stored. One row per window that
 // registers; the windows whose own tests drive the same wait (purchases,
-// documents, counter documents, payments, stock movements, list price, the
-// chart's entry) are driven there.
+// documents, counter documents, payments, stock movements, list price) are
+// driven there.
 #include "program_fixture.h"
 #include "lock_wait_driving.h"
 #include "test_watchdog.h"
@@ -67,6 +67,7 @@ std::vector<AnnullaCase> Cases()
          "iv", Count<SalesVatRecord>("iv")},
         {"bank account", "o4", Nothing, "Text1", "Banca nuova", "cc", Count<BankAccountRecord>("cc")},
         {"customer", "g2", Nothing, "Text1", "Cliente di prova", "pc", Count<AccountRecord>("pc")},
+        {"supplier", "h2", Nothing, "Text1", "Fornitore di prova", "pc", Count<AccountRecord>("pc")},
         {"ledger of the chart", "d1", [](QWidget* w) { Named<QRadioButton>(w, "Option1")->click(); }, "Text1",
          "Nuovo mastro", "pc", Count<AccountRecord>("pc")},
         {"article", "p2",
