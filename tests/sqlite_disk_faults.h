@@ -21,7 +21,7 @@
 namespace testsupport {
 
 using OpenDirectoryCall = int (*)(const char*, int*);
-using OpenCall = int (*)(const char*, int, mode_t);
+using OpenCall = int (*)(const char*, int, int);  // as SQLite calls it
 using PreadCall = ssize_t (*)(int, void*, size_t, off_t);
 using Pread64Call = ssize_t (*)(int, void*, size_t, off64_t);
 using ReadCall = ssize_t (*)(int, void*, size_t);
@@ -69,7 +69,7 @@ inline int FailingOpenDirectory(const char* path, int* fd)
 // then tries to open it for reading, where it is missing.
 inline std::atomic<bool> g_failJournalCreation{false};
 
-inline int FailingOpen(const char* path, int flags, mode_t mode)
+inline int FailingOpen(const char* path, int flags, int mode)
 {
     if (g_failSuperJournal && IsSuperJournal(path) && (flags & O_CREAT)) {
         errno = EIO;
