@@ -1,5 +1,8 @@
 #include "archive/CompanyUse.h"
 
+#include "archive/CompanyUseState.h"
+#include "archive/WorkstationBuilds.h"
+
 #include "archive/Archives.h"
 #include "archive/CompanyRecord.h"
 #include "archive/FolderFormat.h"
@@ -19,54 +22,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace companyuse;
+
 namespace {
-
-// The lock file's bytes: 0 the installation, then 256 bytes per company code
-// (one per year from 1900), the code's two characters making its number.
-constexpr long long kInstallationByte = 0;
-constexpr long long kYearsPerCompany = 256;
-constexpr int kFirstYear = 1900;
-
-// The marks of the steps: byte kStepMarks + step * kStepMarkSpan + the
-// byte of the company and year.
-constexpr long long kStepMarks = 1LL << 40;
-constexpr long long kStepMarkSpan = 1LL << 32;
-
-// The presence of a program on the installation: a read lock on the byte
-// of its format (kFormatMarks + format), and a write lock on a slot of its
-// own (kSlotMarks + slot) whose entry, at kEntryBytes * slot of the file,
-// tells its name, version and format. The build before held a read lock
-// on byte 0 instead, and told nothing more: such a lock is a workstation
-// of that build.
-constexpr long long kFormatMarks = 3LL << 40;
-constexpr int kFormats = 256;
-constexpr long long kSlotMarks = 4LL << 40;
-constexpr int kSlots = 64;
-constexpr long long kEntryBytes = 256;
-constexpr char kEntryHead[] = "ZUNDO POSTAZIONE";
-
-int g_fd = -1;
-pid_t g_owner = 0;       // the process that opened g_fd (a forked child opens its own)
-QString g_path;          // the file g_fd is open on
-bool g_inInstallation = false;
-QString g_code, g_year;  // the company this program is in
-int g_slot = -1;         // this program's slot while it is on the installation, -1 when none
-QString g_stationName, g_stationVersion;
-int g_stationFormat = kFolderFormat;
-bool g_aloneActive = false;
-std::vector<std::pair<long long, long long>> g_aloneRanges;
-
-// The state above is the window thread's and, through the save gate, that
-// of saves on threads beside it: read and changed only under this lock
-// (recursive: the calls below call each other). Nothing waits while it is
-// held.
-std::recursive_mutex& UseLock()
-{
-    static std::recursive_mutex lock;
-    return lock;
-}
-
-using HeldUse = std::lock_guard<std::recursive_mutex>;
 
 bool CompanyNumber(const QString& code, long long& number)
 {
@@ -93,23 +51,6 @@ long long CompanyStart(long long number)
     return 1 + number * kYearsPerCompany;
 }
 
-struct flock Lock(short type, long long start, long long length)
-{
-    struct flock fl {};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = static_cast<off_t>(start);
-    fl.l_len = static_cast<off_t>(length);
-    fl.l_pid = 0;
-    return fl;
-}
-
-int SetLock(short type, long long start, long long length)
-{
-    struct flock fl = Lock(type, start, length);
-    return fcntl(g_fd, F_OFD_SETLK, &fl) == 0 ? 0 : errno;
-}
-
 // True when the first lock of another program that stands in the way of
 // `type` on the range is a write lock (an operation's).
 bool BlockedByOperation(short type, long long start, long long length)
@@ -117,11 +58,6 @@ bool BlockedByOperation(short type, long long start, long long length)
     struct flock fl = Lock(type, start, length);
     if (fcntl(g_fd, F_OFD_GETLK, &fl) != 0) return false;
     return fl.l_type == F_WRLCK;
-}
-
-bool Busy(int e)
-{
-    return e == EAGAIN || e == EACCES;
 }
 
 // A lock refused on a descriptor opened for reading only.
@@ -149,45 +85,6 @@ QString FileRefusal(const QString& reason)
         .arg(CompanyUseFileName(), reason);
 }
 
-long long PresenceByte()
-{
-    return kFormatMarks + g_stationFormat;
-}
-
-// This program's entry: its format, version and name, on one line padded
-// with zeros to the entry's bytes.
-QByteArray EntryBytes()
-{
-    QByteArray name = g_stationName.toUtf8();
-    if (name.size() > 100 || !DoorIsPlainName(name.toStdString())) name.clear();
-    QByteArray version = g_stationVersion.toLatin1();
-    if (version.isEmpty() || version.size() > 32) version = "?";
-    QByteArray line = QByteArray(kEntryHead) + '\t' + QByteArray::number(g_stationFormat) + '\t' + version + '\t' +
-                      name + '\n';
-    line.resize(kEntryBytes, '\0');
-    return line;
-}
-
-// Takes a slot no other program holds and writes this program's entry
-// there. A lock file this user may only read takes no slot: the presence
-// is then told without a name.
-void ClaimSlot()
-{
-    if (g_slot >= 0) return;
-    for (int i = 0; i < kSlots; ++i) {
-        const int e = SetLock(F_WRLCK, kSlotMarks + i, 1);
-        if (e != 0 && !Busy(e)) return;
-        if (e != 0) continue;
-        const QByteArray entry = EntryBytes();
-        if (::pwrite(g_fd, entry.constData(), size_t(entry.size()), off_t(kEntryBytes * i)) != entry.size()) {
-            SetLock(F_UNLCK, kSlotMarks + i, 1);
-            return;
-        }
-        g_slot = i;
-        return;
-    }
-}
-
 void Forget()
 {
     // In a forked child the descriptor is the parent's too: closing this
@@ -200,6 +97,80 @@ void Forget()
     g_year.clear();
     g_aloneActive = false;
     g_aloneRanges.clear();
+}
+
+long long CompanyByte()
+{
+    long long number = 0, slot = 0;
+    if (g_code.isEmpty() || !CompanyNumber(g_code, number) || !YearSlot(g_year, slot)) return -1;
+    return CompanyStart(number) + slot;
+}
+
+bool InsideAlone(long long byte)
+{
+    for (const auto& [start, length] : g_aloneRanges)
+        if (byte >= start && (length == 0 || byte < start + length)) return true;
+    return false;
+}
+
+// Gives back a range this program held alone, keeping shared its own
+// presence inside it: the presence bytes become shared first, then the rest
+// is let go.
+void ReleaseRange(long long start, long long length)
+{
+    std::vector<std::pair<long long, short>> kept;
+    if (g_inInstallation) kept.emplace_back(PresenceByte(), F_RDLCK);
+    if (g_slot >= 0) kept.emplace_back(kSlotMarks + g_slot, F_WRLCK);
+    if (const long long b = CompanyByte(); b >= 0) kept.emplace_back(b, F_RDLCK);
+    std::sort(kept.begin(), kept.end());
+    long long from = start;
+    for (const auto& [k, type] : kept) {
+        if (k < start || (length != 0 && k >= start + length)) continue;
+        SetLock(type, k, 1);
+        if (k > from) SetLock(F_UNLCK, from, k - from);
+        from = std::max(from, k + 1);
+    }
+    if (length == 0) SetLock(F_UNLCK, from, 0);
+    else if (from < start + length) SetLock(F_UNLCK, from, start + length - from);
+}
+
+// The byte of a company and year, -1 when the code or year cannot have one.
+long long ScopeByte(const CompanyUseScope& scope)
+{
+    long long number = 0, slot = 0;
+    if (!CompanyNumber(scope.code, number) || !YearSlot(scope.year, slot)) return -1;
+    return CompanyStart(number) + slot;
+}
+
+}  // namespace
+
+namespace companyuse {
+
+struct flock Lock(short type, long long start, long long length)
+{
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(start);
+    fl.l_len = static_cast<off_t>(length);
+    fl.l_pid = 0;
+    return fl;
+}
+
+int SetLock(short type, long long start, long long length)
+{
+    struct flock fl = Lock(type, start, length);
+    return fcntl(g_fd, F_OFD_SETLK, &fl) == 0 ? 0 : errno;
+}
+
+bool Busy(int e)
+{
+    return e == EAGAIN || e == EACCES;
+}
+
+long long PresenceByte()
+{
+    return kFormatMarks + g_stationFormat;
 }
 
 // Opens the lock file when needed; "" when it is open.
@@ -248,52 +219,9 @@ QString EnsureOpen()
     return QString();
 }
 
-long long CompanyByte()
-{
-    long long number = 0, slot = 0;
-    if (g_code.isEmpty() || !CompanyNumber(g_code, number) || !YearSlot(g_year, slot)) return -1;
-    return CompanyStart(number) + slot;
-}
-
-bool InsideAlone(long long byte)
-{
-    for (const auto& [start, length] : g_aloneRanges)
-        if (byte >= start && (length == 0 || byte < start + length)) return true;
-    return false;
-}
-
-// Gives back a range this program held alone, keeping shared its own
-// presence inside it: the presence bytes become shared first, then the rest
-// is let go.
-void ReleaseRange(long long start, long long length)
-{
-    std::vector<std::pair<long long, short>> kept;
-    if (g_inInstallation) kept.emplace_back(PresenceByte(), F_RDLCK);
-    if (g_slot >= 0) kept.emplace_back(kSlotMarks + g_slot, F_WRLCK);
-    if (const long long b = CompanyByte(); b >= 0) kept.emplace_back(b, F_RDLCK);
-    std::sort(kept.begin(), kept.end());
-    long long from = start;
-    for (const auto& [k, type] : kept) {
-        if (k < start || (length != 0 && k >= start + length)) continue;
-        SetLock(type, k, 1);
-        if (k > from) SetLock(F_UNLCK, from, k - from);
-        from = std::max(from, k + 1);
-    }
-    if (length == 0) SetLock(F_UNLCK, from, 0);
-    else if (from < start + length) SetLock(F_UNLCK, from, start + length - from);
-}
-
-// The byte of a company and year, -1 when the code or year cannot have one.
-long long ScopeByte(const CompanyUseScope& scope)
-{
-    long long number = 0, slot = 0;
-    if (!CompanyNumber(scope.code, number) || !YearSlot(scope.year, slot)) return -1;
-    return CompanyStart(number) + slot;
-}
-
 // True when another program holds a lock on the byte that stands in the way
 // of `type`; `type` of that lock in `held`.
-bool HeldByOther(short type, long long start, short* held = nullptr)
+bool HeldByOther(short type, long long start, short* held)
 {
     struct flock fl = Lock(type, start, 1);
     if (fcntl(g_fd, F_OFD_GETLK, &fl) != 0) return false;
@@ -301,7 +229,8 @@ bool HeldByOther(short type, long long start, short* held = nullptr)
     return fl.l_type != F_UNLCK;
 }
 
-}  // namespace
+}  // namespace companyuse
+
 
 QString AloneStepText(AloneStep step)
 {
@@ -495,175 +424,6 @@ void LeaveInstallation()
     g_slot = -1;
     g_inInstallation = false;
     SetWholeFileSaveGate(nullptr);
-}
-
-void SetWorkstationBuild(const QString& name, const QString& version, int format)
-{
-    const HeldUse useHeld(UseLock());
-    g_stationName = name;
-    g_stationVersion = version;
-    g_stationFormat = format > 0 && format < kFormats ? format : kFolderFormat;
-}
-
-namespace {
-
-// The entry of a slot as read from the file: a line of the shape
-// EntryBytes writes, zeros after it; nothing else is taken.
-std::optional<WorkstationBuild> ParseEntry(const QByteArray& bytes)
-{
-    const qsizetype end = bytes.indexOf('\n');
-    if (end < 0) return std::nullopt;
-    for (qsizetype i = end + 1; i < bytes.size(); ++i)
-        if (bytes.at(i) != '\0') return std::nullopt;
-    const QList<QByteArray> parts = bytes.left(end).split('\t');
-    if (parts.size() != 4 || parts[0] != kEntryHead) return std::nullopt;
-    const QByteArray& format = parts[1];
-    if (format.isEmpty() || format.size() > 3) return std::nullopt;
-    for (const char c : format)
-        if (c < '0' || c > '9') return std::nullopt;
-    const int number = format.toInt();
-    if (number < 1 || number >= kFormats) return std::nullopt;
-    const QByteArray& version = parts[2];
-    if (version.isEmpty() || version.size() > 32) return std::nullopt;
-    for (const char c : version)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' || c == '-' ||
-              c == '+' || c == '?'))
-            return std::nullopt;
-    const QByteArray& name = parts[3];
-    if (name.size() > 100 || (!name.isEmpty() && !DoorIsPlainName(name.toStdString()))) return std::nullopt;
-    WorkstationBuild build;
-    build.format = number;
-    build.version = version == "?" ? QString() : QString::fromLatin1(version);
-    build.name = QString::fromUtf8(name);
-    return build;
-}
-
-// Whether another program holds a read lock somewhere in the range (a
-// presence; an operation's write lock is not one).
-bool PresenceIn(long long start, long long length)
-{
-    if (length <= 0) return false;
-    struct flock fl = Lock(F_WRLCK, start, length);
-    return fcntl(g_fd, F_OFD_GETLK, &fl) == 0 && fl.l_type == F_RDLCK;
-}
-
-}  // namespace
-
-std::vector<WorkstationBuild> WorkstationsOfOtherFormat()
-{
-    const HeldUse useHeld(UseLock());
-    std::vector<WorkstationBuild> found;
-    if (!EnsureOpen().isEmpty()) return found;
-    // The build before: its presence on byte 0, which no later build holds.
-    if (PresenceIn(kInstallationByte, 1)) {
-        WorkstationBuild earlier;
-        earlier.format = kEarlierFolderFormat;
-        earlier.earlier = true;
-        found.push_back(earlier);
-    }
-    const int mine = g_stationFormat;
-    if (!PresenceIn(kFormatMarks + 1, mine - 1) && !PresenceIn(kFormatMarks + mine + 1, kFormats - mine - 1))
-        return found;
-    std::vector<int> formats;
-    for (int f = 1; f < kFormats; ++f)
-        if (f != mine && PresenceIn(kFormatMarks + f, 1)) formats.push_back(f);
-    std::vector<int> named;
-    for (int i = 0; i < kSlots; ++i) {
-        short held = F_UNLCK;
-        if (i == g_slot || !HeldByOther(F_RDLCK, kSlotMarks + i, &held) || held != F_WRLCK) continue;
-        QByteArray bytes(kEntryBytes, '\0');
-        if (::pread(g_fd, bytes.data(), size_t(bytes.size()), off_t(kEntryBytes * i)) != bytes.size()) continue;
-        const std::optional<WorkstationBuild> entry = ParseEntry(bytes);
-        if (!entry || std::find(formats.begin(), formats.end(), entry->format) == formats.end()) continue;
-        found.push_back(*entry);
-        named.push_back(entry->format);
-    }
-    for (const int f : formats)
-        if (std::find(named.begin(), named.end(), f) == named.end()) {
-            WorkstationBuild unnamed;
-            unnamed.format = f;
-            found.push_back(unnamed);
-        }
-    return found;
-}
-
-namespace {
-
-// "la postazione «cassa 1»", "un'altra postazione".
-QString WhoText(const WorkstationBuild& other)
-{
-    return other.name.isEmpty() ? QStringLiteral("un'altra postazione")
-                                : QStringLiteral("la postazione «%1»").arg(other.name);
-}
-
-// "su «cassa 1»", "su quella postazione".
-QString WhereText(const WorkstationBuild& other)
-{
-    return other.name.isEmpty() ? QStringLiteral("su quella postazione") : QStringLiteral("su «%1»").arg(other.name);
-}
-
-// "una versione precedente del programma", "la versione 8.0.20 del
-// programma (formato 4)".
-QString BuildText(const WorkstationBuild& other)
-{
-    if (other.earlier) return QStringLiteral("una versione precedente del programma");
-    return QStringLiteral("%1 (formato %2)").arg(
-        other.version.isEmpty() ? QStringLiteral("un'altra versione del programma")
-                                : QStringLiteral("la versione %1 del programma").arg(other.version),
-        QString::number(other.format));
-}
-
-QString MineText()
-{
-    return g_stationVersion.isEmpty() ? QStringLiteral("di questa postazione")
-                                      : QStringLiteral("%1 di questa postazione").arg(g_stationVersion);
-}
-
-QString Capitalized(QString text)
-{
-    if (!text.isEmpty()) text[0] = text.at(0).toUpper();
-    return text;
-}
-
-}  // namespace
-
-QString OtherFormatEntryRefusal(const std::vector<WorkstationBuild>& others)
-{
-    const HeldUse useHeld(UseLock());
-    QStringList lines;
-    for (const WorkstationBuild& other : others) {
-        const bool newer = !other.earlier && other.format > g_stationFormat;
-        const QString todo =
-            newer ? QStringLiteral("Aggiornare il programma su questa postazione%1, oppure chiudere il programma %2.")
-                        .arg(other.version.isEmpty() ? QString()
-                                                     : QStringLiteral(" alla versione %1").arg(other.version),
-                             WhereText(other))
-                  : QStringLiteral("Aggiornare il programma %1 alla versione %2, oppure chiuderlo là, e avviare di "
-                                   "nuovo il programma su questa postazione.")
-                        .arg(WhereText(other), MineText());
-        lines << QStringLiteral("%1 usa %2, che scrive i file della cartella dei dati in un altro formato: due "
-                                "versioni del programma di formati diversi non possono lavorare insieme sulla "
-                                "stessa cartella dei dati. %3")
-                     .arg(Capitalized(WhoText(other)), BuildText(other), todo);
-    }
-    return lines.join(u'\n');
-}
-
-QString OtherFormatSaveRefusal(const QString& path, const std::vector<WorkstationBuild>& others)
-{
-    const HeldUse useHeld(UseLock());
-    QStringList lines;
-    lines << QStringLiteral("Il file %1 non è stato salvato e resta com'era.").arg(QDir::toNativeSeparators(path));
-    for (const WorkstationBuild& other : others) {
-        const bool newer = !other.earlier && other.format > g_stationFormat;
-        const QString update = newer ? QStringLiteral("o aggiornare il programma su questa postazione")
-                                     : QStringLiteral("o aggiornarlo alla versione %1").arg(MineText());
-        lines << QStringLiteral("Sulla cartella dei dati è arrivata %1 con %2, che salva i file in un altro formato: "
-                                "finché quel programma resta aperto, questa postazione non salva file. Chiuderlo %3 "
-                                "(%4) e riprovare.")
-                     .arg(WhoText(other), BuildText(other), WhereText(other), update);
-    }
-    return lines.join(u'\n');
 }
 
 QString EnterCompany(const QString& code, const QString& year)

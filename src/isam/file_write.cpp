@@ -33,13 +33,13 @@ void DoorWholeWrite::Told(const char* step, const std::string& name) const
     if (m_step) m_step(step, name);
 }
 
-bool DoorWholeWrite::Create(DoorRefusal* why)
+bool DoorWholeWrite::Create(DoorRefusal* why, mode_t fresh)
 {
     struct stat st {};
     const bool found = DoorStatOf(*m_folder, m_name, &st) == 0;
     if (found && S_ISDIR(st.st_mode)) return Refuse(why, m_name, DoorFault::NotPlainFile, EISDIR);
     const bool existing = found && S_ISREG(st.st_mode);
-    const mode_t mode = existing ? (st.st_mode & 07777) : 0666;
+    const mode_t mode = existing ? (st.st_mode & 07777) : fresh;
     Told("create", DoorTemporaryName(m_name, 0));
     const int fd = DoorMakeTemporary(*m_folder, m_name, &m_temporary, why, mode);
     if (fd < 0) {
@@ -80,6 +80,16 @@ bool DoorWholeWrite::Name(DoorRefusal* why, bool syncFolder, int* keep, const st
     // The file has its name: a failure to force the folder is not undone
     // but kept for the caller to tell with the save.
     if (syncFolder && !DoorSyncFolder(*m_folder)) m_folderSyncError = errno != 0 ? errno : EIO;
+    return true;
+}
+
+bool DoorWholeWrite::NameNew(DoorRefusal* why)
+{
+    Told("rename", m_name);
+    if (!DoorMoveOpened(m_fd, *m_folder, m_temporary, *m_folder, m_name, why)) return false;
+    m_temporary.clear();
+    Close();
+    if (!DoorSyncFolder(*m_folder)) m_folderSyncError = errno != 0 ? errno : EIO;
     return true;
 }
 

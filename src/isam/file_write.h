@@ -42,11 +42,11 @@ public:
     ~DoorWholeWrite() { Discard(); }
 
     // Makes the temporary file, open and locked, with the permission bits
-    // of the plain file under the name (0666 less the umask when none). A
+    // of the plain file under the name (`fresh` less the umask when none). A
     // folder under the name is refused (NotPlainFile, the name); every slot
     // held by a running write: Exists; no locks on the file system: Failed
     // with ENOLCK.
-    bool Create(DoorRefusal* why);
+    bool Create(DoorRefusal* why, mode_t fresh = 0666);
     // Writes `bytes` at the end of the temporary file: Failed with errno.
     bool Write(std::string_view bytes, DoorRefusal* why);
     // Forces the temporary file to the disk: Failed with errno.
@@ -58,6 +58,10 @@ public:
     // write began (see DoorRenameOpened). The refusal is the move's: `name`
     // the temporary's or the file's.
     bool Name(DoorRefusal* why, bool syncFolder = true, int* keep = nullptr, const struct stat* earlier = nullptr);
+    // The same where nothing may stand under the name (DoorMoveOpened): a
+    // file made once, Exists when another writer made it first, nothing
+    // replaced; the temporary then goes with Discard.
+    bool NameNew(DoorRefusal* why);
     // After Name: 0, or the error the disk reported as the folder was
     // forced to it (the file has its name, but may lose it in a crash).
     int folderSyncError() const { return m_folderSyncError; }

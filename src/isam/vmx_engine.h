@@ -4,7 +4,8 @@
 // (namespace vmxengine); each file of the engine says what it does at its
 // top:
 //   vmx.cpp             the engine's calls: archives made, opened, closed,
-//                       written, grouped; its connections and status codes
+//                       written; its connections and status codes
+//   vmx_group.cpp       atomic groups, and a failed commit's outcome read back
 //   vmx_statements.cpp  the statements kept prepared on each connection
 //   vmx_locks.cpp       record locks, the lock file's bytes, lock waits
 //   vmx_walk.cpp        reads in the order of a key, walks and scans
@@ -199,6 +200,12 @@ VmxStatus StatusOfErrno(int e);
 VmxStatus StatusOfLockErrno(int e, const std::string& base);
 // StatusOf with the connection's own system error.
 VmxStatus StepStatus(sqlite3* db, int rc);
+// The status of a failed write on the connection `db` (a rollback journal
+// that could not be made told by its folder).
+VmxStatus WriteStatusOf(sqlite3* db, int rc, int sysErrno);
+// Ok while the group's transaction stands; once SQLite rolled it back after
+// a failing call, the status of that call (`failed`), for every later write.
+VmxStatus GroupStillWhole(VmxStatus failed = VmxStat::DiskError);
 
 // A failure of this thread the system refused for the user's rights, until
 // taken (VmxTakeRightsRefused), and the archive, where the failing call knew it.

@@ -3,6 +3,7 @@
 #include "print/PendingFinalPrints.h"
 
 #include "common/DataFolderDoor.h"
+#include "isam/file_write.h"
 #include "platform/PlainFiles.h"
 #include "platform/WholeFile.h"
 
@@ -16,8 +17,7 @@
 
 #include <mutex>
 #include <optional>
-
-#include <unistd.h>
+#include <string_view>
 
 namespace {
 
@@ -172,39 +172,18 @@ IdentityFile ReadIdentity(const QString& path, const QString& computer, const QS
     return out;
 }
 
-// Makes `path` once, whole: a new file beside it given the name only where
-// none stands. False with `why` (Exists: another process made it first).
+// Makes `path` once, whole (the one way to write a file, its name given
+// only where none stands). False with `why` (Exists: another process made
+// it first).
 bool MakeIdentity(const QString& path, const QByteArray& bytes, DoorRefusal* why)
 {
     QString name;
     const DoorFolder folder = OpenDoorParent(path, &name, why);
     if (!folder.valid())
         return false;
-    const std::string plain = QFile::encodeName(name).toStdString();
-    std::string temporary;
-    const int fd = DoorMakeTemporary(folder, plain, &temporary, why, 0644);
-    if (fd < 0)
-        return false;
-    qsizetype at = 0;
-    while (at < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + at, size_t(bytes.size() - at));
-        if (n <= 0)
-            break;
-        at += n;
-    }
-    bool made = at == bytes.size() && ::fsync(fd) == 0;
-    if (!made) {
-        why->fault = DoorFault::Failed;
-        why->error = errno;
-        why->name = path.toStdString();
-    }
-    made = made && DoorMoveOpened(fd, folder, temporary, folder, plain, why);
-    if (!made) {
-        DoorRefusal ignored;
-        DoorRemove(folder, temporary, &ignored);
-    }
-    ::close(fd);
-    return made;
+    DoorWholeWrite write(folder, QFile::encodeName(name).toStdString());
+    return write.Create(why, 0644) && write.Write(std::string_view(bytes.constData(), size_t(bytes.size())), why) &&
+           write.Sync(why) && write.NameNew(why);
 }
 
 // The machine identity: the system's; where it keeps none, the program's

@@ -11,6 +11,7 @@
 #include "archive/LockSet.h"
 #include "archive/LoadedRecordRewrite.h"
 #include "archive/RestoreJournal.h"
+#include "archive/WorkstationBuilds.h"
 #include "common/LockWaitWindow.h"
 #include "common/Messages.h"
 #include "common/RunState.h"

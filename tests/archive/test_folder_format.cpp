@@ -8,6 +8,7 @@
 // presence and an entry written by hand.
 #include "archive/CompanyUse.h"
 #include "archive/FolderFormat.h"
+#include "archive/WorkstationBuilds.h"
 
 #include "common/RunState.h"
 #include "platform/WholeFile.h"
