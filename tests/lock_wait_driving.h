@@ -102,10 +102,10 @@ inline Workstation HoldArchiveElsewhere(const char* name, bool reading = false)
     return other;
 }
 
-// Clicks `button` (which registers) while another workstation keeps the
-// engine waiting, and answers "Annulla" once, at the first wait window; the
-// rest of that turn is handled too. The number of wait windows shown.
-inline int ClickAndAnnullaOnce(QAbstractButton* button)
+// Does `act` (a click or a key that registers) while another workstation
+// keeps the engine waiting, and answers "Annulla" at each wait window
+// shown; the rest of that turn is handled too. The number of wait windows.
+inline int ActAndAnnullaEachWait(const std::function<void()>& act)
 {
     int windows = 0;
     QPointer<LockWaitWindow> last;
@@ -119,8 +119,8 @@ inline int ClickAndAnnullaOnce(QAbstractButton* button)
         QTest::mouseClick(shown->cancelButton(), Qt::LeftButton);
     });
     watch.start();
-    QTest::mouseClick(button, Qt::LeftButton);
-    // What the click posted runs too (a second wait would be answered the
+    act();
+    // What the action posted runs too (a second wait would be answered the
     // same way, and counted).
     for (int i = 0; i < 3; ++i) {
         QCoreApplication::sendPostedEvents();
@@ -128,6 +128,13 @@ inline int ClickAndAnnullaOnce(QAbstractButton* button)
     }
     watch.stop();
     return windows;
+}
+
+// Clicks `button` (which registers) while another workstation keeps the
+// engine waiting, and answers "Annulla" at the wait window.
+inline int ClickAndAnnullaOnce(QAbstractButton* button)
+{
+    return ActAndAnnullaEachWait([button] { QTest::mouseClick(button, Qt::LeftButton); });
 }
 
 // What the wait looked like from inside.

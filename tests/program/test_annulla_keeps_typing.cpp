@@ -79,19 +79,6 @@ std::vector<AnnullaCase> Cases()
     };
 }
 
-QWidget* OpenWindow(const char* key)
-{
-    EXPECT_TRUE(Dispatcher::Open(QString::fromLatin1(key)));
-    Settle();
-    QWidget* w = Dispatcher::Instance(Dispatcher::WindowNameOf(QString::fromLatin1(key)));
-    EXPECT_NE(w, nullptr) << key;
-    if (w) {
-        w->activateWindow();
-        Settle();
-    }
-    return w;
-}
-
 // Alt+R from `field` while another workstation keeps the engine waiting
 // (the access key takes the focus to "Registra", the field's own check
 // running as it is left); "Annulla" at each wait window. The number of wait
@@ -99,25 +86,7 @@ QWidget* OpenWindow(const char* key)
 // the archive held.
 int AltRAndAnnullaOnce(QLineEdit* field)
 {
-    int windows = 0;
-    QPointer<LockWaitWindow> last;
-    QTimer watch;
-    watch.setInterval(10);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        LockWaitWindow* shown = ShownLockWaitWindow();
-        if (!shown || shown == last) return;
-        ++windows;
-        last = shown;
-        QTest::mouseClick(shown->cancelButton(), Qt::LeftButton);
-    });
-    watch.start();
-    QTest::keyClick(field, Qt::Key_R, Qt::AltModifier);
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    }
-    watch.stop();
-    return windows;
+    return testsupport::ActAndAnnullaEachWait([field] { QTest::keyClick(field, Qt::Key_R, Qt::AltModifier); });
 }
 
 }  // namespace annulla_keeps_typing_test

@@ -97,19 +97,6 @@ QTabBar* TabBarOf(QWidget* w)
 // The tab next to the current one.
 int OtherTab(QTabBar* bar) { return bar->currentIndex() == 0 ? 1 : 0; }
 
-QWidget* OpenWindow(const char* key)
-{
-    EXPECT_TRUE(Dispatcher::Open(QString::fromLatin1(key)));
-    Settle();
-    QWidget* w = Dispatcher::Instance(Dispatcher::WindowNameOf(QString::fromLatin1(key)));
-    EXPECT_NE(w, nullptr) << key;
-    if (w) {
-        w->activateWindow();
-        Settle();
-    }
-    return w;
-}
-
 std::vector<HoldCase> Cases()
 {
     const QString year = Year();

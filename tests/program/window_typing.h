@@ -45,6 +45,21 @@ inline void Settle()
 
 // The operator puts the cursor into the field (a field left behind may send
 // it elsewhere as it is left: then once more).
+// Opens the window of the menu key `key` through the dispatcher, as the
+// menu does, and brings it forward.
+inline QWidget* OpenWindow(const char* key)
+{
+    EXPECT_TRUE(Dispatcher::Open(QString::fromLatin1(key)));
+    Settle();
+    QWidget* w = Dispatcher::Instance(Dispatcher::WindowNameOf(QString::fromLatin1(key)));
+    EXPECT_NE(w, nullptr) << key;
+    if (w) {
+        w->activateWindow();
+        Settle();
+    }
+    return w;
+}
+
 inline void Enter(QWidget* field, Qt::FocusReason reason = Qt::TabFocusReason)
 {
     for (int i = 0; i < 3 && QApplication::focusWidget() != field; ++i) {
