@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -15,8 +16,10 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <poll.h>
 #include <regex>
+#include <string>
 #include <spawn.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
@@ -98,6 +101,48 @@ void KeepTestFoldersInMemory()
     ::setenv("ZUNDO_TEST_TMP", root.c_str(), 1);
 }
 
+namespace {
+
+// Whether the system keeps a machine identity (32 hexadecimal digits).
+bool SystemKeepsMachineId()
+{
+    for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+        std::FILE* file = std::fopen(path, "re");
+        if (!file) continue;
+        char text[64] = {};
+        const size_t n = std::fread(text, 1, sizeof text - 1, file);
+        std::fclose(file);
+        size_t hex = 0;
+        while (hex < n && std::isxdigit(static_cast<unsigned char>(text[hex]))) ++hex;
+        if (hex == 32) return true;
+    }
+    return false;
+}
+
+// On a system without a machine identity (a bare container), the program
+// makes one of its own in the user's folder. Every test program of one
+// build is one computer's program, as on a real computer: each fresh
+// user's folder gets the same identity, worked out from the build's test
+// folder, so that the installation's identity file the test programs share
+// is not told made by "another workstation".
+void KeepOneMachineIdentity(const std::string& userFolder)
+{
+    if (SystemKeepsMachineId()) return;
+    std::error_code error;
+    const std::string build = fs::read_symlink("/proc/self/exe", error).parent_path().string();
+    char id[33] = {};
+    std::snprintf(id, sizeof id, "%016zx%016zx", std::hash<std::string>{}("zundo-test-a:" + build),
+                  std::hash<std::string>{}("zundo-test-b:" + build));
+    const fs::path own = fs::path(userFolder) / "zundo";
+    fs::create_directories(own, error);
+    if (std::FILE* file = std::fopen((own / "zundo-macchina.id").c_str(), "we")) {
+        std::fprintf(file, "%s\n", id);
+        std::fclose(file);
+    }
+}
+
+}  // namespace
+
 void KeepUserDataOwn()
 {
     // A program this run started has it already: one folder for the run.
@@ -110,6 +155,7 @@ void KeepUserDataOwn()
     folder.pop_back();
     ::setenv(kMark, folder.c_str(), 1);
     ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
+    KeepOneMachineIdentity(folder);
 }
 
 void RemoveFreshFolders()
